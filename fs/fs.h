@@ -1,0 +1,66 @@
+// Screen library: text output into the cell memory, windows, menus, prompts, field input.
+#pragma once
+
+#include <cstdint>
+
+// Scan codes of the extended keys (after a 0 from FSgetkey).
+enum FSScan : int {
+    FS_ALT_Q = 0x10,
+    FS_ALT_I = 0x17,
+    FS_ALT_D = 0x20,
+    FS_ALT_X = 0x2D,
+    FS_F1 = 0x3B,
+    FS_F2 = 0x3C,
+    FS_HOME = 0x47,
+    FS_UP = 0x48,
+    FS_PGUP = 0x49,
+    FS_LEFT = 0x4B,
+    FS_RIGHT = 0x4D,
+    FS_END = 0x4F,
+    FS_DOWN = 0x50,
+    FS_PGDN = 0x51,
+    FS_INS = 0x52,
+    FS_DEL = 0x53,
+};
+
+// Video output and windows.
+void FSdetect();
+int FSadapter(); // the adapter kind: 0 before FSdetect, then 1 or 7
+void FScursor(int16_t row, int16_t col);
+void FSgetcursor(int16_t* row, int16_t* col);
+void FSsetshape(uint8_t start, uint8_t end);
+void FSgetshape(int16_t* start, int16_t* end);
+void FSscroll(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t lines);
+void FSprint(const char* text, uint8_t attr, int16_t row, int16_t col);
+void FSsetattr(uint8_t attr, int16_t row, int16_t col, int16_t count);
+uint16_t FSgetcell(int16_t row, int16_t col);
+int FSsave(int16_t top, int16_t left, int16_t bottom, int16_t right);
+int FSrestore(int16_t top, int16_t left, int16_t bottom, int16_t right);
+void FSbox(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style, uint8_t attr);
+int FSopenwin(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
+              uint8_t attr);
+int FSclosewin();
+int FSgetkey();
+// Monochrome attribute mapping.
+uint8_t FSmonoattr(uint8_t attr);
+
+// The rest of the console, for the layers above.
+bool FSkeyready();
+void FSbeep();
+int FSmousereset();
+void FSmousestatus(int* buttons, int* x, int* y);
+void FSmousemove(int x, int y);
+int FSmousepresses(int button, int* x, int* y);
+// Ends the display: the terminal is restored and held messages are written.
+void FSend();
+
+// Menus and prompts.
+int FSbarmenu(int16_t row, int16_t col, int16_t gap, const char* const* items, uint8_t attr,
+              uint8_t selattr, uint8_t hotattr);
+uint8_t FSmenuitem(const char* text, int16_t row, int16_t col, uint8_t attr, uint8_t hotattr);
+int FSyesno(uint8_t attr, int16_t row, int16_t col);
+
+// Field input editor: -1 off screen, 1 Up, 2 Down, 3 Backspace at start,
+// 4 Enter, 5 Esc, 6 PgUp, 7 PgDn.
+int FSinput(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
+            const char* charset, char* buffer);

@@ -1,0 +1,225 @@
+// Port layer: DOS file names and file services, program start and the console on Linux.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// DOS names and file services (file_*.cpp)
+//
+// The tools speak in DOS names: `\` and `/` both separate directories and
+// names do not tell upper from lower case. Every open, create, rename and
+// delete of the tools goes through these functions.
+// ---------------------------------------------------------------------------
+
+// True for the characters that separate directories in a DOS name (`\` and `/`).
+bool plIsSeparator(char c);
+
+// The text after the last `\` or `/` of a name, or the whole name.
+std::string plLastComponent(const std::string& name);
+
+// The host path for an existing file or directory: `\` becomes `/` and each
+// component is looked up case-insensitively (the component as given when it
+// exists, else the first directory entry in byte order that matches it
+// without regard to ASCII case). When nothing matches, the result is the
+// name with its separators converted and the matched prefix resolved.
+std::string plHostPath(const std::string& dosName);
+
+// Opens an existing file for reading (binary; callers handle CR LF).
+FILE* plOpenRead(const std::string& dosName);
+
+// Creates a file for writing, truncating it. An existing file whose name
+// matches without regard to case is replaced (it keeps its host name); a new
+// file gets the name exactly as given. Null on failure.
+FILE* plCreate(const std::string& dosName);
+
+// Deletes a file; 0, or -1 when it does not exist or cannot be deleted.
+int plRemove(const std::string& dosName);
+
+// Renames a file; the target is replaced when it exists (matched without
+// regard to case). 0, or -1 on failure.
+int plRename(const std::string& fromDos, const std::string& toDos);
+
+// True when the name resolves to an existing ordinary file.
+bool plFileExists(const std::string& dosName);
+
+// A temporary file beside `dosName`, for saving a file whole: write to the
+// stream, close it, then plCommitTemp renames it over `dosName`; on any
+// failure plDiscardTemp removes it and the old file stays as it was.
+struct PlTempFile {
+    FILE* stream = nullptr;
+    std::string hostPath;
+};
+int plCreateTemp(const std::string& dosName, PlTempFile& temp);
+int plCommitTemp(PlTempFile& temp, const std::string& dosName);
+void plDiscardTemp(PlTempFile& temp);
+
+// Reads one character of a text stream: a CR LF pair reads as one '\n'.
+// Returns EOF at the end of the file or on a read error.
+int plGetTextChar(FILE* f);
+
+// Expands every argument holding `*` or `?` into the ordinary files that
+// match it (DOS matching: case-insensitive, `*` any run, `?` one character),
+// each with the pattern's directory part in front, in byte order of the
+// names. A pattern that matches nothing is dropped; other arguments stay.
+void expandWildcards(std::vector<std::string>& args);
+
+// True when `name` matches the DOS wildcard pattern (case-insensitive).
+bool plWildcardMatch(const std::string& pattern, const std::string& name);
+
+// The base name of a file argument: cut at its last `.` and upper-cased,
+// unless there is no `.`, the character before it is also `.`, or the
+// character after it is a separator; then the argument unchanged.
+std::string stripExtension(const std::string& argument);
+
+// ASCII upper case of a text (bytes of 128 and above unchanged).
+std::string plUpper(const std::string& text);
+
+// ---------------------------------------------------------------------------
+// Program start (proc_*.cpp)
+// ---------------------------------------------------------------------------
+
+// The first executable regular file named by one of `names` (tried in order
+// in each directory) in the directories of PATH, in order. Names are matched
+// exactly, or without regard to case when `anyCase` is set. An empty PATH
+// entry is skipped. Empty result when nothing is found.
+std::string plFindOnPath(const std::vector<std::string>& names, bool anyCase);
+
+// The directory that holds the running executable, or empty.
+std::string plSelfDir();
+
+// Runs `program` (a path) with `args` (args[0] is argument 0) and waits.
+// Returns the low 8 bits of its exit status, or 255 when it cannot be
+// started or dies by a signal.
+int plRunWait(const std::string& program, const std::vector<std::string>& args);
+
+// Replaces the running program by `program` with `args`, environment
+// unchanged. Returns only on failure (-1).
+int plExecReplace(const std::string& program, const std::vector<std::string>& args);
+
+// ---------------------------------------------------------------------------
+// Console (con_*.cpp)
+//
+// What the screen library needs of a display: 80 x 25 cells of two bytes
+// (character in code page 437, then attribute), cursor position and shape,
+// scrolling, monochrome or colour, keys in the PC two-code form, the mouse
+// driver's four functions, a beep. The cell memory is written directly;
+// `show` brings the real display up to date with what changed.
+// ---------------------------------------------------------------------------
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
+constexpr int kCellBytes = kScreenRows * kScreenCols * 2;
+
+struct MouseState {
+    int buttons = 0; // bit 0 left, bit 1 right
+    int x = 0;       // pixel units: column * 8
+    int y = 0;       // pixel units: row * 8
+};
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // The 4000 bytes of cell memory; row r, column c at r * 160 + c * 2.
+    virtual uint8_t* cells() = 0;
+    virtual void setCursor(int row, int col) = 0;
+    virtual void getCursor(int& row, int& col) = 0;
+    virtual void setShape(int start, int end) = 0;
+    virtual void getShape(int& start, int& end) = 0;
+    // lines > 0 scrolls up, < 0 down, 0 clears; freed lines get blanks in `attr`.
+    virtual void scroll(int top, int left, int bottom, int right, int lines, uint8_t attr) = 0;
+    // 7 for a monochrome display, 1 for colour.
+    virtual int adapterKind() = 0;
+    // Waits for a key: a character code, or 0 and then the scan code.
+    virtual int readKey() = 0;
+    virtual bool keyWaiting() = 0;
+    // Mouse driver functions 0, 3, 4 and 5.
+    virtual int mouseReset() = 0; // number of buttons, 0 when there is no mouse
+    virtual MouseState mouseStatus() = 0;
+    virtual void mouseSetPosition(int x, int y) = 0;
+    // Presses of `button` (0 left, 1 right) since the last call, and the
+    // position of the last one.
+    virtual int mousePresses(int button, int& x, int& y) = 0;
+    virtual void beep() = 0;
+    virtual void show() = 0;
+    virtual void close() = 0;
+};
+
+// The console the screen library draws on. Unless one was installed, the
+// first call opens the terminal console (and ends the program with a clear
+// message and status 1 when there is no usable terminal).
+Console& plConsole();
+// Installs a console (tests install a memory console); null goes back to
+// the default.
+void plSetConsole(Console* console);
+// Kind of display without taking over the terminal: 1 for a colour
+// terminal, 7 for a monochrome one or when NO_COLOR is set and not empty.
+int plDetectAdapter();
+
+// A console in memory, for tests: cells, cursor and shape readable, keys and
+// mouse events fed from a script, beeps counted. When the key script has run
+// out, readKey writes "memory console: out of keys" to the standard error
+// stream and aborts, so that a test never hangs.
+class MemoryConsole : public Console {
+public:
+    explicit MemoryConsole(int adapterKind = 1);
+    uint8_t* cells() override;
+    void setCursor(int row, int col) override;
+    void getCursor(int& row, int& col) override;
+    void setShape(int start, int end) override;
+    void getShape(int& start, int& end) override;
+    void scroll(int top, int left, int bottom, int right, int lines, uint8_t attr) override;
+    int adapterKind() override;
+    int readKey() override;
+    bool keyWaiting() override;
+    int mouseReset() override;
+    MouseState mouseStatus() override;
+    void mouseSetPosition(int x, int y) override;
+    int mousePresses(int button, int& x, int& y) override;
+    void beep() override;
+    void show() override;
+    void close() override;
+
+    // Script: raw codes as readKey returns them (an extended key is 0 then
+    // its scan code), or text typed one character at a time.
+    void pushCodes(const std::vector<int>& codes);
+    void pushText(const std::string& text);
+    void pushExtended(int scanCode); // 0, scanCode
+    // The mouse: with a mouse present, each event is taken by the next
+    // mouseStatus or mousePresses call after the keys pushed before it.
+    void setMousePresent(bool present);
+    void pushMouse(int row, int col, int buttons);
+    size_t keysLeft() const;
+
+    // Inspection.
+    uint8_t charAt(int row, int col) const;
+    uint8_t attrAt(int row, int col) const;
+    std::string rowText(int row) const; // the 80 characters of a row
+    std::string text(int row, int col, int count) const;
+    int cursorRow() const;
+    int cursorCol() const;
+    int shapeStart() const;
+    int shapeEnd() const;
+    int beeps() const;
+    int shows() const;
+    bool closed() const;
+
+private:
+    uint8_t cells_[kCellBytes];
+    int kind_;
+    int row_ = 0, col_ = 0, start_ = 6, end_ = 7;
+    std::vector<int> keys_;
+    size_t next_ = 0;
+    struct MouseEvent {
+        size_t afterKeys;
+        int row, col, buttons;
+    };
+    std::vector<MouseEvent> mouse_;
+    bool mousePresent_ = false;
+    MouseState mouseNow_;
+    int leftPresses_ = 0, rightPresses_ = 0;
+    int beeps_ = 0, shows_ = 0;
+    bool closed_ = false;
+};

@@ -1,0 +1,119 @@
+/* zkt.h - ZKT run-time library interface for programs made by zkcomp. */
+#ifndef ZKT_H
+#define ZKT_H
+
+#include <stddef.h>
+#include <string.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Start and end. */
+void FSinit(void);
+void ZKinit(void);
+void ZKexit(int status);
+
+/* Screen handling. */
+#define FS_CENTRE (-1)
+void FSclrscr(void);
+void ZKpntscr(void);
+void ZKtitle(char *text, int attr);
+void ZKdisplayall(void);
+int ZKbarmenu(int row, int col, int gap, char **items);
+
+/* One row of a screen's display table, initialised in this order. */
+struct ZKdisp_struct {
+    int row;
+    int col;
+    int width;
+    int type; /* 0 i1, 1 i2, 2 i4, 3 date, 5 string, 6 u1, 7 u2, 8 u4 */
+    int attr;
+    char *allowed;
+    char *title;
+    int special;
+    int scroll;
+    char *boxchars;
+    void *varptr;
+};
+
+#define ZK_MAXSCREENS 16
+extern struct ZKdisp_struct *ZKscreen[ZK_MAXSCREENS];
+extern int ZKnelems[ZK_MAXSCREENS];
+
+/* Data files, by file number. */
+#define ZK_MAXFILES 32
+struct ZKfile_struct {
+    char *path;    /* design path, as declared */
+    char *mainidx; /* name of the first index, or "" */
+    int open;
+};
+extern struct ZKfile_struct ZKfile[ZK_MAXFILES];
+extern char *ZKcurridx[ZK_MAXFILES];
+
+/* Results. */
+#define ZK_BACK 0x100
+#define ZK_ESC 27
+#define ZK_PGDN 81
+#define ZK_NRS (-2) /* no record selected */
+#define ZK_NSR (-3) /* no such record */
+extern int ZKerr;
+
+/* Input. A string field is passed as its array, any other by address. */
+int ZKinput(void *field);
+int ZKfnlist(int count, ...);
+int ZKuseidx(int file, char *name);
+
+/* Record operations, by file number; the macros take the record variable. */
+int ZKopen(int file);
+int ZKclose(int file);
+int ZKinsert(int file);
+int ZKamend(int file);
+int ZKdelete(int file);
+int ZKfind(int file);
+int ZKretrieve(int file);
+int ZKnext(int file);
+int ZKprev(int file);
+int ZKrewind(int file);
+void ZKclearfbuf(int file);
+#define ZKopen(N) ZKopen((N).fileno)
+#define ZKclose(N) ZKclose((N).fileno)
+#define ZKinsert(N) ZKinsert((N).fileno)
+#define ZKamend(N) ZKamend((N).fileno)
+#define ZKdelete(N) ZKdelete((N).fileno)
+#define ZKfind(N) ZKfind((N).fileno)
+#define ZKretrieve(N) ZKretrieve((N).fileno)
+#define ZKnext(N) ZKnext((N).fileno)
+#define ZKprev(N) ZKprev((N).fileno)
+#define ZKrewind(N) ZKrewind((N).fileno)
+#define ZKclearfbuf(N) ZKclearfbuf((N).fileno)
+
+/* Conversions between field values and texts. */
+char *safstrcpy(char *destination, const char *text);
+unsigned char *ctostring(signed char value, unsigned char *buffer);
+unsigned char *itostring(int value, unsigned char *buffer);
+unsigned char *ltostring(long value, unsigned char *buffer);
+unsigned char *uctostring(unsigned char value, unsigned char *buffer);
+unsigned char *uitostring(unsigned int value, unsigned char *buffer);
+unsigned char *ultostring(unsigned long value, unsigned char *buffer);
+signed char stringtoc(unsigned char *text);
+int stringtoi(unsigned char *text);
+long stringtol(unsigned char *text);
+unsigned char stringtouc(unsigned char *text);
+unsigned int stringtoui(unsigned char *text);
+unsigned long stringtoul(unsigned char *text);
+
+/* Defined by the generated program. */
+extern unsigned char ZKTarray[256][12];
+extern char *ptrarray[256];
+void cvt_from_array(int file, char *ptrarray[]);
+char **cvt_to_array(int file);
+char **cvt_to_array_idx(int file);
+void ZKopenall(void);
+int ZKin();
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZKT_H */
