@@ -53,6 +53,9 @@ void FSmousemove(int x, int y);
 int FSmousepresses(int button, int* x, int* y);
 // Ends the display: the terminal is restored and held messages are written.
 void FSend();
+// Back to the state at program start (empty stacks, menu memory cleared,
+// adapter kind 0); for tests that run several sessions in one process.
+void FSreset();
 
 // Menus and prompts.
 int FSbarmenu(int16_t row, int16_t col, int16_t gap, const char* const* items, uint8_t attr,
