@@ -90,6 +90,9 @@ std::string plFindOnPath(const std::vector<std::string>& names, bool anyCase);
 // The directory that holds the running executable, or empty.
 std::string plSelfDir();
 
+// True when `path` (a host path) names an executable regular file.
+bool plIsProgram(const std::string& path);
+
 // Runs `program` (a path) with `args` (args[0] is argument 0) and waits.
 // Returns the low 8 bits of its exit status, or 255 when it cannot be
 // started or dies by a signal.
@@ -147,16 +150,72 @@ public:
     virtual void close() = 0;
 };
 
-// The console the screen library draws on. Unless one was installed, the
-// first call opens the terminal console (and ends the program with a clear
-// message and status 1 when there is no usable terminal).
+// The console the screen library draws on: the one installed, else the
+// terminal console, which takes over the terminal at its first operation (and
+// ends the program with a clear message and status 1 when there is no usable
+// terminal).
 Console& plConsole();
 // Installs a console (tests install a memory console); null goes back to
 // the default.
 void plSetConsole(Console* console);
 // Kind of display without taking over the terminal: 1 for a colour
 // terminal, 7 for a monochrome one or when NO_COLOR is set and not empty.
+// With a console installed, that console's kind.
 int plDetectAdapter();
+
+// The terminal console (ncursesw) and its detection, as used by the two above.
+Console& plTerminalConsole();
+int plDetectTerminalAdapter();
+
+// Scrolls a rectangle of a 4000-byte cell memory up (lines > 0) or down
+// (lines < 0), or clears it (0, or a count of at least its height); freed
+// lines become blanks in `attr`. The rectangle is clipped to the screen.
+void plScrollCells(uint8_t* cells, int top, int left, int bottom, int right, int lines,
+                   uint8_t attr);
+
+// One input event decoded from the bytes a terminal sends.
+struct PlInput {
+    enum Kind { Incomplete, Ignored, Key, Mouse };
+    Kind kind = Incomplete;
+    int length = 0;        // bytes taken (0 while Incomplete)
+    int codes[2] = {0, 0}; // Key: a character code, or 0 and the scan code
+    int count = 0;         // Key: 1 or 2 codes
+    // Mouse (SGR report): button 0 left, 1 middle, 2 right, 3 none held;
+    // row and column from 0; a press, a release or a motion.
+    int button = 0, row = 0, col = 0;
+    bool press = false, motion = false;
+};
+
+// Decodes the event at the start of `bytes` into the PC two-code form. When
+// the bytes are the beginning of a longer sequence the result is Incomplete,
+// unless `complete` says no more bytes are coming (the Esc delay has passed).
+PlInput plDecodeInput(const std::string& bytes, bool complete);
+
+// Code page 437 and Unicode: the glyph of each of the 256 codes (0x00 as a
+// space), its ASCII look-alike, and the code of a Unicode character (-1
+// when code page 437 does not have it).
+char32_t plCp437ToUnicode(uint8_t code);
+char plCp437ToAscii(uint8_t code);
+int plUnicodeToCp437(char32_t u);
+
+// How a PC attribute shows on a terminal with `colours` colours (0 for a
+// monochrome one): ANSI colour numbers (-1 for the terminal's default on
+// monochrome) and styles.
+struct PlStyle {
+    int fg = 7, bg = 0;
+    bool bold = false, blink = false, reverse = false;
+    bool operator==(const PlStyle& o) const {
+        return fg == o.fg && bg == o.bg && bold == o.bold && blink == o.blink &&
+               reverse == o.reverse;
+    }
+};
+PlStyle plAttrStyle(uint8_t attr, int colours);
+// The colour pair for an ANSI foreground (0 to `colours` - 1) and background
+// (0 to 7) on a terminal with `colours` (8 or 16) and `pairs` colour pairs.
+// When the terminal has no pairs to spare (64 for 8 colours, 128 for 16),
+// grey on black is pair 0, the terminal's default; otherwise every
+// combination has a pair of its own, from 1.
+int plColourPair(int fg, int bg, int colours, int pairs);
 
 // A console in memory, for tests: cells, cursor and shape readable, keys and
 // mouse events fed from a script, beeps counted. When the key script has run
@@ -207,6 +266,7 @@ public:
     bool closed() const;
 
 private:
+    void takeMouseEvent();
     uint8_t cells_[kCellBytes];
     int kind_;
     int row_ = 0, col_ = 0, start_ = 6, end_ = 7;

@@ -1,0 +1,80 @@
+// Data-file declarations: the data-file table and the record structure of each `!file`.
+#include "compiler/compiler.h"
+
+namespace {
+
+// Ends the run when the name or the design path is declared already.
+void checkDuplicates(const RunState& run, const std::string& dataName, const std::string& path) {
+    for (const DataFileEntry& entry : run.dataFiles) {
+        if (entry.design->dataName == dataName) {
+            fprintf(stderr, "Duplicate file name: %s\n", dataName.c_str());
+            fatalExit();
+        }
+        if (entry.design->fileName == path) {
+            fprintf(stderr, "Duplicate file: %s\n", path.c_str());
+            fatalExit();
+        }
+    }
+}
+
+// A design whose header could not be read has no fields and no indexes; the
+// counts never promise more rows than the tables hold.
+void trustOnlyReadRows(Design& design) {
+    if (design.fieldCount < 0 || static_cast<size_t>(design.fieldCount) > design.fields.size()) {
+        design.fieldCount = 0;
+        design.indexCount = 0;
+    }
+    if (design.indexCount < 0 || design.indexCount > kMaxIndexes) design.indexCount = 0;
+}
+
+// 0 when every index names fields of the design, else -1 after saying which does not.
+int checkIndexes(const Design& design) {
+    for (int x = 0; x < design.indexCount; ++x) {
+        const IndexDef& index = design.indexes[x];
+        for (int h = 0; h < kIndexFields && index.fields[h] != 0; ++h) {
+            int number = index.fields[h];
+            if (number >= 1 && number <= design.fieldCount) continue;
+            fprintf(stderr, "Error: Index %s of %s names field %d, but the design has %d fields\n",
+                    index.name, design.fileName.c_str(), number, design.fieldCount);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int declareDataFile(RunState& run, const std::string& dataName, const std::string& designPath,
+                    bool openAtStart) {
+    if (run.dataFiles.size() >= kMaxDataFileEntries) {
+        fputs("Too many data files\n", stderr);
+        return -1;
+    }
+    checkDuplicates(run, dataName, designPath);
+    FILE* out = run.output.file;
+    fprintf(out, "struct _%s {\n\tint fileno;\n", dataName.c_str());
+    run.dataFiles.push_back({std::make_unique<Design>(), openAtStart});
+    Design& design = *run.dataFiles.back().design;
+    design.load(designPath, dataName); // a missing or damaged design still declares the file
+    trustOnlyReadRows(design);
+    for (int i = 0; i < design.fieldCount; ++i) {
+        fputc('\t', out);
+        if (declareField(out, design.fields[i]) != 0) return -1;
+    }
+    if (checkIndexes(design) != 0) return -1;
+    fprintf(out, "\t} %s;\n\n", dataName.c_str());
+    return 0;
+}
+
+int declareField(FILE* output, const FieldDef& field) {
+    const FieldKind* kind = findFieldKind(field);
+    if (!kind || !kind->declaration) {
+        if (field.type == 'u') fputs("un", output); // "unsigned" got that far before the size
+        return -1;
+    }
+    if (kind->isString)
+        fprintf(output, "%s%s[%d];\n", kind->declaration, field.name, field.size + 1);
+    else
+        fprintf(output, "%s%s;\n", kind->declaration, field.name);
+    return 0;
+}

@@ -1,0 +1,66 @@
+// Directives: the keyword table, the words of a directive chunk, dispatch and "Bad line: ".
+#include "compiler/compiler.h"
+
+#include "platform/platform.h"
+
+#include <cstring>
+
+namespace {
+
+int fileDirective(RunState& run) {
+    return declareDataFile(run, directiveWord(run.chunk, 1), plUpper(directiveWord(run.chunk, 2)),
+                           true);
+}
+
+int cfileDirective(RunState& run) {
+    return declareDataFile(run, directiveWord(run.chunk, 1), plUpper(directiveWord(run.chunk, 2)),
+                           false);
+}
+
+int screenDirective(RunState& run) {
+    return declareScreen(run, directiveWord(run.chunk, 1), plUpper(directiveWord(run.chunk, 2)));
+}
+
+int includeDirective(RunState& run) {
+    processSource(run, directiveWord(run.chunk, 1)); // reuses the chunk buffer
+    return 0;
+}
+
+struct Directive {
+    const char* keyword; // matches as a prefix of the chunk
+    int (*run)(RunState&);
+};
+
+// In the order they are tried: "!file" before "!filexyz" could mean anything else.
+const Directive kDirectives[] = {
+    {"!file", fileDirective},
+    {"!cfile", cfileDirective},
+    {"!screen", screenDirective},
+    {"!include", includeDirective},
+};
+
+} // namespace
+
+std::string directiveWord(const char* chunk, int n) {
+    const char* p = chunk;
+    for (int i = 0; i < n; ++i) {
+        while (*p && !isBlank(*p)) ++p;
+        while (*p && isBlank(*p)) ++p;
+    }
+    const char* end = p;
+    while (*end && !isBlank(*end)) ++end;
+    return std::string(p, end);
+}
+
+void dispatchDirective(RunState& run) {
+    for (const Directive& directive : kDirectives) {
+        if (strncmp(run.chunk, directive.keyword, strlen(directive.keyword)) != 0) continue;
+        if (directive.run(run) != 0) {
+            fputs("Bad line: ", stderr);
+            fwrite(run.chunk, 1, run.chunkLength, stderr);
+            fatalExit();
+        }
+        return;
+    }
+    // Any other directive chunk is dropped.
+}

@@ -1,0 +1,141 @@
+// Screen tables: `!screen` declarations, binding of screen fields to designs, display tables.
+#include "compiler/compiler.h"
+
+#include "platform/platform.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Display code of a bound field; a type and size the table lacks stops the run at once.
+int screenTypeCode(const FieldDef& field) {
+    const FieldKind* kind = findFieldKind(field);
+    if (kind) return kind->typeCode;
+    fputs(field.type == 'i' || field.type == 'u' ? "OOGA OOGA\n" : "ByeBye\n", stderr);
+    std::exit(1); // not fatalExit: the temporary output stays as it is
+}
+
+void bindField(ScreenField& placed, FieldBinding& binding, const Design& design, int row, int k) {
+    const FieldDef& field = design.fields[row];
+    placed.defaultTitle = field.title;
+    placed.bound = true;
+    placed.defaultAllowed = field.allowed;
+    placed.defaultSpecial = field.special;
+    placed.defaultLength = static_cast<int16_t>(fieldInputWidth(design, row));
+    if (k != kTempDataFile) {
+        binding.dataName = design.dataName;
+        binding.hasDataName = true;
+    }
+    binding.typeCode = screenTypeCode(field);
+}
+
+// The screen's temporary fields (NAME.ZKV beside the screen) become file-level variables.
+int declareTemporaryFields(FILE* out, ScreenEntry& entry, const std::string& screenPath,
+                           const std::string& screenName) {
+    Design temporary; // resets designExtension to ".ZKD"
+    designExtension[3] = 'V';
+    int loaded = temporary.load(screenPath, screenName);
+    designExtension[3] = 'D';
+    if (loaded != 0) return 0; // missing or damaged: the screen has no temporary fields
+    bindScreenFields(entry, kTempDataFile, temporary);
+    for (int i = 0; i < temporary.fieldCount; ++i)
+        if (declareField(out, temporary.fields[i]) != 0) return -1;
+    return 0;
+}
+
+void writeTableRow(FILE* out, const ScreenField& field, const FieldBinding& binding,
+                   const char* prefix) {
+    fprintf(out, "%s\t{%d, %d, %d, %d, 0, ", prefix, field.row, field.column,
+            effectiveLength(field), binding.typeCode);
+    const std::string& allowed = effectiveAllowed(field);
+    if (allowed.empty())
+        fputs("\"^\", ", out);
+    else
+        fprintf(out, "%s, ", allowed.c_str()); // the allowed text is C text of its own
+    const std::string& title = effectiveTitle(field);
+    if (titleIsNone(title))
+        fputs("\"\", ", out);
+    else
+        fprintf(out, "\"%s\", ", cStringText(title).c_str());
+    fprintf(out, "%d, %d, \"%s\"}", static_cast<unsigned char>(effectiveSpecial(field)),
+            field.scrollCount, cStringText(field.boxChars).c_str());
+}
+
+void writeValuePointer(FILE* out, const ScreenField& field, const FieldBinding& binding,
+                       const char* prefix, int j) {
+    const char* address = binding.typeCode == 5 ? "" : "&"; // a string's array is its address
+    if (binding.hasDataName)
+        fprintf(out, "%sthis_screen[%d].varptr = %s%s.%s;\n", prefix, j, address,
+                binding.dataName.c_str(), field.name.c_str());
+    else
+        fprintf(out, "%sthis_screen[%d].varptr = %s%s;\n", prefix, j, address, field.name.c_str());
+}
+
+} // namespace
+
+int declareScreen(RunState& run, const std::string& screenName, const std::string& screenPath) {
+    if (run.screens.size() >= kMaxScreenEntries) {
+        fputs("Too many screens\n", stderr);
+        return -1;
+    }
+    ScreenEntry entry;
+    entry.screen = std::make_unique<Screen>();
+    if (loadScreen(*entry.screen, screenPath, screenName) != 0) return -1;
+    entry.bindings.resize(entry.screen->fields.size());
+    for (const DataFileEntry& file : run.dataFiles) {
+        int k = findDataFile(*entry.screen, file.design->fileName);
+        if (k != -1) bindScreenFields(entry, k, *file.design);
+    }
+    int number = static_cast<int>(run.screens.size());
+    fprintf(run.output.file, "const int %s = %d;\n\n", screenName.c_str(), number);
+    run.screens.push_back(std::move(entry));
+    ScreenEntry& placed = run.screens.back();
+    if (declareTemporaryFields(run.output.file, placed, screenPath, screenName) != 0) return -1;
+    return checkScreenFields(*placed.screen);
+}
+
+int findDataFile(const Screen& screen, const std::string& designPath) {
+    std::string wanted = plUpper(plLastComponent(designPath));
+    for (int k = 0; k < screen.dataFileCount; ++k) {
+        std::string listed = stripExtension(plLastComponent(screen.dataFiles[k]));
+        if (plUpper(listed) == wanted) return k;
+    }
+    return -1;
+}
+
+void bindScreenFields(ScreenEntry& entry, int k, const Design& design) {
+    Screen& screen = *entry.screen;
+    for (int row = 0; row < design.fieldCount; ++row) {
+        for (int j = 0; j < screen.fieldCount; ++j) {
+            ScreenField& placed = screen.fields[j];
+            if (placed.dataFile == k && placed.name == design.fields[row].name)
+                bindField(placed, entry.bindings[j], design, row, k);
+        }
+    }
+}
+
+int checkScreenFields(const Screen& screen) {
+    for (int j = 0; j < screen.fieldCount; ++j) {
+        if (screen.fields[j].bound) continue;
+        fprintf(stderr, "Error: Can't locate field %s\n", screen.fields[j].name.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void writeScreenTable(FILE* output, const ScreenEntry& entry, const char* prefix, int number) {
+    const Screen& screen = *entry.screen;
+    int count = screen.fieldCount;
+    if (count == 0) // C has no empty tables: one row, never shown, as ZKnelems says
+        fprintf(output, "%sstatic struct ZKdisp_struct this_screen[1];\n", prefix);
+    else
+        fprintf(output, "%sstatic struct ZKdisp_struct this_screen[%d] = {\n", prefix, count);
+    for (int j = 0; j < count; ++j) {
+        writeTableRow(output, screen.fields[j], entry.bindings[j], prefix);
+        fputs(j == count - 1 ? "};\n" : ",\n", output);
+    }
+    for (int j = 0; j < count; ++j)
+        writeValuePointer(output, screen.fields[j], entry.bindings[j], prefix, j);
+    fprintf(output, "%sZKscreen[%d] = this_screen;\n", prefix, number);
+    fprintf(output, "%sZKnelems[%d] = %d;\n", prefix, number, count);
+}

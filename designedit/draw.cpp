@@ -1,0 +1,69 @@
+// Drawing of the table headers and of one field or index row.
+#include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fs/fs.h"
+
+namespace {
+
+const char kFieldHeader[] =
+    "     Field Name                Screen Title              T  Siz  S  Ln  Allow";
+const char kIndexHeader[] = "     Index Name              Field Number List";
+const char kFieldFrame[] =
+    "[                        ][                        ][ ][   ][ ][  ][     ]";
+const char kIndexFrame[] =
+    "[                      ][   ][   ][   ][   ][   ][   ][   ][   ][   ][   ]";
+constexpr int kFrameCol = 4;
+
+// A text of at most `width` characters at (row, col); the buffer may lack its NUL.
+void printText(const char* text, int width, int row, int col) {
+    char buf[32];
+    size_t len = strnlen(text, width);
+    std::memcpy(buf, text, len);
+    buf[len] = 0;
+    FSprint(buf, kCellAttr, row, col);
+}
+
+void printChar(char ch, int row, int col) {
+    const char buf[2] = {ch, 0};
+    FSprint(buf, kCellAttr, row, col);
+}
+
+void printNumber(int value, int row, int col) {
+    char buf[8];
+    numberText(value, buf, sizeof buf);
+    FSprint(buf, kCellAttr, row, col);
+}
+
+} // namespace
+
+void drawFieldHeaders() {
+    FSprint(kFieldHeader, kNumberAttr, kFieldHeaderRow, 0);
+    FSprint(kIndexHeader, kNumberAttr, kIndexHeaderRow, 0);
+}
+
+void drawRowNumber(int screenRow, int number) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%d", number);
+    FSprint(buf, kNumberAttr, screenRow, 0);
+}
+
+void drawFieldRow(int screenRow, const FieldDef& field) {
+    FSprint(kFieldFrame, kFrameAttr, screenRow, kFrameCol);
+    printText(field.name, 24, screenRow, 5);
+    printText(field.title, 24, screenRow, 31);
+    printChar(field.type, screenRow, 57);
+    printNumber(field.size, screenRow, 60);
+    printChar(field.special, screenRow, 65);
+    printNumber(field.boxLength, screenRow, 68);
+    printText(field.allowed, 5, screenRow, 72);
+}
+
+void drawIndexRow(int screenRow, const IndexDef& index) {
+    FSprint(kIndexFrame, kFrameAttr, screenRow, kFrameCol);
+    printText(index.name, 22, screenRow, 5);
+    for (int k = 0; k < kIndexFields; ++k) printNumber(index.fields[k], screenRow, 29 + 5 * k);
+}

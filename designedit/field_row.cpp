@@ -1,0 +1,123 @@
+// The editor of one field row and the per-field checks.
+#include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
+
+#include <cstring>
+
+#include "fs/fs.h"
+
+namespace {
+
+const char kNameChars[] = "QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm1234567890_";
+const char kNumberChars[] = "1234567890 ";
+
+enum FieldCell { NameCell, TitleCell, TypeCell, SizeCell, SpecialCell, BoxCell, AllowedCell };
+
+struct CellSpec {
+    int col, width, caseMode;
+    const char* allowed;
+    HelpTopic help;
+};
+
+const CellSpec kFieldCells[] = {
+    {5, 24, 0, kNameChars, HelpFieldName},     {31, 24, 0, "^", HelpScreenTitle},
+    {57, 1, 2, "siud", HelpType},              {60, 3, 0, kNumberChars, HelpSize},
+    {65, 1, 2, "123456789ul ", HelpSpecial},   {68, 2, 0, kNumberChars, HelpLength},
+    {72, 5, 0, kNameChars, HelpAllowed},
+};
+
+char* oneChar(char ch, char* scratch) {
+    scratch[0] = ch;
+    scratch[1] = 0;
+    return scratch;
+}
+
+// The text a cell edits: the member itself, or a copy in `scratch`.
+char* cellText(FieldDef& f, int cell, char* scratch, size_t size) {
+    switch (cell) {
+    case NameCell: return f.name;
+    case TitleCell: return f.title;
+    case TypeCell: return oneChar(f.type, scratch);
+    case SizeCell: numberText(f.size, scratch, size); return scratch;
+    case SpecialCell: return oneChar(f.special, scratch);
+    case BoxCell: numberText(f.boxLength, scratch, size); return scratch;
+    default: return f.allowed;
+    }
+}
+
+void storeCell(FieldDef& f, int cell, const char* text) {
+    if (cell == TypeCell) f.type = text[0];
+    if (cell == SizeCell) f.size = static_cast<int16_t>(parseNumber(text));
+    if (cell == SpecialCell) f.special = text[0];
+    if (cell == BoxCell) f.boxLength = static_cast<int16_t>(parseNumber(text));
+}
+
+int checkCell(const FieldDef& f, int cell, int result) {
+    bool forwards = result == CellNext || result == CellDown;
+    if (cell == TypeCell && result == CellNext && !validType(f.type)) return CellInvalid;
+    if (cell == SizeCell && forwards && !validSize(f)) return CellInvalid;
+    if (cell == BoxCell && forwards && boxTooLong(f)) return CellInvalid;
+    return result;
+}
+
+} // namespace
+
+bool validType(char type) { return type != 0 && std::strchr("iuds", type) != nullptr; }
+
+bool validSize(const FieldDef& f) {
+    if (f.size == 0) return false;
+    if (f.type == 'i' || f.type == 'u') return f.size == 1 || f.size == 2 || f.size == 4;
+    return f.type != 'd' || f.size == 4;
+}
+
+bool boxTooLong(const FieldDef& f) {
+    static const int kLongest[2][3] = {{3, 5, 10}, {4, 6, 11}}; // u, i for sizes 1, 2, 4
+    if (f.type == 's') return f.boxLength > f.size;
+    if (f.type == 'd') return f.boxLength != 0;
+    if (f.type != 'u' && f.type != 'i') return false;
+    int sizeIndex = f.size == 1 ? 0 : f.size == 2 ? 1 : f.size == 4 ? 2 : -1;
+    return sizeIndex >= 0 && f.boxLength > kLongest[f.type == 'i'][sizeIndex];
+}
+
+bool nextCell(int result, int lastCell, int& cell, int& leave) {
+    switch (result) {
+    case CellInvalid: FSbeep(); return true;
+    case CellUp:
+    case CellBack:
+        if (cell > 0) {
+            --cell;
+            return true;
+        }
+        leave = kRowPrevious;
+        return false;
+    case CellNext:
+        if (cell < lastCell) {
+            ++cell;
+            return true;
+        }
+        leave = kRowNext;
+        return false;
+    case CellDown: leave = kRowNext; return false;
+    default: leave = result; return false;
+    }
+}
+
+int editFieldRow(int screenRow, FieldDef& field) {
+    int cell = NameCell, leave = 0;
+    for (;;) {
+        char scratch[8];
+        char* text = cellText(field, cell, scratch, sizeof scratch);
+        const CellSpec& s = kFieldCells[cell];
+        int result = cellEditor(screenRow, s.col, s.width, kCellAttr, s.caseMode, s.allowed, text,
+                                &kHelpTexts[s.help]);
+        storeCell(field, cell, text);
+        result = checkCell(field, cell, result);
+        if (cell == TypeCell && result == CellNext && field.type == 'd') {
+            field.size = 4;
+            FSprint("4  ", kCellAttr, screenRow, kFieldCells[SizeCell].col);
+            cell = SpecialCell;
+            continue;
+        }
+        if (!nextCell(result, AllowedCell, cell, leave)) return leave;
+    }
+}

@@ -1,0 +1,36 @@
+// The editor of one index row.
+#include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
+
+namespace {
+
+constexpr int kNameCol = 5;
+constexpr int kNameWidth = 22;
+
+int checkCell(const IndexDef& index, int cell, int result) {
+    if (cell == 0 && result == CellNext && index.name[0] == 0) return CellInvalid;
+    if (cell == 0 && result == CellDown && index.fields[0] == 0) return CellInvalid;
+    if (cell > 0 && result == CellNext && index.fields[cell - 1] == 0) return CellDown;
+    return result;
+}
+
+} // namespace
+
+int editIndexRow(int screenRow, IndexDef& index) {
+    char numbers[kIndexFields][8];
+    for (int k = 0; k < kIndexFields; ++k) numberText(index.fields[k], numbers[k], 8);
+    int cell = 0, leave = 0;
+    for (;;) {
+        int result;
+        if (cell == 0) {
+            result = cellEditor(screenRow, kNameCol, kNameWidth, kCellAttr, 0, "^", index.name,
+                                &kHelpTexts[HelpIndexName]);
+        } else {
+            result = cellEditor(screenRow, 24 + 5 * cell, 3, kCellAttr, 0, "1234567890 ",
+                                numbers[cell - 1], &kHelpTexts[HelpFieldNumbers]);
+            index.fields[cell - 1] = static_cast<int16_t>(parseNumber(numbers[cell - 1]));
+        }
+        result = checkCell(index, cell, result);
+        if (!nextCell(result, kIndexFields, cell, leave)) return leave;
+    }
+}

@@ -1,0 +1,163 @@
+// The field and index table loops: moving, scrolling, inserting and deleting rows.
+#include "designedit/designedit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fs/fs.h"
+
+namespace {
+
+FieldTablePosition gPosition;
+
+constexpr int kLastField = kMaxFields - 1;
+constexpr int kLastIndex = kMaxIndexes - 1;
+
+void redrawFieldWindow(const Design& design, int top) {
+    for (int i = 0; i < kVisibleFields; ++i)
+        drawFieldRow(kFirstFieldRow + i, design.fields[top + i]);
+}
+
+void redrawIndexRows(const Design& design) {
+    for (int a = 0; a < kMaxIndexes; ++a) drawIndexRow(kFirstIndexRow + a, design.indexes[a]);
+}
+
+void insertFieldRow(EditableDesign& design, int at) {
+    recountFields(design);
+    if (fieldRowInUse(design.fields[kLastField])) return;
+    for (int i = kLastField - 1; i >= at; --i) design.fields[i + 1] = design.fields[i];
+    clearField(design.fields[at]);
+    redrawFieldWindow(design, gPosition.top);
+}
+
+void deleteFieldRow(EditableDesign& design, int at) {
+    recountFields(design);
+    for (int i = at + 1; i <= kLastField; ++i) design.fields[i - 1] = design.fields[i];
+    clearField(design.fields[kLastField]);
+    redrawFieldWindow(design, gPosition.top);
+}
+
+// The window's contents move up one line (the top row goes up by one), or down.
+void windowUp(const Design& design) {
+    scrollFieldWindow(+1, gPosition.top, design);
+    ++gPosition.top;
+}
+
+void windowDown(const Design& design) {
+    scrollFieldWindow(-1, gPosition.top, design);
+    --gPosition.top;
+}
+
+void insertIndexRow(Design& design, int at) {
+    for (int i = kLastIndex - 1; i >= at; --i) design.indexes[i + 1] = design.indexes[i];
+    clearIndex(design.indexes[at]);
+    redrawIndexRows(design);
+}
+
+void deleteIndexRow(Design& design, int at) {
+    for (int i = at + 1; i <= kLastIndex; ++i) design.indexes[i - 1] = design.indexes[i];
+    clearIndex(design.indexes[kLastIndex]);
+    redrawIndexRows(design);
+}
+
+void fieldRowDown(EditableDesign& design) {
+    FieldTablePosition& p = gPosition;
+    ++p.current;
+    recountFields(design);
+    if (p.current > design.fieldCount) p.current = design.fieldCount;
+    if (p.current > kLastField) p.current = kLastField;
+    if (p.current - p.top == kVisibleFields) windowUp(design);
+}
+
+void fieldRowUp(EditableDesign& design) {
+    FieldTablePosition& p = gPosition;
+    if (p.current > 0) --p.current;
+    if (p.current < p.top) windowDown(design);
+}
+
+void fieldPageUp(EditableDesign& design) {
+    FieldTablePosition& p = gPosition;
+    p.current = p.current > kVisibleFields ? p.current - kVisibleFields : 0;
+    for (int i = 0; i < kVisibleFields && p.top > 0; ++i) windowDown(design);
+}
+
+void fieldPageDown(EditableDesign& design) {
+    FieldTablePosition& p = gPosition;
+    recountFields(design);
+    if (p.current < design.fieldCount - kVisibleFields)
+        p.current += kVisibleFields;
+    else
+        p.current = design.fieldCount;
+    if (p.current > kLastField) p.current = kLastField;
+    for (int i = 0; i < kVisibleFields && p.top < kMaxFields - kVisibleFields &&
+                    p.top < design.fieldCount - 8;
+         ++i)
+        windowUp(design);
+}
+
+} // namespace
+
+FieldTablePosition& fieldTablePosition() { return gPosition; }
+
+void resetFieldTablePosition() { gPosition = FieldTablePosition(); }
+
+void recountFields(Design& design) {
+    int count = static_cast<int>(design.fields.size());
+    while (count > 0 && !fieldRowInUse(design.fields[count - 1])) --count;
+    design.fieldCount = static_cast<int16_t>(count);
+}
+
+void recountIndexes(Design& design) {
+    int count = kMaxIndexes;
+    while (count > 0 && !indexRowInUse(design.indexes[count - 1])) --count;
+    design.indexCount = static_cast<int16_t>(count);
+}
+
+void scrollFieldWindow(int direction, int top, const Design& design) {
+    if (direction != 1 && direction != -1) {
+        FSend();
+        std::fputs("Call Tobrin\n\n", stderr);
+        std::exit(1);
+    }
+    FSscroll(kFirstFieldRow, 0, kFirstFieldRow + kVisibleFields - 1, 79,
+             static_cast<int16_t>(direction));
+    int screenRow = direction > 0 ? kFirstFieldRow + kVisibleFields - 1 : kFirstFieldRow;
+    int row = direction > 0 ? top + kVisibleFields : top - 1;
+    drawRowNumber(screenRow, row + 1);
+    drawFieldRow(screenRow, design.fields[row]);
+}
+
+void editFieldTable(EditableDesign& design) {
+    FieldTablePosition& p = gPosition;
+    for (;;) {
+        recountFields(design);
+        int result = editFieldRow(p.current - p.top + kFirstFieldRow, design.fields[p.current]);
+        switch (result) {
+        case kRowNext: fieldRowDown(design); break;
+        case kRowPrevious: fieldRowUp(design); break;
+        case CellPageUp: fieldPageUp(design); break;
+        case CellPageDown: fieldPageDown(design); break;
+        case CellInsertRow: insertFieldRow(design, p.current); break;
+        case CellDeleteRow: deleteFieldRow(design, p.current); break;
+        case CellQuit: return;
+        }
+    }
+}
+
+void editIndexTable(EditableDesign& design) {
+    int a = 0;
+    for (;;) {
+        int result = editIndexRow(kFirstIndexRow + a, design.indexes[a]);
+        recountIndexes(design);
+        switch (result) {
+        case CellQuit: return;
+        case CellInsertRow: insertIndexRow(design, a); break;
+        case CellDeleteRow: deleteIndexRow(design, a); break;
+        case CellPageUp: a = 0; break;
+        case CellPageDown: a = design.indexCount; break;
+        case kRowNext: ++a; break;
+        case kRowPrevious: --a; break;
+        }
+        a = a < 0 ? 0 : a > kLastIndex ? kLastIndex : a;
+    }
+}

@@ -1,0 +1,197 @@
+// zkmaint: writes a record-maintenance source for one design and runs zkc on it.
+#include "maintgen/maintgen.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxArgument = 65;
+constexpr size_t kMaxNamePart = 32;
+
+void writeUsage() {
+    std::fputs("zkmaint - ZKT Program Generation Tool Version: 01.00 (Release)\n"
+               "Usage: zkmaint dfile\n\n"
+               "Part of the ZKT system for C. For more details, please "
+               "read the README of the ZKT tool set\n"
+               "or ask the ZKT maintainers through the project's issue tracker.\n",
+               stderr);
+}
+
+// The leading non-zero field numbers of the first index.
+std::vector<int> keyFields(const Design& design) {
+    std::vector<int> keys;
+    for (int16_t number : design.indexes[0].fields) {
+        if (number == 0) break;
+        keys.push_back(number);
+    }
+    return keys;
+}
+
+size_t usableFields(const Design& design) {
+    size_t count = design.fieldCount > 0 ? static_cast<size_t>(design.fieldCount) : 0;
+    return count < design.fields.size() ? count : design.fields.size();
+}
+
+std::string inputFunction(const std::string& n, const FieldDef& field) {
+    std::string name = field.name;
+    std::string text = "int input_" + name + "(void)\n\t{\n";
+    text += field.type == 's' ? "\tif (ZKinput(" : "\tif (ZKinput(&";
+    text += n + "." + name + ") & ZK_BACK)\n\t\treturn -1;\n";
+    text += "\tif (ZKerr == ZK_ESC)\n\t\treturn -999;\n";
+    text += "\tif (ZKerr == ZK_PGDN)\n\t\treturn 999;\n";
+    text += "\treturn 1;\n\t}\n\n";
+    return text;
+}
+
+// "if (ZKfnlist(count, input_a, ...) != -1)" over the given field rows.
+std::string fieldList(const Design& design, const std::vector<size_t>& rows) {
+    std::string text = "\t\t\t\tif (ZKfnlist(" + std::to_string(rows.size());
+    for (size_t row : rows) text += std::string(", input_") + design.fields[row].name;
+    return text + ") != -1)\n";
+}
+
+std::string allFieldsList(const Design& design) {
+    std::vector<size_t> rows;
+    for (size_t row = 0; row < usableFields(design); ++row) rows.push_back(row);
+    return fieldList(design, rows);
+}
+
+std::string keyFieldsList(const Design& design) {
+    std::vector<size_t> rows;
+    for (int number : keyFields(design)) {
+        if (number >= 1 && static_cast<size_t>(number) <= usableFields(design))
+            rows.push_back(number - 1);
+    }
+    return fieldList(design, rows);
+}
+
+std::string mainStart(const std::string& n) {
+    std::string text = "main(void)\n\t{\n\tstatic char *menopts[8] = { \"^Insert\", \"^Amend\", "
+                       "\"^Delete\", \"^Find\",\n\t\t\"^Next\", \"^Prev\", \"^Exit\", NULL };\n";
+    text += "\tFSinit();\n\tFSclrscr();\n\tZKpntscr();\n";
+    text += "\tZKtitle(\"" + n + " File Maintenance\", 0);\n";
+    text += "\tfor (;;)\n\t\t{\n\t\tswitch (ZKbarmenu(22, FS_CENTRE, 2, menopts))\n\t\t\t{\n";
+    return text;
+}
+
+std::string insertAndAmend(const Design& design, const std::string& n) {
+    std::string text =
+        "\t\t\tcase 0: /* Insert */\n\t\t\t\tZKclearfbuf(" + n + ");\n\t\t\t\tZKdisplayall();\n";
+    text += allFieldsList(design);
+    text += "\t\t\t\t\tZKinsert(" + n + ");\n\t\t\t\telse\n\t\t\t\t\tZKrewind(" + n +
+            ");\n\t\t\t\tbreak;\n\n";
+    text += "\t\t\tcase 1: /* Amend */\n";
+    text += "\t\t\t\tif (ZKretrieve(" + n + ") == ZK_NRS)\n\t\t\t\t\tbreak;\n";
+    text += "\t\t\t\tZKdisplayall();\n";
+    text += allFieldsList(design);
+    text += "\t\t\t\t\tZKamend(" + n + ");\n\t\t\t\tbreak;\n\n";
+    return text;
+}
+
+std::string deleteAndFind(const Design& design, const std::string& n) {
+    std::string text = "\t\t\tcase 2: /* Delete */\n\t\t\t\tZKdelete(" + n +
+                       ");\n\t\t\t\tZKclearfbuf(" + n + ");\n\t\t\t\tZKdisplayall();\n" +
+                       "\t\t\t\tbreak;\n\n";
+    text += "\t\t\tcase 3: /* Find */\n\t\t\t\tZKclearfbuf(" + n + ");\n\t\t\t\tZKdisplayall();\n";
+    text += keyFieldsList(design);
+    text += "\t\t\t\t\t{\n\t\t\t\t\tZKfind(" + n + ");\n\t\t\t\t\tZKretrieve(" + n +
+            ");\n\t\t\t\t\tZKdisplayall();\n\t\t\t\t\t}\n";
+    text += "\t\t\t\telse\n\t\t\t\t\t{\n\t\t\t\t\tZKclearfbuf(" + n +
+            ");\n\t\t\t\t\tZKdisplayall();\n\t\t\t\t\t}\n";
+    text += "\t\t\t\tbreak;\n\n";
+    return text;
+}
+
+std::string browseAndExit(const std::string& n) {
+    std::string text = "\t\t\tcase 4: /* Next */\n\t\t\t\tif (ZKnext(" + n +
+                       ") == ZK_NSR)\n\t\t\t\t\tZKprev(" + n +
+                       ");\n\t\t\t\tZKdisplayall();\n\t\t\t\tbreak;\n\n";
+    text += "\t\t\tcase 5: /* Prev */\n\t\t\t\tif (ZKprev(" + n +
+            ") == ZK_NSR)\n\t\t\t\t\tZKnext(" + n +
+            ");\n\t\t\t\tZKdisplayall();\n\t\t\t\tbreak;\n\n";
+    text += "\t\t\tcase 6: /* Exit */\n\t\t\tcase -1: /* Escape */\n\t\t\t\tFSclrscr();\n"
+            "\t\t\t\tZKexit(0);\n\t\t\t\tbreak;\n\n";
+    text += "\t\t\t}\n\t\t}\n\t}\n\n";
+    return text;
+}
+
+// Writes the source file; 0, or 1 after the message when it cannot be created.
+int writeSource(const std::string& sourceName, const std::string& text) {
+    FILE* out = plCreate(sourceName);
+    if (!out) {
+        std::fprintf(stderr, "Error creating file %s\n", sourceName.c_str());
+        return 1;
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    return 0;
+}
+
+int runCompileCommand(const std::string& sourceName) {
+    std::string zkc = plFindOnPath({"zkc"}, false);
+    if (zkc.empty()) return 255;
+    return plRunWait(zkc, {"zkc", sourceName});
+}
+
+} // namespace
+
+std::string maintNamePart(const std::string& argument) {
+    return plLastComponent(argument);
+}
+
+std::string maintSourceName(const std::string& argument) {
+    return plUpper(maintNamePart(argument)) + ".ZKT";
+}
+
+bool maintArgumentFits(const std::string& argument) {
+    return argument.size() <= kMaxArgument && maintNamePart(argument).size() <= kMaxNamePart;
+}
+
+std::string maintKeyFieldProblem(const Design& design) {
+    for (int number : keyFields(design)) {
+        if (number >= 1 && static_cast<size_t>(number) <= usableFields(design)) continue;
+        return "The first index \"" + std::string(design.indexes[0].name) + "\" of " +
+               design.fileName + " names field " + std::to_string(number) +
+               ", but the design has " + std::to_string(design.fieldCount) + " fields\n";
+    }
+    return "";
+}
+
+std::string maintSource(const Design& design) {
+    const std::string& n = design.dataName;
+    const std::string& p = design.fileName;
+    std::string text = "\n!file " + n + " " + p + "\n\n!screen " + n + "scr " + p + "\n\n";
+    for (size_t row = 0; row < usableFields(design); ++row)
+        text += inputFunction(n, design.fields[row]);
+    text += mainStart(n);
+    text += insertAndAmend(design, n);
+    text += deleteAndFind(design, n);
+    text += browseAndExit(n);
+    return text;
+}
+
+int maintRun(int argc, char** argv) {
+    if (argc < 2 || !maintArgumentFits(argv[1])) {
+        writeUsage();
+        return 1;
+    }
+    std::string argument = argv[1];
+    Design design;
+    if (design.load(argument, maintNamePart(argument)) != 0) {
+        std::fprintf(stderr, "Can't open %s\n", argument.c_str());
+        writeUsage();
+        return 1;
+    }
+    std::string problem = maintKeyFieldProblem(design);
+    if (!problem.empty()) {
+        std::fputs(problem.c_str(), stderr);
+        return 1;
+    }
+    std::string sourceName = maintSourceName(argument);
+    if (writeSource(sourceName, maintSource(design)) != 0) return 1;
+    return runCompileCommand(sourceName);
+}

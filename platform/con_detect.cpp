@@ -1,0 +1,19 @@
+// Reading the terminal description without taking over the terminal.
+#include "platform/con_terminal.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+PlTerminfo plReadTerminfo() {
+    PlTerminfo info;
+    TERMINAL* before = cur_term; // set while the display is up
+    int err = 0;
+    if (!before && setupterm(nullptr, STDOUT_FILENO, &err) != OK) return info;
+    info.found = true;
+    info.colours = tigetnum("colors");
+    char* mouse = tigetstr("kmous");
+    info.mouse = mouse != nullptr && mouse != reinterpret_cast<char*>(-1) && *mouse;
+    if (!before) del_curterm(cur_term);
+    return info;
+}

@@ -1,0 +1,132 @@
+// The terminal console: keys, mouse reports and resizes from the terminal's input.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS
+#include "platform/con_terminal.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// Calls of keyWaiting that found nothing before it starts to wait a little
+// on each call, so that a program polling for input does not spin.
+constexpr int kBusyPolls = 100;
+constexpr int kIdleWaitMs = 10;
+
+} // namespace
+
+// Reads what the terminal has sent within `timeoutMs` (-1: wait for it);
+// false when nothing came (or a signal came first).
+bool TerminalConsole::fillInput(int timeoutMs) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buffer[256];
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+        pending_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    close();
+    std::fprintf(stderr, "%s: the terminal has gone away\n", program_invocation_short_name);
+    std::exit(1);
+}
+
+// Turns the bytes read into keys and mouse events; a sequence cut short is
+// given the Esc delay to complete.
+void TerminalConsole::decodePending() {
+    while (!pending_.empty()) {
+        PlInput in = plDecodeInput(pending_, false);
+        if (in.kind == PlInput::Incomplete) {
+            if (fillInput(escDelay_)) continue;
+            in = plDecodeInput(pending_, true);
+        }
+        takeEvent(in);
+        pending_.erase(0, in.length > 0 ? static_cast<size_t>(in.length) : 1);
+    }
+}
+
+void TerminalConsole::takeEvent(const PlInput& in) {
+    if (in.kind == PlInput::Key) {
+        for (int i = 0; i < in.count; ++i) keys_.push_back(in.codes[i]);
+    } else if (in.kind == PlInput::Mouse) {
+        takeMouse(in);
+    }
+}
+
+void TerminalConsole::takeMouse(const PlInput& in) {
+    mouse_.x = in.col * 8;
+    mouse_.y = in.row * 8;
+    int index = in.button == 0 ? 0 : in.button == 2 ? 1 : -1;
+    if (in.press && index >= 0) {
+        mouse_.buttons |= 1 << index;
+        ++presses_[index];
+        pressX_[index] = mouse_.x;
+        pressY_[index] = mouse_.y;
+    } else if (!in.press && !in.motion) {
+        mouse_.buttons &= index >= 0 ? ~(1 << index) : 0;
+    }
+}
+
+void TerminalConsole::handleResize() {
+    plResizePending = 0;
+    struct winsize ws = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        resizeterm(ws.ws_row, ws.ws_col);
+    }
+    redrawAll();
+}
+
+int TerminalConsole::readKey() {
+    show();
+    while (keys_.empty()) {
+        if (plResizePending) handleResize();
+        if (fillInput(-1)) decodePending();
+    }
+    int code = keys_.front();
+    keys_.pop_front();
+    return code;
+}
+
+bool TerminalConsole::keyWaiting() {
+    show();
+    if (keys_.empty() && fillInput(idlePolls_ >= kBusyPolls ? kIdleWaitMs : 0)) decodePending();
+    if (plResizePending) handleResize();
+    idlePolls_ = keys_.empty() ? idlePolls_ + 1 : 0;
+    return !keys_.empty();
+}
+
+int TerminalConsole::mouseReset() {
+    presses_[0] = presses_[1] = 0;
+    mouse_.buttons = 0;
+    mouseWanted_ = isatty(STDIN_FILENO) && plReadTerminfo().mouse;
+    if (mouseWanted_ && open_) setMouseReporting(true);
+    return mouseWanted_ ? 2 : 0;
+}
+
+MouseState TerminalConsole::mouseStatus() {
+    open();
+    if (fillInput(0)) decodePending();
+    return mouse_;
+}
+
+void TerminalConsole::mouseSetPosition(int x, int y) {
+    mouse_.x = x;
+    mouse_.y = y;
+}
+
+int TerminalConsole::mousePresses(int button, int& x, int& y) {
+    open();
+    if (fillInput(0)) decodePending();
+    int index = button == 1 ? 1 : 0;
+    int count = presses_[index];
+    presses_[index] = 0;
+    x = pressX_[index];
+    y = pressY_[index];
+    return count;
+}

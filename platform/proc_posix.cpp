@@ -1,0 +1,121 @@
+// Program start on Linux: PATH search, the own directory, run-and-wait and exec.
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+    }
+    return true;
+}
+
+// The entries of `dir` that match `name` without regard to case, in byte order.
+std::vector<std::string> caseMatches(const std::string& dir, const std::string& name) {
+    std::vector<std::string> found;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return found;
+    while (dirent* entry = readdir(d)) {
+        if (sameIgnoringCase(entry->d_name, name)) found.push_back(entry->d_name);
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The program `name` in `dir`: the name as given first, then any spelling of it.
+std::string findInDir(const std::string& dir, const std::string& name, bool anyCase) {
+    std::string exact = dir + "/" + name;
+    if (plIsProgram(exact)) return exact;
+    if (!anyCase) return "";
+    for (const std::string& entry : caseMatches(dir, name)) {
+        std::string path = dir + "/" + entry;
+        if (plIsProgram(path)) return path;
+    }
+    return "";
+}
+
+std::vector<std::string> pathDirectories() {
+    std::vector<std::string> dirs;
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos) end = rest.size();
+        if (end > start) dirs.push_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    return dirs;
+}
+
+std::vector<char*> argvOf(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+std::string plFindOnPath(const std::vector<std::string>& names, bool anyCase) {
+    for (const std::string& dir : pathDirectories()) {
+        for (const std::string& name : names) {
+            std::string found = findInDir(dir, name, anyCase);
+            if (!found.empty()) return found;
+        }
+    }
+    return "";
+}
+
+bool plIsProgram(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return access(path.c_str(), X_OK) == 0;
+}
+
+std::string plSelfDir() {
+    std::string buffer(4096, '\0');
+    ssize_t length = readlink("/proc/self/exe", &buffer[0], buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return "";
+    buffer.resize(length);
+    size_t slash = buffer.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : buffer.substr(0, slash);
+}
+
+int plRunWait(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv = argvOf(args);
+    std::fflush(nullptr);
+    pid_t child;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return 255;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return 255;
+    }
+    return WIFEXITED(status) ? (WEXITSTATUS(status) & 0xFF) : 255;
+}
+
+int plExecReplace(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv = argvOf(args);
+    std::fflush(nullptr);
+    execv(program.c_str(), argv.data());
+    return -1;
+}

@@ -1,0 +1,7 @@
+// The plain-text listing of a design.
+#pragma once
+
+#include "formats/design.h"
+
+// Writes the design's fields and indexes to standard output.
+void listDesign(const Design& design);

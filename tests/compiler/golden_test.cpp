@@ -1,0 +1,63 @@
+// Golden cases: each folder under golden/ is a source, its fixtures and the C it must become.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGoldenDir = ZKT_TEST_DIR "/golden";
+
+std::vector<std::string> goldenCases() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGoldenDir))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whatever the case folder holds besides its recipe and expectations is input.
+bool isInput(const fs::path& path) {
+    std::string name = path.filename().string();
+    return name != "fixtures" && name != "expected.C" && name != "expected.err";
+}
+
+void copyInputs(const std::string& from, const std::string& to) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        if (!isInput(entry.path())) continue;
+        fs::copy(entry.path(), fs::path(to) / entry.path().filename(),
+                 fs::copy_options::recursive);
+    }
+}
+
+class GoldenTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenTest, TranslatesToTheExpectedC) {
+    std::string caseDir = kGoldenDir + "/" + GetParam();
+    Scratch scratch("golden-" + GetParam());
+    copyInputs(caseDir, scratch.work);
+    ASSERT_EQ(buildFixtures(scratch.work, readFile(caseDir + "/fixtures")), "");
+
+    RunResult run = runZkcomp(scratch, scratch.work, {"PROG"});
+    EXPECT_EQ(run.err, readFile(caseDir + "/expected.err"));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_FALSE(fileExists(scratch.work + "/ZKCTMP.TMP"));
+
+    std::string output = scratch.work + "/PROG.C";
+    std::string difference = firstDifference(readFile(caseDir + "/expected.C"), readFile(output));
+    if (!difference.empty()) ADD_FAILURE() << "PROG.C differs from expected.C at " << difference;
+    std::string compiled = syntaxCheck(scratch, output);
+    if (!compiled.empty()) ADD_FAILURE() << compiled;
+    scratch.keep = HasFailure();
+}
+
+INSTANTIATE_TEST_SUITE_P(compiler, GoldenTest, ::testing::ValuesIn(goldenCases()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
+} // namespace

@@ -1,0 +1,277 @@
+// Test harness for zkcomp: scratch folders, fixture recipes, running the program, comparing text.
+#include "harness.h"
+
+#include "formats/design.h"
+#include "formats/screen.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoteWord(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A DOS name inside the fixture folder as a host path.
+std::string hostPath(const std::string& dir, const std::string& dosName) {
+    std::string path = dosName;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return dir + "/" + path;
+}
+
+void makeParent(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent);
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    if (!text.empty() && text.back() == separator) parts.push_back("");
+    return parts;
+}
+
+void copyText(char* buffer, size_t size, const std::string& text) {
+    memset(buffer, 0, size);
+    strncpy(buffer, text.c_str(), size - 1);
+}
+
+// name|title|type|size[|special|box|allowed]
+FieldDef parseField(const std::string& spec) {
+    std::vector<std::string> v = split(spec, '|');
+    v.resize(7);
+    FieldDef field;
+    clearField(field);
+    copyText(field.name, sizeof field.name, v[0]);
+    copyText(field.title, sizeof field.title, v[1]);
+    field.type = v[2].empty() ? 0 : v[2][0];
+    field.size = static_cast<int16_t>(atoi(v[3].c_str()));
+    field.special = v[4].empty() ? 0 : v[4][0];
+    field.boxLength = static_cast<int16_t>(atoi(v[5].c_str()));
+    copyText(field.allowed, sizeof field.allowed, v[6]);
+    return field;
+}
+
+// The ten comma-separated values of a screen-file record.
+ScreenField parsePlacement(const std::string& record) {
+    std::vector<std::string> v = split(record, ',');
+    v.resize(10);
+    ScreenField field;
+    field.name = v[0];
+    field.title = v[1];
+    field.row = static_cast<int16_t>(atoi(v[2].c_str()));
+    field.column = static_cast<int16_t>(atoi(v[3].c_str()));
+    field.special = v[4].empty() ? 0 : v[4][0];
+    field.boxLength = static_cast<int16_t>(atoi(v[5].c_str()));
+    field.allowed = v[6];
+    field.scrollCount = static_cast<int16_t>(atoi(v[7].c_str()));
+    copyText(field.boxChars, sizeof field.boxChars, v[8]);
+    field.dataFile = static_cast<int16_t>(atoi(v[9].c_str()));
+    return field;
+}
+
+struct Builder {
+    std::string dir;
+    std::unique_ptr<Design> design;
+    std::string designBase;
+    bool temporary = false;
+    std::unique_ptr<PaintedScreen> screen;
+    std::string problem;
+};
+
+void flush(Builder& b) {
+    if (b.design) {
+        makeParent(b.designBase);
+        designExtension[3] = b.temporary ? 'V' : 'D';
+        if (writeDesign(*b.design, b.designBase) != 0) b.problem = "cannot write " + b.designBase;
+        designExtension[3] = 'D';
+        b.design.reset();
+    }
+    if (b.screen) {
+        makeParent(b.screen->fileName);
+        if (saveScreen(*b.screen) != 0) b.problem = "cannot write " + b.screen->fileName;
+        b.screen.reset();
+    }
+}
+
+void startDesign(Builder& b, const std::string& path, bool temporary) {
+    flush(b);
+    b.design = std::make_unique<Design>();
+    b.designBase = hostPath(b.dir, path);
+    b.temporary = temporary;
+}
+
+void addField(Builder& b, const std::string& spec) {
+    if (!b.design) return void(b.problem = "field outside a design");
+    b.design->fields.push_back(parseField(spec));
+    b.design->fieldCount++;
+}
+
+void addIndex(Builder& b, const std::string& spec) {
+    if (!b.design || b.design->indexCount >= kMaxIndexes)
+        return void(b.problem = "index outside a design");
+    std::istringstream words(spec);
+    IndexDef& index = b.design->indexes[b.design->indexCount++];
+    std::string name;
+    words >> name;
+    copyText(index.name, sizeof index.name, name);
+    for (int h = 0; h < kIndexFields && (words >> index.fields[h]); ++h) {}
+}
+
+void startScreen(Builder& b, const std::string& path) {
+    flush(b);
+    b.screen = std::make_unique<PaintedScreen>();
+    b.screen->fileName = hostPath(b.dir, path) + ".SCR";
+}
+
+void addPlacement(Builder& b, const std::string& record) {
+    if (!b.screen) return void(b.problem = "place outside a screen");
+    b.screen->fields[b.screen->fieldCount++] = parsePlacement(record);
+}
+
+void addListEntry(Builder& b, const std::string& entry) {
+    if (!b.screen) return void(b.problem = "list outside a screen");
+    copyText(b.screen->dataFiles[b.screen->dataFileCount++], kDataFileNameSize, entry);
+}
+
+// bytes FILE HEX: a raw file.
+void writeBytes(Builder& b, const std::string& spec) {
+    std::istringstream words(spec);
+    std::string name, hex, bytes;
+    words >> name >> hex;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    std::string path = hostPath(b.dir, name);
+    makeParent(path);
+    writeFile(path, bytes);
+}
+
+// cut FILE N: keeps the first N bytes.
+void cutFile(Builder& b, const std::string& spec) {
+    std::istringstream words(spec);
+    std::string name;
+    size_t keep = 0;
+    words >> name >> keep;
+    std::string path = hostPath(b.dir, name);
+    writeFile(path, readFile(path).substr(0, keep));
+}
+
+// crlf FILE: every line end becomes CR LF.
+void crlfFile(Builder& b, const std::string& name) {
+    std::string path = hostPath(b.dir, name), text, converted;
+    text = readFile(path);
+    for (char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    writeFile(path, converted);
+}
+
+void runCommand(Builder& b, const std::string& command, const std::string& rest) {
+    if (command == "design") return startDesign(b, rest, false);
+    if (command == "tempdesign") return startDesign(b, rest, true);
+    if (command == "field") return addField(b, rest);
+    if (command == "index") return addIndex(b, rest);
+    if (command == "screen") return startScreen(b, rest);
+    if (command == "place") return addPlacement(b, rest);
+    if (command == "list") return addListEntry(b, rest);
+    flush(b);
+    if (command == "bytes") return writeBytes(b, rest);
+    if (command == "cut") return cutFile(b, rest);
+    if (command == "crlf") return crlfFile(b, rest);
+    if (command == "dir") return void(fs::create_directories(hostPath(b.dir, rest)));
+    b.problem = "unknown recipe command " + command;
+}
+
+} // namespace
+
+Scratch::Scratch(const std::string& tag) {
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    root = (fs::temp_directory_path() / ("zkcomp-" + tag + "-" + std::to_string(stamp))).string();
+    work = root + "/work";
+    fs::create_directories(work);
+}
+
+Scratch::~Scratch() {
+    std::error_code ignored;
+    if (!keep) fs::remove_all(root, ignored);
+}
+
+RunResult runZkcomp(const Scratch& scratch, const std::string& cwd,
+                    const std::vector<std::string>& args) {
+    std::string command = "cd " + quoteWord(cwd) + " && " + quoteWord(ZKT_BIN_DIR "/zkcomp");
+    for (const std::string& arg : args) command += " " + quoteWord(arg);
+    command += " 2> " + quoteWord(scratch.root + "/stderr") + "; echo $? > " +
+               quoteWord(scratch.root + "/status");
+    RunResult result;
+    if (std::system(command.c_str()) != 0) return result;
+    result.status = atoi(readFile(scratch.root + "/status").c_str());
+    result.err = readFile(scratch.root + "/stderr");
+    return result;
+}
+
+std::string buildFixtures(const std::string& dir, const std::string& recipe) {
+    Builder b;
+    b.dir = dir;
+    std::istringstream lines(recipe);
+    std::string line;
+    while (b.problem.empty() && std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t blank = line.find(' ');
+        std::string command = line.substr(0, blank);
+        runCommand(b, command, blank == std::string::npos ? "" : line.substr(blank + 1));
+    }
+    if (b.problem.empty()) flush(b);
+    return b.problem;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found &&
+           fs::symlink_status(path, ignored).type() != fs::file_type::none;
+}
+
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+    if (expected == actual) return "";
+    std::istringstream a(expected), b(actual);
+    std::string lineA, lineB;
+    for (int number = 1;; ++number) {
+        bool moreA = static_cast<bool>(std::getline(a, lineA));
+        bool moreB = static_cast<bool>(std::getline(b, lineB));
+        if (!moreA && !moreB) return "the texts differ only in their last line end";
+        if (moreA != moreB || lineA != lineB)
+            return "line " + std::to_string(number) + "\n  expected: " +
+                   (moreA ? "[" + lineA + "]" : "(end)") + "\n  actual:   " +
+                   (moreB ? "[" + lineB + "]" : "(end)");
+    }
+}
+
+std::string syntaxCheck(const Scratch& scratch, const std::string& cFile) {
+    std::string log = scratch.root + "/cc.log";
+    std::string command = "cc -std=gnu89 -fsyntax-only -Werror=implicit-function-declaration -I " +
+                          quoteWord(ZKT_HEADER_DIR) + " -x c " + quoteWord(cFile) + " > " +
+                          quoteWord(log) + " 2>&1";
+    return std::system(command.c_str()) == 0 ? "" : "cc failed:\n" + readFile(log);
+}

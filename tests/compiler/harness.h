@@ -1,0 +1,37 @@
+// Test harness for zkcomp: scratch folders, fixture recipes, running the program, comparing text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, with `work` inside it.
+struct Scratch {
+    std::string root; // holds captured streams and `work`
+    std::string work; // where zkcomp runs
+    explicit Scratch(const std::string& tag);
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    bool keep = false; // leave the folder for inspection
+};
+
+struct RunResult {
+    int status = -1;
+    std::string err;
+};
+
+// Runs build/bin/zkcomp in `cwd` with the arguments (each passed as one word).
+RunResult runZkcomp(const Scratch& scratch, const std::string& cwd,
+                    const std::vector<std::string>& args);
+
+// Makes the design, screen and raw files a recipe describes, inside `dir`.
+// Empty result on success, else what went wrong.
+std::string buildFixtures(const std::string& dir, const std::string& recipe);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+bool fileExists(const std::string& path); // exact host name, any kind of file
+// "" when equal, else the first differing line of both texts with its number.
+std::string firstDifference(const std::string& expected, const std::string& actual);
+// Runs the system C compiler over a generated file: "" when it compiles, else its messages.
+std::string syntaxCheck(const Scratch& scratch, const std::string& cFile);

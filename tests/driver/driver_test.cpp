@@ -1,0 +1,148 @@
+// Tests of the driver zkt: the mode argument, translating (n), compiling (c) and running (r).
+#include "launcher/launcher.h"
+#include "tests/launcher/run_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zkttest;
+
+namespace {
+
+const char* const kHello = "main()\n{\n\treturn 0;\n}\n";
+const char* const kNotStarted = "zkt: this program is started through zkc, zkr or zkn\n";
+
+std::string mode(char letter) {
+    return std::string(1, letter) + kLauncherMarker;
+}
+
+class DriverTest : public ::testing::Test {
+  protected:
+    TempDir work;  // the current directory of each run
+    TempDir tools; // stubs and copies of programs
+
+    // Runs `driver` with the arguments; `env` is a list of shell assignments to export first.
+    RunResult drive(const std::string& args, const std::string& env = "",
+                    const std::string& driver = bin("zkt")) {
+        std::string exports = env.empty() ? "" : "export " + env + "; ";
+        return runIn(work.str(), exports + quote(driver) + " " + args);
+    }
+
+    // A C compiler that writes its arguments, one a line, to `args` and ends with 5.
+    std::string recordingCompiler() {
+        std::string path = tools.str("cc-stub");
+        writeScript(path, "printf '%s\\n' \"$@\" >" + quote(work.str("cc.args")) + "\nexit 5");
+        return path;
+    }
+};
+
+TEST_F(DriverTest, RefusesAnythingButAModeArgument) {
+    const std::string cases[] = {"",
+                                 "''",
+                                 "c",
+                                 "cZKTLAUNCHE",
+                                 quote(mode('c') + "X"),
+                                 "x" + std::string(kLauncherMarker),
+                                 "C" + std::string(kLauncherMarker),
+                                 quote(" " + std::string(kLauncherMarker)),
+                                 quote(std::string(kLauncherMarker)) + " c"};
+    for (const std::string& args : cases) {
+        RunResult run = drive(args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.err, kNotStarted) << args;
+        EXPECT_EQ(run.out, "") << args;
+    }
+}
+
+TEST_F(DriverTest, RunModeSaysNoProgramHasBeenBuilt) {
+    RunResult run = drive(mode('r') + " CUST");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no program has been built"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(work.path));
+}
+
+TEST_F(DriverTest, TranslateAndCompileNeedNames) {
+    for (char letter : {'c', 'n'}) {
+        RunResult run = drive(mode(letter));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "zkt: name the sources, for example: zkc CUST\n");
+    }
+}
+
+TEST_F(DriverTest, TranslateModeRunsOnlyZkcomp) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    RunResult run = drive(mode('n') + " HELLO", "CC=" + quote(recordingCompiler()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(work.str("HELLO.C")));
+    EXPECT_FALSE(fs::exists(work.str("HELLO.o")));
+    EXPECT_FALSE(fs::exists(work.str("cc.args")));
+}
+
+TEST_F(DriverTest, CompileModeMakesAnObjectFileBesideTheC) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    writeText(work.str("sub/TWO.ZKT"), kHello);
+    RunResult run = drive(mode('c') + " HELLO sub/two.zkt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readText(work.str("HELLO.o")).substr(0, 4), "\x7f"
+                                                          "ELF");
+    EXPECT_EQ(readText(work.str("sub/TWO.o")).substr(0, 4), "\x7f"
+                                                            "ELF");
+}
+
+TEST_F(DriverTest, CompileModeUsesTheWordsOfCcAndReturnsItsStatus) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(recordingCompiler() + " -DEXTRA"));
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(readText(work.str("cc.args")), "-DEXTRA\n-std=gnu89\n-I\n" +
+                                                 std::string(ZKT_HEADER_DIR) +
+                                                 "\n-c\n-o\nHELLO.o\n-x\nc\nHELLO.C\n");
+}
+
+TEST_F(DriverTest, StopsAtTheFirstFailureWithItsStatus) {
+    writeText(work.str("LAST.ZKT"), kHello);
+    RunResult run = drive(mode('c') + " MISSING LAST");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("MISSING.ZKT"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(work.str("LAST.C")));
+    EXPECT_FALSE(fs::exists(work.str("LAST.o")));
+}
+
+TEST_F(DriverTest, FindsZkcompOnPathWhenItIsNotBesideTheDriver) {
+    fs::create_directories(tools.str("alone"));
+    fs::copy_file(bin("zkt"), tools.str("alone/zkt"));
+    writeScript(tools.str("path/zkcomp"),
+                "printf '%s\\n' \"$@\" >" + quote(work.str("zkcomp.args")) + "\nexit 9");
+    RunResult run =
+        drive(mode('n') + " HELLO", "PATH=" + quote(tools.str("path")), tools.str("alone/zkt"));
+    EXPECT_EQ(run.status, 9);
+    EXPECT_EQ(readText(work.str("zkcomp.args")), "HELLO\n");
+
+    fs::remove(tools.str("path/zkcomp"));
+    run = drive(mode('n') + " HELLO", "PATH=" + quote(tools.str("path")), tools.str("alone/zkt"));
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "zkt: cannot find zkcomp beside zkt or on PATH\n");
+}
+
+TEST_F(DriverTest, PrefersTheInstalledHeaderBesideTheDriver) {
+    std::string prefix = fs::canonical(tools.path).string() + "/prefix";
+    fs::create_directories(prefix + "/bin");
+    fs::copy_file(bin("zkt"), prefix + "/bin/zkt");
+    writeScript(prefix + "/bin/zkcomp", ": >HELLO.C");
+    writeText(prefix + "/include/zkt.h", "/* installed */\n");
+    RunResult run =
+        drive(mode('c') + " HELLO", "CC=" + quote(recordingCompiler()), prefix + "/bin/zkt");
+    EXPECT_EQ(run.status, 5);
+    EXPECT_NE(readText(work.str("cc.args")).find("-I\n" + prefix + "/include\n"),
+              std::string::npos);
+}
+
+TEST_F(DriverTest, ReportsAMissingCCompiler) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    RunResult run = drive(mode('c') + " HELLO", "CC=no-such-compiler-here");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "zkt: cannot find the C compiler no-such-compiler-here\n");
+}
+
+} // namespace
