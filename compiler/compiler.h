@@ -9,27 +9,58 @@
 #include <string>
 #include <vector>
 
-constexpr int kChunkSize = 1024;      // a chunk and its terminating NUL
-constexpr int kStreamBuffer = 16384;  // stdio buffer of every file the compiler opens
+constexpr int kChunkSize = 1024;     // a chunk and its terminating NUL
+constexpr int kStreamBuffer = 16384; // buffer of every file the compiler opens
 constexpr int kMaxDataFileEntries = 32;
 constexpr int kMaxScreenEntries = 16;
 constexpr int kMaxQuotedPath = 70;
 extern const char* const kTempOutputName; // "ZKCTMP.TMP", in the current directory
 
-// A stream the compiler opened, with the buffer stdio uses for it.
-struct BufferedFile {
+// An input file, read in blocks into its own 16384-byte buffer (stdio is left
+// unbuffered), so that chunks are cut out of memory, not read byte by byte.
+struct InputFile {
     FILE* file = nullptr;
     std::unique_ptr<char[]> buffer;
-    BufferedFile() = default;
-    BufferedFile(const BufferedFile&) = delete;
-    BufferedFile& operator=(const BufferedFile&) = delete;
-    ~BufferedFile();
+    int filled = 0;                      // bytes in the buffer
+    int position = 0;                    // the next byte to read
+    int nextBreak[4] = {-1, -1, -1, -1}; // where the next `;`, CR, `!`, LF are, once looked up
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
 };
 
-// Gives an opened stream (may be null) its 16384-byte buffer; 0, or -1 when there is no stream.
-int attachBuffer(BufferedFile& stream, FILE* opened);
-// Closes the stream; 0, or -1 when the close failed.
-int closeBuffered(BufferedFile& stream);
+// The temporary output: text gathered in a 16384-byte buffer and written in blocks.
+struct OutputFile {
+    FILE* file = nullptr;
+    std::unique_ptr<char[]> buffer;
+    int filled = 0; // bytes waiting to be written
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+};
+
+#if defined(__GNUC__)
+#define ZKC_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ZKC_PRINTF(f, a)
+#endif
+
+// --- Streams (streams.cpp) ---------------------------------------------------
+// Take over an opened stream (may be null); 0, or -1 when there is none.
+int openInput(InputFile& input, FILE* opened);
+int openOutput(OutputFile& output, FILE* opened);
+void closeInput(InputFile& input);
+// Writes what is waiting and closes; 0, or -1 when a write or the close failed.
+int closeOutput(OutputFile& output);
+// Closes without writing what is still waiting (the file is about to be deleted).
+void abandonOutput(OutputFile& output);
+// Appends text; 0, or -1 when writing a full buffer to the file failed.
+int writeOutput(OutputFile& output, const char* text, size_t length);
+// Generated text, which is written without checks.
+void emit(OutputFile& output, const char* text);
+void emitf(OutputFile& output, const char* format, ...) ZKC_PRINTF(2, 3);
 
 // One `!file` or `!cfile`: its design and whether the program opens it at start.
 struct DataFileEntry {
@@ -57,8 +88,8 @@ struct RunState {
     std::vector<DataFileEntry> dataFiles; // file number = position
     std::vector<ScreenEntry> screens;     // screen number = position
     int mainArgs = -1;                    // -1 until a `main` is seen
-    BufferedFile output;                  // ZKCTMP.TMP
-    std::vector<BufferedFile*> inputs;    // the source and open includes, innermost last
+    OutputFile output;                    // ZKCTMP.TMP
+    std::vector<InputFile*> inputs;       // the source and open includes, innermost last
 };
 
 // --- Run (run.cpp) ---------------------------------------------------------
@@ -70,8 +101,9 @@ int zkcompMain(int argc, char** argv);
 // --- Source text (source_pass.cpp) -------------------------------------------
 // Translates one source or included file into the output.
 void processSource(RunState& run, const std::string& name);
-// Reads the next chunk into `buffer` (NUL-terminated): its length, or -1 at the end of the file.
-int readChunk(FILE* input, char* buffer);
+// Reads the next chunk into `chunk` (NUL-terminated): its length, or -1 at the end of the
+// file. A CR LF pair reads as one newline.
+int readChunk(InputFile& input, char* chunk);
 // Position of an accepted `main` in the chunk, or -1.
 int findMainWord(const char* chunk, int length);
 // Parameter form of the `main` whose parameter text starts at `text`.
@@ -105,10 +137,10 @@ bool isStringField(const FieldDef& field);
 int declareDataFile(RunState& run, const std::string& dataName, const std::string& designPath,
                     bool openAtStart);
 // Writes the declaration of one field ("signed int AGE;\n"). 0, or -1 for a type it cannot declare.
-int declareField(FILE* output, const FieldDef& field);
+int declareField(OutputFile& output, const FieldDef& field);
 
 // --- Conversion routines (conversion.cpp) ------------------------------------
-void writeConversionRoutines(FILE* output, const RunState& run);
+void writeConversionRoutines(OutputFile& output, const RunState& run);
 
 // --- Program entry (program_entry.cpp) ---------------------------------------
 void writeProgramEntry(RunState& run);
@@ -129,4 +161,4 @@ int findDataFile(const Screen& screen, const std::string& designPath);
 void bindScreenFields(ScreenEntry& entry, int k, const Design& design);
 // 0 when every field is bound, else -1 after naming the first one that is not.
 int checkScreenFields(const Screen& screen);
-void writeScreenTable(FILE* output, const ScreenEntry& entry, const char* prefix, int number);
+void writeScreenTable(OutputFile& output, const ScreenEntry& entry, const char* prefix, int number);

@@ -51,30 +51,30 @@ int declareDataFile(RunState& run, const std::string& dataName, const std::strin
         return -1;
     }
     checkDuplicates(run, dataName, designPath);
-    FILE* out = run.output.file;
-    fprintf(out, "struct _%s {\n\tint fileno;\n", dataName.c_str());
+    OutputFile& out = run.output;
+    emitf(out, "struct _%s {\n\tint fileno;\n", dataName.c_str());
     run.dataFiles.push_back({std::make_unique<Design>(), openAtStart});
     Design& design = *run.dataFiles.back().design;
     design.load(designPath, dataName); // a missing or damaged design still declares the file
     trustOnlyReadRows(design);
     for (int i = 0; i < design.fieldCount; ++i) {
-        fputc('\t', out);
+        emit(out, "\t");
         if (declareField(out, design.fields[i]) != 0) return -1;
     }
     if (checkIndexes(design) != 0) return -1;
-    fprintf(out, "\t} %s;\n\n", dataName.c_str());
+    emitf(out, "\t} %s;\n\n", dataName.c_str());
     return 0;
 }
 
-int declareField(FILE* output, const FieldDef& field) {
+int declareField(OutputFile& output, const FieldDef& field) {
     const FieldKind* kind = findFieldKind(field);
     if (!kind || !kind->declaration) {
-        if (field.type == 'u') fputs("un", output); // "unsigned" got that far before the size
+        if (field.type == 'u') emit(output, "un"); // "unsigned" got that far before the size
         return -1;
     }
     if (kind->isString)
-        fprintf(output, "%s%s[%d];\n", kind->declaration, field.name, field.size + 1);
+        emitf(output, "%s%s[%d];\n", kind->declaration, field.name, field.size + 1);
     else
-        fprintf(output, "%s%s;\n", kind->declaration, field.name);
+        emitf(output, "%s%s;\n", kind->declaration, field.name);
     return 0;
 }

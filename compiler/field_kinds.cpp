@@ -31,4 +31,6 @@ const char* conversionSuffix(const FieldDef& field) {
     return field.type == 'u' ? "u" : "";
 }
 
-bool isStringField(const FieldDef& field) { return field.type == 's'; }
+bool isStringField(const FieldDef& field) {
+    return field.type == 's';
+}

@@ -1,4 +1,6 @@
 // zkcomp: translates one ZKT source into C for the run-time library.
 #include "compiler/compiler.h"
 
-int main(int argc, char** argv) { return zkcompMain(argc, argv); }
+int main(int argc, char** argv) {
+    return zkcompMain(argc, argv);
+}

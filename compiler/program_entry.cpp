@@ -27,30 +27,30 @@ void checkMainArgs(int mainArgs) {
     }
 }
 
-void writeScreenInitialisers(FILE* out, const RunState& run) {
+void writeScreenInitialisers(OutputFile& out, const RunState& run) {
     for (size_t n = 0; n < run.screens.size(); ++n) {
         const ScreenEntry& entry = run.screens[n];
-        fprintf(out, "\nvoid ZKinit_%s(void)\n\t{\n", entry.screen->label.c_str());
+        emitf(out, "\nvoid ZKinit_%s(void)\n\t{\n", entry.screen->label.c_str());
         writeScreenTable(out, entry, "\t", static_cast<int>(n));
-        fputs("\t}\n\n", out);
+        emit(out, "\t}\n\n");
     }
 }
 
-void writeOpenAll(FILE* out, const RunState& run) {
-    fputs("\nvoid ZKopenall(void)\n\t{\n", out);
+void writeOpenAll(OutputFile& out, const RunState& run) {
+    emit(out, "\nvoid ZKopenall(void)\n\t{\n");
     for (const DataFileEntry& entry : run.dataFiles)
-        if (entry.openAtStart) fprintf(out, "\tZKopen(%s);\n", entry.design->dataName.c_str());
-    fputs("\t}\n\n", out);
+        if (entry.openAtStart) emitf(out, "\tZKopen(%s);\n", entry.design->dataName.c_str());
+    emit(out, "\t}\n\n");
 }
 
-void registerDataFiles(FILE* out, const RunState& run) {
+void registerDataFiles(OutputFile& out, const RunState& run) {
     for (size_t n = 0; n < run.dataFiles.size(); ++n) {
         const Design& design = *run.dataFiles[n].design;
         int number = static_cast<int>(n);
         std::string mainIndex = design.indexCount > 0 ? design.indexes[0].name : "";
-        fprintf(out, "\t%s.fileno = %d;\n", design.dataName.c_str(), number);
-        fprintf(out, "\tZKfile[%d].path = \"%s\";\n\tZKfile[%d].mainidx = \"%s\";\n", number,
-                quotePath(design.fileName).c_str(), number, cStringText(mainIndex).c_str());
+        emitf(out, "\t%s.fileno = %d;\n", design.dataName.c_str(), number);
+        emitf(out, "\tZKfile[%d].path = \"%s\";\n\tZKfile[%d].mainidx = \"%s\";\n", number,
+              quotePath(design.fileName).c_str(), number, cStringText(mainIndex).c_str());
     }
 }
 
@@ -73,16 +73,16 @@ std::string quotePath(const std::string& path) {
 
 void writeProgramEntry(RunState& run) {
     checkMainArgs(run.mainArgs);
-    FILE* out = run.output.file;
+    OutputFile& out = run.output;
     const MainForm& form = kMainForms[run.mainArgs];
     writeScreenInitialisers(out, run);
     writeOpenAll(out, run);
-    fprintf(out, "\nint main(%s)\n\t{\n", form.parameters);
-    fputs("\tFSinit();\n\tZKinit();\n", out);
+    emitf(out, "\nint main(%s)\n\t{\n", form.parameters);
+    emit(out, "\tFSinit();\n\tZKinit();\n");
     for (const ScreenEntry& entry : run.screens)
-        fprintf(out, "\tZKinit_%s();\n", entry.screen->label.c_str());
+        emitf(out, "\tZKinit_%s();\n", entry.screen->label.c_str());
     registerDataFiles(out, run);
-    fputs("\tZKopenall();\n", out);
-    fprintf(out, "\tZKexit(ZKin(%s", form.arguments);
-    fputs("\treturn 0;\n\t}\n", out);
+    emit(out, "\tZKopenall();\n");
+    emitf(out, "\tZKexit(ZKin(%s", form.arguments);
+    emit(out, "\treturn 0;\n\t}\n");
 }

@@ -11,7 +11,7 @@ const char* const kTempOutputName = "ZKCTMP.TMP";
 
 namespace {
 
-RunState* gRun = nullptr; // the run fatalExit and the out-of-memory handler wind up
+RunState* gRun = nullptr; // the run that fatalExit and the exit handlers close down
 
 void writeUsage() {
     fputs("zkcomp - Quorvane Compiler", stderr);
@@ -31,6 +31,12 @@ const char* sourceArgument(int argc, char** argv) {
     return nullptr;
 }
 
+// The stops that end the run with exit() (OOGA OOGA, Ouch!!, ...) leave the
+// temporary output holding what was written so far.
+void writePendingOutput() {
+    if (gRun) closeOutput(gRun->output);
+}
+
 void outOfMemory() {
     std::set_new_handler(nullptr); // a second failure inside fatalExit must not loop
     fputs("Out of memory - Terminating\n", stderr);
@@ -38,7 +44,7 @@ void outOfMemory() {
 }
 
 void openTempOutput(RunState& run) {
-    if (attachBuffer(run.output, plCreate(kTempOutputName)) != 0) {
+    if (openOutput(run.output, plCreate(kTempOutputName)) != 0) {
         fputs("Can't open temporary file\n", stderr);
         fatalExit();
     }
@@ -47,38 +53,20 @@ void openTempOutput(RunState& run) {
 // Source pass, generated routines and program entry, into ZKCTMP.TMP.
 void translate(RunState& run, const std::string& sourceName) {
     openTempOutput(run);
-    fputs("#include <zkt.h>\n\n", run.output.file);
+    emit(run.output, "#include <zkt.h>\n\n");
     processSource(run, sourceName);
-    writeConversionRoutines(run.output.file, run);
+    writeConversionRoutines(run.output, run);
     writeProgramEntry(run);
-    closeBuffered(run.output);
+    closeOutput(run.output);
 }
 
 } // namespace
 
-BufferedFile::~BufferedFile() { closeBuffered(*this); }
-
-int attachBuffer(BufferedFile& stream, FILE* opened) {
-    if (!opened) return -1;
-    stream.buffer.reset(new char[kStreamBuffer]);
-    setvbuf(opened, stream.buffer.get(), _IOFBF, kStreamBuffer);
-    stream.file = opened;
-    return 0;
-}
-
-int closeBuffered(BufferedFile& stream) {
-    int result = 0;
-    if (stream.file) result = fclose(stream.file) == 0 ? 0 : -1;
-    stream.file = nullptr;
-    stream.buffer.reset();
-    return result;
-}
-
 void fatalExit() {
     if (gRun) {
-        for (BufferedFile* input : gRun->inputs) closeBuffered(*input);
+        for (InputFile* input : gRun->inputs) closeInput(*input);
         gRun->inputs.clear();
-        closeBuffered(gRun->output);
+        abandonOutput(gRun->output);
     }
     plRemove(kTempOutputName);
     std::exit(1);
@@ -90,8 +78,9 @@ int zkcompMain(int argc, char** argv) {
         writeUsage();
         return 1;
     }
-    RunState run; // automatic: its buffers outlive the streams even when exit() ends the run
+    RunState run; // automatic: still alive when a stop calls exit() and writePendingOutput runs
     gRun = &run;
+    std::atexit(writePendingOutput);
     std::set_new_handler(outOfMemory);
     std::string stem = stripExtension(argument);
     translate(run, plUpper(stem + ".ZKT"));

@@ -30,7 +30,7 @@ void bindField(ScreenField& placed, FieldBinding& binding, const Design& design,
 }
 
 // The screen's temporary fields (NAME.ZKV beside the screen) become file-level variables.
-int declareTemporaryFields(FILE* out, ScreenEntry& entry, const std::string& screenPath,
+int declareTemporaryFields(OutputFile& out, ScreenEntry& entry, const std::string& screenPath,
                            const std::string& screenName) {
     Design temporary; // resets designExtension to ".ZKD"
     designExtension[3] = 'V';
@@ -43,32 +43,32 @@ int declareTemporaryFields(FILE* out, ScreenEntry& entry, const std::string& scr
     return 0;
 }
 
-void writeTableRow(FILE* out, const ScreenField& field, const FieldBinding& binding,
+void writeTableRow(OutputFile& out, const ScreenField& field, const FieldBinding& binding,
                    const char* prefix) {
-    fprintf(out, "%s\t{%d, %d, %d, %d, 0, ", prefix, field.row, field.column,
-            effectiveLength(field), binding.typeCode);
+    emitf(out, "%s\t{%d, %d, %d, %d, 0, ", prefix, field.row, field.column, effectiveLength(field),
+          binding.typeCode);
     const std::string& allowed = effectiveAllowed(field);
     if (allowed.empty())
-        fputs("\"^\", ", out);
+        emit(out, "\"^\", ");
     else
-        fprintf(out, "%s, ", allowed.c_str()); // the allowed text is C text of its own
+        emitf(out, "%s, ", allowed.c_str()); // the allowed text is C text of its own
     const std::string& title = effectiveTitle(field);
     if (titleIsNone(title))
-        fputs("\"\", ", out);
+        emit(out, "\"\", ");
     else
-        fprintf(out, "\"%s\", ", cStringText(title).c_str());
-    fprintf(out, "%d, %d, \"%s\"}", static_cast<unsigned char>(effectiveSpecial(field)),
-            field.scrollCount, cStringText(field.boxChars).c_str());
+        emitf(out, "\"%s\", ", cStringText(title).c_str());
+    emitf(out, "%d, %d, \"%s\"}", static_cast<unsigned char>(effectiveSpecial(field)),
+          field.scrollCount, cStringText(field.boxChars).c_str());
 }
 
-void writeValuePointer(FILE* out, const ScreenField& field, const FieldBinding& binding,
+void writeValuePointer(OutputFile& out, const ScreenField& field, const FieldBinding& binding,
                        const char* prefix, int j) {
     const char* address = binding.typeCode == 5 ? "" : "&"; // a string's array is its address
     if (binding.hasDataName)
-        fprintf(out, "%sthis_screen[%d].varptr = %s%s.%s;\n", prefix, j, address,
-                binding.dataName.c_str(), field.name.c_str());
+        emitf(out, "%sthis_screen[%d].varptr = %s%s.%s;\n", prefix, j, address,
+              binding.dataName.c_str(), field.name.c_str());
     else
-        fprintf(out, "%sthis_screen[%d].varptr = %s%s;\n", prefix, j, address, field.name.c_str());
+        emitf(out, "%sthis_screen[%d].varptr = %s%s;\n", prefix, j, address, field.name.c_str());
 }
 
 } // namespace
@@ -87,10 +87,10 @@ int declareScreen(RunState& run, const std::string& screenName, const std::strin
         if (k != -1) bindScreenFields(entry, k, *file.design);
     }
     int number = static_cast<int>(run.screens.size());
-    fprintf(run.output.file, "const int %s = %d;\n\n", screenName.c_str(), number);
+    emitf(run.output, "const int %s = %d;\n\n", screenName.c_str(), number);
     run.screens.push_back(std::move(entry));
     ScreenEntry& placed = run.screens.back();
-    if (declareTemporaryFields(run.output.file, placed, screenPath, screenName) != 0) return -1;
+    if (declareTemporaryFields(run.output, placed, screenPath, screenName) != 0) return -1;
     return checkScreenFields(*placed.screen);
 }
 
@@ -123,19 +123,20 @@ int checkScreenFields(const Screen& screen) {
     return 0;
 }
 
-void writeScreenTable(FILE* output, const ScreenEntry& entry, const char* prefix, int number) {
+void writeScreenTable(OutputFile& output, const ScreenEntry& entry, const char* prefix,
+                      int number) {
     const Screen& screen = *entry.screen;
     int count = screen.fieldCount;
     if (count == 0) // C has no empty tables: one row, never shown, as ZKnelems says
-        fprintf(output, "%sstatic struct ZKdisp_struct this_screen[1];\n", prefix);
+        emitf(output, "%sstatic struct ZKdisp_struct this_screen[1];\n", prefix);
     else
-        fprintf(output, "%sstatic struct ZKdisp_struct this_screen[%d] = {\n", prefix, count);
+        emitf(output, "%sstatic struct ZKdisp_struct this_screen[%d] = {\n", prefix, count);
     for (int j = 0; j < count; ++j) {
         writeTableRow(output, screen.fields[j], entry.bindings[j], prefix);
-        fputs(j == count - 1 ? "};\n" : ",\n", output);
+        emit(output, j == count - 1 ? "};\n" : ",\n");
     }
     for (int j = 0; j < count; ++j)
         writeValuePointer(output, screen.fields[j], entry.bindings[j], prefix, j);
-    fprintf(output, "%sZKscreen[%d] = this_screen;\n", prefix, number);
-    fprintf(output, "%sZKnelems[%d] = %d;\n", prefix, number, count);
+    emitf(output, "%sZKscreen[%d] = this_screen;\n", prefix, number);
+    emitf(output, "%sZKnelems[%d] = %d;\n", prefix, number, count);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -26,10 +27,63 @@ void copyTextChunk(RunState& run) {
         chunk[at] = 'Z';
         chunk[at + 1] = 'K';
     }
-    if (fwrite(chunk, 1, length, run.output.file) != static_cast<size_t>(length)) {
+    if (writeOutput(run.output, chunk, length) != 0) {
         fputs("File write error\n", stderr);
         fatalExit();
     }
+}
+
+// Bytes that may end a run of text: `;` ends a chunk, a CR may begin a CR LF
+// pair, a `!` ends a chunk before it when it follows a newline, and a newline
+// ends a directive chunk (it is looked for only there).
+const char kBreaks[4] = {';', '\r', '!', '\n'};
+
+// The next byte of an input without taking it, or EOF; refills the buffer when it is used up.
+int peekByte(InputFile& input) {
+    if (input.position == input.filled) {
+        input.filled = static_cast<int>(fread(input.buffer.get(), 1, kStreamBuffer, input.file));
+        input.position = 0;
+        for (int& next : input.nextBreak) next = -1;
+    }
+    return input.position < input.filled ? static_cast<unsigned char>(input.buffer[input.position])
+                                         : EOF;
+}
+
+// Where the next break byte of a kind is, at or after the read position (the end of
+// the buffer when there is none). Each is looked up once per occurrence, not per chunk.
+int nextOfKind(InputFile& input, int kind) {
+    int& next = input.nextBreak[kind];
+    if (next < input.position) {
+        const char* from = input.buffer.get() + input.position;
+        const void* found = memchr(from, kBreaks[kind], input.filled - input.position);
+        next = found ? static_cast<int>(static_cast<const char*>(found) - input.buffer.get())
+                     : input.filled;
+    }
+    return next;
+}
+
+// Appends the bytes up to the next break, the end of the buffer or the chunk limit. New length.
+int copyOrdinaryRun(InputFile& input, char* chunk, int n) {
+    int kinds = n > 0 && chunk[0] == '!' ? 4 : 3;
+    int end = input.filled;
+    for (int kind = 0; kind < kinds; ++kind) end = std::min(end, nextOfKind(input, kind));
+    int run = std::min(end - input.position, kChunkSize - 1 - n);
+    memcpy(chunk + n, input.buffer.get() + input.position, run);
+    input.position += run;
+    return n + run;
+}
+
+// Handles the break byte at the read position; true when it ends the chunk.
+bool takeBreak(InputFile& input, char* chunk, int& n) {
+    char c = input.buffer[input.position];
+    if (c == '!' && n > 0 && chunk[n - 1] == '\n') return true; // it begins the next chunk
+    ++input.position;
+    if (c == '\r' && peekByte(input) == '\n') {
+        ++input.position;
+        c = '\n';
+    }
+    chunk[n++] = c;
+    return c == ';' || (c == '\n' && chunk[0] == '!');
 }
 
 } // namespace
@@ -39,41 +93,39 @@ bool isBlank(char c) {
 }
 
 void processSource(RunState& run, const std::string& name) {
-    BufferedFile input;
-    if (attachBuffer(input, plOpenRead(name)) != 0) {
+    InputFile input;
+    if (openInput(input, plOpenRead(name)) != 0) {
         fprintf(stderr, "Can't open %s\n", name.c_str());
         fatalExit();
     }
     run.inputs.push_back(&input);
-    while ((run.chunkLength = readChunk(input.file, run.chunk)) >= 0) {
+    while ((run.chunkLength = readChunk(input, run.chunk)) >= 0) {
         if (run.chunk[0] == '!')
             dispatchDirective(run);
         else
             copyTextChunk(run);
     }
     run.inputs.pop_back();
-    closeBuffered(input);
+    closeInput(input);
 }
 
-int readChunk(FILE* input, char* buffer) {
+int readChunk(InputFile& input, char* chunk) {
     int n = 0;
-    while (n < kChunkSize - 1) {
-        int c = plGetTextChar(input);
-        if (c == EOF) break;
-        if (c == '!' && n > 0 && buffer[n - 1] == '\n') {
-            ungetc(c, input); // the '!' begins the next chunk, a directive
-            break;
-        }
-        buffer[n++] = static_cast<char>(c);
-        if (c == ';' || (c == '\n' && buffer[0] == '!')) break;
+    while (n < kChunkSize - 1 && peekByte(input) != EOF) {
+        n = copyOrdinaryRun(input, chunk, n);
+        bool atBreak = n < kChunkSize - 1 && input.position < input.filled;
+        if (atBreak && takeBreak(input, chunk, n)) break;
     }
-    buffer[n] = 0;
+    chunk[n] = 0;
     return n > 0 ? n : -1;
 }
 
 int findMainWord(const char* chunk, int length) {
-    for (int at = 0; at + 4 <= length; ++at) {
-        if (memcmp(chunk + at, "main", 4) != 0) continue;
+    const char* end = chunk + length;
+    for (const char* m = chunk; (m = static_cast<const char*>(memchr(m, 'm', end - m))); ++m) {
+        if (end - m < 4) break;
+        if (memcmp(m, "main", 4) != 0) continue;
+        int at = static_cast<int>(m - chunk);
         bool freeBefore = at == 0 || !isWordChar(chunk[at - 1]);
         bool freeAfter = at + 4 == length || !isWordChar(chunk[at + 4]);
         return freeBefore && freeAfter ? at : -1; // only the first occurrence counts

@@ -24,7 +24,9 @@ struct Cell {
     bool insert = false;
 };
 
-int textLength(const Cell& c) { return static_cast<int>(std::strlen(c.text)); }
+int textLength(const Cell& c) {
+    return static_cast<int>(std::strlen(c.text));
+}
 
 void drawCell(const Cell& c) {
     FSprint(c.text, c.attr, c.row, c.col);
@@ -114,8 +116,8 @@ KeyEffect extendedKey(Cell& c, int scan, const HelpText* help, int& result) {
 
 } // namespace
 
-CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode,
-                      const char* allowed, char* text, const HelpText* help) {
+CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode, const char* allowed,
+                      char* text, const HelpText* help) {
     if (row < 0 || row > 24 || col < 0 || col + width > 79) return CellInvalid;
     Cell c{row, col, width, attr, text};
     text[width] = 0;
@@ -124,9 +126,8 @@ CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode,
         FScursor(row, col + c.pos);
         int key = readEditorKey();
         int result = 0;
-        KeyEffect effect = (key & kExtendedKey)
-                               ? extendedKey(c, key & 0xFF, help, result)
-                               : plainKey(c, key, caseMode, allowed, result);
+        KeyEffect effect = (key & kExtendedKey) ? extendedKey(c, key & 0xFF, help, result)
+                                                : plainKey(c, key, caseMode, allowed, result);
         if (effect == KeyLeave) return static_cast<CellResult>(result);
         if (effect == KeyNone) continue;
         drawCell(c);

@@ -69,8 +69,8 @@ void drawIndexRow(int screenRow, const IndexDef& index);
 
 // Edits one cell in place. `allowed` lists the characters that may be typed,
 // or, after a leading `^`, those that may not. `help` may be null.
-CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode,
-                      const char* allowed, char* text, const HelpText* help);
+CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode, const char* allowed,
+                      char* text, const HelpText* help);
 
 // Row editors: kRowNext, kRowPrevious or one of the leaving CellResults.
 int editFieldRow(int screenRow, FieldDef& field);

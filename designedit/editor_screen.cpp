@@ -21,7 +21,8 @@ std::string titleName(const std::string& fileName) {
 
 void clearUnusedRows(EditableDesign& design) {
     int from = design.fieldCount < 0 ? 0 : design.fieldCount;
-    for (int i = from; i < static_cast<int>(design.fields.size()); ++i) clearField(design.fields[i]);
+    for (int i = from; i < static_cast<int>(design.fields.size()); ++i)
+        clearField(design.fields[i]);
     for (int a = design.indexCount < 0 ? 0 : design.indexCount; a < kMaxIndexes; ++a)
         clearIndex(design.indexes[a]);
 }

@@ -13,16 +13,19 @@ const char kNumberChars[] = "1234567890 ";
 
 enum FieldCell { NameCell, TitleCell, TypeCell, SizeCell, SpecialCell, BoxCell, AllowedCell };
 
-struct CellSpec {
+struct CellLayout {
     int col, width, caseMode;
     const char* allowed;
     HelpTopic help;
 };
 
-const CellSpec kFieldCells[] = {
-    {5, 24, 0, kNameChars, HelpFieldName},     {31, 24, 0, "^", HelpScreenTitle},
-    {57, 1, 2, "siud", HelpType},              {60, 3, 0, kNumberChars, HelpSize},
-    {65, 1, 2, "123456789ul ", HelpSpecial},   {68, 2, 0, kNumberChars, HelpLength},
+const CellLayout kFieldCells[] = {
+    {5, 24, 0, kNameChars, HelpFieldName},
+    {31, 24, 0, "^", HelpScreenTitle},
+    {57, 1, 2, "siud", HelpType},
+    {60, 3, 0, kNumberChars, HelpSize},
+    {65, 1, 2, "123456789ul ", HelpSpecial},
+    {68, 2, 0, kNumberChars, HelpLength},
     {72, 5, 0, kNameChars, HelpAllowed},
 };
 
@@ -62,7 +65,9 @@ int checkCell(const FieldDef& f, int cell, int result) {
 
 } // namespace
 
-bool validType(char type) { return type != 0 && std::strchr("iuds", type) != nullptr; }
+bool validType(char type) {
+    return type != 0 && std::strchr("iuds", type) != nullptr;
+}
 
 bool validSize(const FieldDef& f) {
     if (f.size == 0) return false;
@@ -107,7 +112,7 @@ int editFieldRow(int screenRow, FieldDef& field) {
     for (;;) {
         char scratch[8];
         char* text = cellText(field, cell, scratch, sizeof scratch);
-        const CellSpec& s = kFieldCells[cell];
+        const CellLayout& s = kFieldCells[cell];
         int result = cellEditor(screenRow, s.col, s.width, kCellAttr, s.caseMode, s.allowed, text,
                                 &kHelpTexts[s.help]);
         storeCell(field, cell, text);

@@ -89,17 +89,21 @@ void fieldPageDown(EditableDesign& design) {
     else
         p.current = design.fieldCount;
     if (p.current > kLastField) p.current = kLastField;
-    for (int i = 0; i < kVisibleFields && p.top < kMaxFields - kVisibleFields &&
-                    p.top < design.fieldCount - 8;
+    for (int i = 0;
+         i < kVisibleFields && p.top < kMaxFields - kVisibleFields && p.top < design.fieldCount - 8;
          ++i)
         windowUp(design);
 }
 
 } // namespace
 
-FieldTablePosition& fieldTablePosition() { return gPosition; }
+FieldTablePosition& fieldTablePosition() {
+    return gPosition;
+}
 
-void resetFieldTablePosition() { gPosition = FieldTablePosition(); }
+void resetFieldTablePosition() {
+    gPosition = FieldTablePosition();
+}
 
 void recountFields(Design& design) {
     int count = static_cast<int>(design.fields.size());

@@ -61,17 +61,17 @@ void printNumberAt(int value, int row, int col) {
 
 // Row 12 of the box: "Line" and one number, or "Lines", two numbers and "and".
 void printLines(int first, int second) {
-if (second == 0) {
-    FSprint("Line", 0x0B, 12, 36);
-    printNumberAt(first, 12, 41);
-} else {
-    char digits[8];
-    int andCol = 39 + std::snprintf(digits, sizeof digits, "%d", first);
-    FSprint("Lines", 0x0B, 12, 32);
-    printNumberAt(first, 12, 38);
-    FSprint("and", 0x0B, 12, andCol);
-    printNumberAt(second, 12, andCol + 4);
-}
+    if (second == 0) {
+        FSprint("Line", 0x0B, 12, 36);
+        printNumberAt(first, 12, 41);
+    } else {
+        char digits[8];
+        int andCol = 39 + std::snprintf(digits, sizeof digits, "%d", first);
+        FSprint("Lines", 0x0B, 12, 32);
+        printNumberAt(first, 12, 38);
+        FSprint("and", 0x0B, 12, andCol);
+        printNumberAt(second, 12, andCol + 4);
+    }
 }
 
 } // namespace

@@ -32,28 +32,52 @@ int measureBar(const char* const* items, int gap, int& width) {
     return width > 80 ? -1 : count;
 }
 
-void drawBar(const char* const* items, int count, int row, int start, int gap, uint8_t attr,
-             uint8_t selattr, uint8_t hotattr, int* hotKeys) {
-    int column = start;
-    for (int i = 0; i < count; ++i) {
-        int length = static_cast<int>(std::strlen(items[i])) - 1;
-        uint8_t hot = FSmenuitem(items[i], row, column, attr, hotattr);
-        hotKeys[i] = hot == 0xFF ? -1 : upper(hot);
-        if (i == highlighted) FSsetattr(selattr, row, column, length);
-        column += length + gap;
+constexpr int kKeepReading = -2;
+
+struct Bar {
+    const char* const* items;
+    int count, row, start, gap;
+    uint8_t attr, selattr, hotattr;
+    int hotKeys[kMaxItems];
+};
+
+void drawBar(Bar& bar) {
+    int column = bar.start;
+    for (int i = 0; i < bar.count; ++i) {
+        int length = static_cast<int>(std::strlen(bar.items[i])) - 1;
+        uint8_t hot = FSmenuitem(bar.items[i], bar.row, column, bar.attr, bar.hotattr);
+        bar.hotKeys[i] = hot == 0xFF ? -1 : upper(hot);
+        if (i == highlighted) FSsetattr(bar.selattr, bar.row, column, length);
+        column += length + bar.gap;
     }
 }
 
-// Highlights every item with the hot key; true when there was one.
-bool chooseByHotKey(int key, const int* hotKeys, int count) {
+// Highlights every item with the hot key, so the last of them wins; true
+// when there was one.
+bool chooseByHotKey(const Bar& bar, int key) {
     bool found = false;
-    for (int i = 0; i < count; ++i) {
-        if (hotKeys[i] == key) {
+    for (int i = 0; i < bar.count; ++i) {
+        if (bar.hotKeys[i] == key) {
             highlighted = i;
             found = true;
         }
     }
     return found;
+}
+
+// Acts on one key: the index chosen, -1 for Esc, or kKeepReading. `hot` is
+// set when a hot key chose the item (the bar is drawn once more first).
+int barKey(const Bar& bar, int key, bool& hot) {
+    if (key == 0) {
+        int scan = FSgetkey();
+        if (scan == FS_RIGHT) highlighted = (highlighted + 1) % bar.count;
+        if (scan == FS_LEFT) highlighted = (highlighted + bar.count - 1) % bar.count;
+        return kKeepReading;
+    }
+    if (key == kEnter) return highlighted;
+    if (key == kEsc) return -1;
+    hot = chooseByHotKey(bar, key);
+    return kKeepReading;
 }
 
 } // namespace
@@ -90,25 +114,15 @@ int FSbarmenu(int16_t row, int16_t col, int16_t gap, const char* const* items, u
     FSsetshape(0x22, 0x22);
     if (items != lastList || highlighted >= count) highlighted = 0;
     lastList = items;
-    int start = col == -1 ? 39 - width / 2 : col;
-    FSsetattr(attr, row, start, width);
-    int hotKeys[kMaxItems];
-    for (bool hot = false;;) {
-        drawBar(items, count, row, start, gap, attr, selattr, hotattr, hotKeys);
-        if (hot) return highlighted;
-        int key = upper(FSgetkey());
-        if (key == 0) {
-            int scan = FSgetkey();
-            if (scan == FS_RIGHT) highlighted = (highlighted + 1) % count;
-            if (scan == FS_LEFT) highlighted = (highlighted + count - 1) % count;
-        } else if (key == kEnter || key == kEsc) {
-            FSsetshape(static_cast<uint8_t>(shapeStart), static_cast<uint8_t>(shapeEnd));
-            return key == kEnter ? highlighted : -1;
-        } else if (chooseByHotKey(key, hotKeys, count)) {
-            FSsetshape(static_cast<uint8_t>(shapeStart), static_cast<uint8_t>(shapeEnd));
-            hot = true;
-        }
+    Bar bar{items, count, row, col == -1 ? 39 - width / 2 : col, gap, attr, selattr, hotattr, {}};
+    FSsetattr(attr, row, static_cast<int16_t>(bar.start), static_cast<int16_t>(width));
+    int result = kKeepReading;
+    for (bool hot = false; result == kKeepReading;) {
+        drawBar(bar);
+        result = hot ? highlighted : barKey(bar, upper(FSgetkey()), hot);
     }
+    FSsetshape(static_cast<uint8_t>(shapeStart), static_cast<uint8_t>(shapeEnd));
+    return result;
 }
 
 int FSyesno(uint8_t attr, int16_t row, int16_t col) {

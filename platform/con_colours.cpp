@@ -38,10 +38,8 @@ PlStyle plAttrStyle(uint8_t attr, int colours) {
     return s;
 }
 
-int plColourPair(int fg, int bg, int colours, int pairs) {
-    int combinations = colours >= 16 ? 128 : 64;
+int plColourPair(int fg, int bg, int colours) {
     int n = colours >= 16 ? bg * 16 + fg : bg * 8 + (fg & 7);
-    if (pairs > combinations) return n + 1;
     if (n == 7) return 0;
     if (n == 0) return 7;
     return n;

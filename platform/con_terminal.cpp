@@ -17,6 +17,7 @@ volatile std::sig_atomic_t plResizePending = 0;
 
 namespace {
 
+const char kTooSmall[] = "the terminal must be at least 80 columns by 25 rows";
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction oldActions[3];
 struct sigaction oldResize;
@@ -42,13 +43,19 @@ void onResize(int) {
     plResizePending = 1;
 }
 
+// The program's own handlers, saved before ncurses puts in its own.
+void saveHandlers() {
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &oldActions[i]);
+    sigaction(SIGWINCH, nullptr, &oldResize);
+}
+
 void installHandlers() {
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &oldActions[i]);
+    for (int sig : kSignals) sigaction(sig, &sa, nullptr);
     sa.sa_handler = onResize;
-    sigaction(SIGWINCH, &sa, &oldResize);
+    sigaction(SIGWINCH, &sa, nullptr);
 }
 
 void removeHandlers() {
@@ -80,7 +87,7 @@ void checkTerminal() {
     struct winsize ws = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
         (ws.ws_col < kScreenCols || ws.ws_row < kScreenRows)) {
-        refuse("the terminal must be at least 80 columns by 25 rows");
+        refuse(kTooSmall);
     }
 }
 
@@ -102,20 +109,31 @@ TerminalConsole::TerminalConsole() {
     std::memcpy(shown_, cells_, sizeof cells_);
 }
 
-void TerminalConsole::open() {
-    if (open_) return;
+// Starts ncurses on the terminal, or ends the program when it cannot be used.
+static void* takeOverTerminal() {
     checkTerminal();
     std::setlocale(LC_CTYPE, "");
-    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::fflush(stdout);
+    saveHandlers();
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) refuse("cannot use this terminal (is TERM set correctly?)");
-    screen_ = screen;
+    if (LINES < kScreenRows || COLS < kScreenCols) {
+        endwin();
+        delscreen(screen);
+        refuse(kTooSmall);
+    }
     raw();
     noecho();
     nonl();
     keypad(stdscr, FALSE);
     meta(stdscr, TRUE);
+    return screen;
+}
+
+void TerminalConsole::open() {
+    if (open_) return;
+    screen_ = takeOverTerminal();
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     setUpColours();
     static bool exitHandler = false;
     if (!exitHandler) exitHandler = std::atexit(closeAtExit) == 0;
@@ -136,11 +154,10 @@ void TerminalConsole::setUpColours() {
         colours_ = 8;
     else
         return;
-    pairs_ = COLOR_PAIRS;
-    if (plColourPair(7, 0, colours_, pairs_) == 0) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    use_default_colors(); // pair 0, grey on black, is the terminal's own colours
     for (int fg = 0; fg < colours_; ++fg) {
         for (int bg = 0; bg < 8; ++bg) {
-            int pair = plColourPair(fg, bg, colours_, pairs_);
+            int pair = plColourPair(fg, bg, colours_);
             if (pair != 0)
                 init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
         }
@@ -158,7 +175,7 @@ void TerminalConsole::drawCell(int row, int col) {
     if (style.bold) attrs |= A_BOLD;
     if (style.blink) attrs |= A_BLINK;
     if (style.reverse) attrs |= A_REVERSE;
-    int pair = colours_ ? plColourPair(style.fg, style.bg, colours_, pairs_) : 0;
+    int pair = colours_ ? plColourPair(style.fg, style.bg, colours_) : 0;
     cchar_t c;
     setcchar(&c, text, attrs, static_cast<short>(pair), nullptr);
     mvadd_wch(row, col, &c);

@@ -53,7 +53,6 @@ class TerminalConsole : public Console {
     bool open_ = false;
     void* screen_ = nullptr; // SCREEN*
     int colours_ = 0;        // 0 monochrome, 8 or 16
-    int pairs_ = 0;
     bool utf8_ = true;
     int escDelay_ = 25;
     int heldStderr_ = -1; // the real standard error while the display is up

@@ -211,11 +211,10 @@ struct PlStyle {
 };
 PlStyle plAttrStyle(uint8_t attr, int colours);
 // The colour pair for an ANSI foreground (0 to `colours` - 1) and background
-// (0 to 7) on a terminal with `colours` (8 or 16) and `pairs` colour pairs.
-// When the terminal has no pairs to spare (64 for 8 colours, 128 for 16),
-// grey on black is pair 0, the terminal's default; otherwise every
-// combination has a pair of its own, from 1.
-int plColourPair(int fg, int bg, int colours, int pairs);
+// (0 to 7) on a terminal with `colours` (8 or 16): grey on black is pair 0,
+// the terminal's default colours, and black on black takes pair 7, so that
+// 64 pairs do for 8 colours and 128 for 16.
+int plColourPair(int fg, int bg, int colours);
 
 // A console in memory, for tests: cells, cursor and shape readable, keys and
 // mouse events fed from a script, beeps counted. When the key script has run

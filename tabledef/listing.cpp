@@ -7,7 +7,9 @@
 
 namespace {
 
-void putText(const char* text, size_t size) { std::fwrite(text, 1, strnlen(text, size), stdout); }
+void putText(const char* text, size_t size) {
+    std::fwrite(text, 1, strnlen(text, size), stdout);
+}
 
 void listField(int n, const FieldDef& f) {
     std::printf("%d: ", n + 1);

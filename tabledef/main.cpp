@@ -27,7 +27,9 @@ constexpr size_t kLongestBase = 61;
     std::exit(1);
 }
 
-bool isSwitch(const std::string& arg) { return !arg.empty() && arg[0] == '-'; }
+bool isSwitch(const std::string& arg) {
+    return !arg.empty() && arg[0] == '-';
+}
 
 // First pass: every switch must be -l (in either case, only its second
 // character counts); a switch alone is not enough. Returns the listing flag.

@@ -1,0 +1,375 @@
+// zkcomp's failures, file names and main forms, as tables of command lines and what they leave.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>; // path in work, content
+
+struct RunCase {
+    std::string name;
+    Files files;        // a path ending in '/' makes a directory
+    std::string recipe; // fixtures, as in the golden folders
+    std::vector<std::string> args;
+    std::string err; // the whole standard error stream
+    int status;
+    std::vector<std::string> present; // paths in work that must exist afterwards
+    std::vector<std::string> absent;  // and that must not
+    Files after;                      // files whose content afterwards is known
+    std::string cwd = "";             // where zkcomp runs, inside work
+    std::string tempLink = "";        // ZKCTMP.TMP made a symbolic link to this first
+    std::string outputHas = "";       // a line PROG.C must hold
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string kMain = "int main(void)\n{\n\treturn 0;\n}\n";
+const std::string kOld = "previous output\n";
+const std::string kUsage = "zkcomp - Quorvane Compiler Version: 01.00 (Release)\n"
+                           "Usage: zkcomp sourcefile [...]\n\n"
+                           "Part of the ZKT system for C. For more details, please "
+                           "see the README that comes with the tool set.\n";
+const std::string kTemp = "ZKCTMP.TMP";
+
+// A source PROG.ZKT and an earlier output PROG.C, which a failing run must leave alone.
+Files program(const std::string& text) {
+    return {{"PROG.ZKT", text}, {"PROG.C", kOld}};
+}
+
+// A failure through fatalExit: no temporary file, the earlier output untouched.
+RunCase fatal(const std::string& name, const std::string& source, const std::string& recipe,
+              const std::string& err) {
+    return {name, program(source), recipe, {"PROG"}, err, 1, {}, {kTemp}, {{"PROG.C", kOld}}};
+}
+
+// A stop that ends the run at once while screen S binds its temporary fields: the
+// temporary file stays, holding what was written before.
+RunCase stop(const std::string& name, const std::string& recipe, const std::string& err) {
+    return {name,
+            program("!screen S SCR\\S\n" + kMain),
+            recipe,
+            {"PROG"},
+            err,
+            1,
+            {},
+            {},
+            {{"PROG.C", kOld}, {kTemp, "#include <zkt.h>\n\nconst int S = 0;\n\n"}}};
+}
+
+// A run that succeeds, maybe after messages of the design reader.
+RunCase fine(const std::string& name, const std::string& source, const std::string& recipe,
+             const std::string& err) {
+    return {name, {{"PROG.ZKT", source}}, recipe, {"PROG"}, err, 0, {"PROG.C"}, {kTemp}, {}};
+}
+
+std::string manyFiles(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "!cfile F" + std::to_string(i) + " D" + std::to_string(i) + "\n";
+    return text + kMain;
+}
+
+std::string manyScreens(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "!screen S" + std::to_string(i) + " SCR\\E\n";
+    return text + kMain;
+}
+
+const std::string kCust = "design DATA\\CUST\nfield CODE|Code|s|6\nfield AGE|Age|u|1\n";
+const std::string kCustScreen = "screen SCR\\S\nplace CODE,,3,20,,0,,0,[],0\nlist DATA\\CUST\n";
+// A temporary field T placed on screen S, of the type and size given.
+std::string tempField(const std::string& text) {
+    return "tempdesign SCR\\S\nfield T|Temp|" + text +
+           "\nscreen SCR\\S\nplace T,,3,20,,0,,0,[],255\n";
+}
+
+const std::string kPath70 = "DIR\\" + std::string(66, 'A');
+const std::string kPath71 = kPath70 + "B";
+
+std::vector<RunCase> failureCases() {
+    return {
+        {"UsageWithoutArguments", {}, "", {}, kUsage, 1, {}, {kTemp}, {}},
+        {"UsageWhenEveryArgumentIsASwitch", {}, "", {"-x", "-y"}, kUsage, 1, {}, {kTemp}, {}},
+        {"TemporaryFileCannotBeCreated",
+         {{"PROG.ZKT", kMain}, {"PROG.C", kOld}, {"ZKCTMP.TMP/", ""}, {"ZKCTMP.TMP/keep", "x"}},
+         "",
+         {"PROG"},
+         "Can't open temporary file\n",
+         1,
+         {"ZKCTMP.TMP/keep"},
+         {},
+         {{"PROG.C", kOld}}},
+        {"SourceCannotBeOpened",
+         {{"PROG.C", kOld}},
+         "",
+         {"prog"},
+         "Can't open PROG.ZKT\n",
+         1,
+         {},
+         {kTemp},
+         {{"PROG.C", kOld}}},
+        fatal("IncludeCannotBeOpened", "int a;\n!include missing.h\n" + kMain, "",
+              "Can't open missing.h\n"),
+        fatal("IncludeNameEndsAtSemicolon", "!include defs.h; x\n" + kMain, "",
+              "Can't open defs.h;\n"),
+        {"CopiedTextCannotBeWritten",
+         program(std::string(20000, ' ') + kMain),
+         "",
+         {"PROG"},
+         "File write error\n",
+         1,
+         {},
+         {kTemp},
+         {{"PROG.C", kOld}},
+         "",
+         "/dev/full"},
+        fatal("UnsignedOfSizeThreeCrLf", "!file X DATA\\X\r\n" + kMain,
+              "design DATA\\X\nfield N|N|u|3\n", "Bad line: !file X DATA\\X\n"),
+        fatal("UnknownFieldType", "!cfile X DATA\\X\n" + kMain, "design DATA\\X\nfield N|N|x|3\n",
+              "Bad line: !cfile X DATA\\X\n"),
+        fatal("DateOfSizeThree", "!file X DATA\\X\n" + kMain, "design DATA\\X\nfield N|N|d|3\n",
+              "Bad line: !file X DATA\\X\n"),
+        fatal("TemporaryFieldOfUnknownType", "!screen S SCR\\S\n" + kMain,
+              "tempdesign SCR\\S\nfield T|Temp|q|2\nscreen SCR\\S\n",
+              "Bad line: !screen S SCR\\S\n"),
+        fatal("ScreenFileMissing", "!screen S NOSUCH\n" + kMain, "",
+              "Bad line: !screen S NOSUCH\n"),
+        fatal("FieldNameNotInDesign", "!file CUST DATA\\CUST\n!screen S SCR\\S\n" + kMain,
+              kCust + "screen SCR\\S\nplace NOPE,,3,20,,0,,0,[],0\nlist DATA\\CUST\n",
+              "Error: Can't locate field NOPE\nBad line: !screen S SCR\\S\n"),
+        fatal("FieldOfAnotherDataFileNumber", "!file CUST DATA\\CUST\n!screen S SCR\\S\n" + kMain,
+              kCust + "screen SCR\\S\nplace CODE,,3,20,,0,,0,[],1\nlist DATA\\CUST\n",
+              "Error: Can't locate field CODE\nBad line: !screen S SCR\\S\n"),
+        fatal("ScreenBeforeItsDataFile", "!screen S SCR\\S\n!file CUST DATA\\CUST\n" + kMain,
+              kCust + kCustScreen, "Error: Can't locate field CODE\nBad line: !screen S SCR\\S\n"),
+        fatal("TemporaryFieldWithoutTemporaryDesign", "!screen S SCR\\S\n" + kMain,
+              "screen SCR\\S\nplace T,,3,20,,0,,0,[],255\n",
+              "Error: Can't locate field T\nBad line: !screen S SCR\\S\n"),
+        fatal("DuplicateDataFileName", "!file CUST DATA\\CUST\n!cfile CUST DATA\\OTHER\n" + kMain,
+              kCust, "Duplicate file name: CUST\n"),
+        fatal("DuplicateDesignPathInOtherCase", "!file A data\\cust\n!cfile B DATA\\CUST\n" + kMain,
+              kCust, "Duplicate file: DATA\\CUST\n"),
+        fatal("FieldRecordCut", "!file BAD DATA\\BAD\n" + kMain,
+              kCust + "design DATA\\BAD\nfield A|A|i|2\nfield B|B|i|2\ncut DATA\\BAD.ZKD 76\n",
+              "Error reading file: DATA\\BAD.ZKD\nBad line: !file BAD DATA\\BAD\n"),
+        fatal("IndexPastTheFieldTable", "!file CUST DATA\\CUST\n" + kMain,
+              kCust + "index BYX 1 3\n",
+              "Error: Index BYX of DATA\\CUST names field 3, but the design has 2 fields\n"
+              "Bad line: !file CUST DATA\\CUST\n"),
+        fatal("TooManyDataFiles", manyFiles(33), "",
+              "Too many data files\nBad line: !cfile F32 D32\n"),
+        fatal("TooManyScreens", manyScreens(17), "screen SCR\\E\n",
+              "Too many screens\nBad line: !screen S16 SCR\\E\n"),
+        fatal("NoMain", "int mainly;\n", "", "Error: No main function\n"),
+        fatal("EmptySource", "", "", "Error: No main function\n"),
+        fatal("MainWithFourParameters", "int main(int a, int b, int c, int d)\n{\n\treturn 0;\n}\n",
+              "", "Error: Too many arguments in main()\n"),
+        fatal("DesignPathOf71Characters", "!cfile LONG " + kPath71 + "\n" + kMain, "",
+              "cpath error\n"),
+        stop("BoundIntegerOfSizeThree", tempField("i|3||5"), "OOGA OOGA\n"),
+        stop("BoundIntegerOfSizeThreeWithoutBoxLength", tempField("u|3"), "Ouch!!\n"),
+        stop("BoundFieldOfUnknownType", tempField("x|2||4"), "ByeBye\n"),
+        stop("BoundFieldOfUnknownTypeWithoutBoxLength", tempField("x|2"), "Ouch Too!!\n"),
+        {"FinalRenameFails",
+         {{"PROG.ZKT", kMain}, {"PROG.C/", ""}, {"PROG.C/keep", "x"}},
+         "",
+         {"PROG"},
+         "",
+         255,
+         {kTemp, "PROG.C/keep"},
+         {},
+         {}},
+    };
+}
+
+std::vector<RunCase> acceptedCases() {
+    return {
+        fine("DesignHeaderCut", "!file BAD DATA\\BAD\n" + kMain, "bytes DATA\\BAD.ZKD 010000\n",
+             "Not a dbdesign file: DATA\\BAD.ZKD\n"),
+        fine("IndexRecordCut", "!file BAD DATA\\BAD\n" + kMain,
+             "design DATA\\BAD\nfield A|A|i|2\nindex BYA 1\ncut DATA\\BAD.ZKD 80\n",
+             "Error reading file: DATA\\BAD.ZKD\n"),
+        fine("TemporaryDesignDamaged", "!screen S SCR\\S\n" + kMain,
+             "screen SCR\\S\nbytes SCR\\S.ZKV 01\n", "Not a dbdesign file: SCR\\S.ZKV\n"),
+        {"DesignPathOf70Characters",
+         {{"PROG.ZKT", "!cfile LONG " + kPath70 + "\n" + kMain}},
+         "",
+         {"PROG"},
+         "",
+         0,
+         {"PROG.C"},
+         {kTemp},
+         {},
+         "",
+         "",
+         "\tZKfile[0].path = \"DIR\\\\" + std::string(66, 'A') + "\";"},
+        {"PlainName",
+         {{"PROG.ZKT", kMain}},
+         "",
+         {"prog"},
+         "",
+         0,
+         {"prog.C"},
+         {"PROG.C", kTemp},
+         {}},
+        {"ExtensionZkt",
+         {{"PROG.ZKT", kMain}},
+         "",
+         {"prog.zkt"},
+         "",
+         0,
+         {"PROG.C"},
+         {"prog.C"},
+         {}},
+        {"OtherExtension", {{"PROG.ZKT", kMain}}, "", {"prog.xyz"}, "", 0, {"PROG.C"}, {}, {}},
+        {"ParentFolder",
+         {{"PROG.ZKT", kMain}, {"sub/", ""}},
+         "",
+         {"..\\prog"},
+         "",
+         0,
+         {"prog.C"},
+         {"sub/prog.C", "sub/ZKCTMP.TMP", "PROG.C"},
+         {},
+         "sub"},
+        {"OnlyTheFirstSource",
+         {{"A.ZKT", kMain}, {"B.ZKT", kMain}},
+         "",
+         {"a", "b"},
+         "",
+         0,
+         {"a.C"},
+         {"b.C", "B.C"},
+         {}},
+        {"SwitchesSkipped", {{"PROG.ZKT", kMain}}, "", {"-x", "prog"}, "", 0, {"prog.C"}, {}, {}},
+        {"SourceFoundInAnyCase", {{"prog.zkt", kMain}}, "", {"PROG"}, "", 0, {"PROG.C"}, {}, {}},
+        {"EarlierOutputInOtherCaseReplaced",
+         {{"PROG.ZKT", kMain}, {"prog.c", kOld}},
+         "",
+         {"PROG"},
+         "",
+         0,
+         {"PROG.C"},
+         {"prog.c"},
+         {}},
+    };
+}
+
+class RunTable : public ::testing::TestWithParam<RunCase> {};
+
+void makeFiles(const std::string& work, const Files& files) {
+    for (const auto& [path, text] : files) {
+        std::string full = work + "/" + path;
+        fs::create_directories(fs::path(full).parent_path());
+        if (path.back() != '/') writeFile(full, text);
+    }
+}
+
+TEST_P(RunTable, EndsAsExpected) {
+    const RunCase& c = GetParam();
+    if (!c.tempLink.empty() && !fileExists(c.tempLink)) GTEST_SKIP() << c.tempLink << " missing";
+    Scratch scratch(c.name);
+    makeFiles(scratch.work, c.files);
+    ASSERT_EQ(buildFixtures(scratch.work, c.recipe), "");
+    if (!c.tempLink.empty()) fs::create_symlink(c.tempLink, scratch.work + "/" + kTemp);
+
+    RunResult run = runZkcomp(scratch, scratch.work + "/" + c.cwd, c.args);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+    for (const std::string& path : c.present)
+        EXPECT_TRUE(fileExists(scratch.work + "/" + path)) << path << " should exist";
+    for (const std::string& path : c.absent)
+        EXPECT_FALSE(fileExists(scratch.work + "/" + path)) << path << " should not exist";
+    for (const auto& [path, text] : c.after) EXPECT_EQ(readFile(scratch.work + "/" + path), text);
+    if (!c.outputHas.empty()) {
+        std::string output = "\n" + readFile(scratch.work + "/PROG.C");
+        EXPECT_NE(output.find("\n" + c.outputHas + "\n"), std::string::npos) << output;
+    }
+    scratch.keep = HasFailure();
+}
+
+std::string caseName(const ::testing::TestParamInfo<RunCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(compilerFailures, RunTable, ::testing::ValuesIn(failureCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(compilerAccepted, RunTable, ::testing::ValuesIn(acceptedCases()),
+                         caseName);
+
+} // namespace
+
+namespace {
+
+// Each form of the source's main: how it is renamed, and the main and ZKexit lines it gives.
+struct MainForm {
+    std::string name;
+    std::string source;
+    std::string renamed;    // a line of the output
+    std::string parameters; // of the generated main
+    std::string exitLine;
+};
+
+void PrintTo(const MainForm& form, std::ostream* out) {
+    *out << form.name;
+}
+
+const std::string kBody = "\n{\n\treturn 0;\n}\n";
+
+std::vector<MainForm> mainForms() {
+    return {
+        {"EmptyParentheses", "int main()" + kBody, "int ZKin()", "void", "\tZKexit(ZKin());"},
+        {"Void", "int main(void)" + kBody, "int ZKin(void)", "void", "\tZKexit(ZKin());"},
+        {"BlanksAroundVoid", "int main ( void )" + kBody, "int ZKin ( void )", "void",
+         "\tZKexit(ZKin());"},
+        {"BlanksOnly", "int main( \t )" + kBody, "int ZKin( \t )", "void", "\tZKexit(ZKin());"},
+        {"OneParameter", "int main(int argc)" + kBody, "int ZKin(int argc)", "int argc",
+         "\tZKexit(ZKin(argc));"},
+        {"TwoParameters", "int main(int argc, char *argv[])" + kBody,
+         "int ZKin(int argc, char *argv[])", "int argc, char *argv[]",
+         "\tZKexit(ZKin(argc, argv));"},
+        {"ThreeParameters", "int main(int argc, char *argv[], char *env[])" + kBody,
+         "int ZKin(int argc, char *argv[], char *env[])", "int argc, char *argv[], char *env[]",
+         "\tZKexit(ZKin(argc, argv, env));"},
+        {"OldStyleDefinition", "int main(argc, argv)\nint argc;\nchar *argv[];" + kBody,
+         "int ZKin(argc, argv)", "int argc, char *argv[]", "\tZKexit(ZKin(argc, argv));"},
+        {"LastMentionCounts", "int main()" + kBody + "/* then main(count) */\n",
+         "/* then ZKin(count) */", "int argc", "\tZKexit(ZKin(argc));"},
+    };
+}
+
+class MainFormTable : public ::testing::TestWithParam<MainForm> {};
+
+bool hasLine(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST_P(MainFormTable, RenamesAndForwards) {
+    const MainForm& form = GetParam();
+    Scratch scratch("main-" + form.name);
+    writeFile(scratch.work + "/PROG.ZKT", form.source);
+    RunResult run = runZkcomp(scratch, scratch.work, {"PROG"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string output = readFile(scratch.work + "/PROG.C");
+    EXPECT_TRUE(hasLine(output, form.renamed)) << output;
+    EXPECT_TRUE(hasLine(output, "int main(" + form.parameters + ")")) << output;
+    EXPECT_TRUE(hasLine(output, form.exitLine)) << output;
+    EXPECT_EQ(output.find("main"), output.rfind("main")) << "only the generated main remains";
+    EXPECT_EQ(syntaxCheck(scratch, scratch.work + "/PROG.C"), "");
+    scratch.keep = HasFailure();
+}
+
+INSTANTIATE_TEST_SUITE_P(compiler, MainFormTable, ::testing::ValuesIn(mainForms()),
+                         [](const ::testing::TestParamInfo<MainForm>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace

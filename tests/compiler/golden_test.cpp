@@ -29,8 +29,7 @@ bool isInput(const fs::path& path) {
 void copyInputs(const std::string& from, const std::string& to) {
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         if (!isInput(entry.path())) continue;
-        fs::copy(entry.path(), fs::path(to) / entry.path().filename(),
-                 fs::copy_options::recursive);
+        fs::copy(entry.path(), fs::path(to) / entry.path().filename(), fs::copy_options::recursive);
     }
 }
 

@@ -50,8 +50,8 @@ void copyText(char* buffer, size_t size, const std::string& text) {
 }
 
 // name|title|type|size[|special|box|allowed]
-FieldDef parseField(const std::string& spec) {
-    std::vector<std::string> v = split(spec, '|');
+FieldDef parseField(const std::string& text) {
+    std::vector<std::string> v = split(text, '|');
     v.resize(7);
     FieldDef field;
     clearField(field);
@@ -114,21 +114,22 @@ void startDesign(Builder& b, const std::string& path, bool temporary) {
     b.temporary = temporary;
 }
 
-void addField(Builder& b, const std::string& spec) {
+void addField(Builder& b, const std::string& text) {
     if (!b.design) return void(b.problem = "field outside a design");
-    b.design->fields.push_back(parseField(spec));
+    b.design->fields.push_back(parseField(text));
     b.design->fieldCount++;
 }
 
-void addIndex(Builder& b, const std::string& spec) {
+void addIndex(Builder& b, const std::string& text) {
     if (!b.design || b.design->indexCount >= kMaxIndexes)
         return void(b.problem = "index outside a design");
-    std::istringstream words(spec);
+    std::istringstream words(text);
     IndexDef& index = b.design->indexes[b.design->indexCount++];
     std::string name;
     words >> name;
     copyText(index.name, sizeof index.name, name);
-    for (int h = 0; h < kIndexFields && (words >> index.fields[h]); ++h) {}
+    for (int h = 0; h < kIndexFields && (words >> index.fields[h]); ++h) {
+    }
 }
 
 void startScreen(Builder& b, const std::string& path) {
@@ -148,8 +149,8 @@ void addListEntry(Builder& b, const std::string& entry) {
 }
 
 // bytes FILE HEX: a raw file.
-void writeBytes(Builder& b, const std::string& spec) {
-    std::istringstream words(spec);
+void writeBytes(Builder& b, const std::string& text) {
+    std::istringstream words(text);
     std::string name, hex, bytes;
     words >> name >> hex;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -160,8 +161,8 @@ void writeBytes(Builder& b, const std::string& spec) {
 }
 
 // cut FILE N: keeps the first N bytes.
-void cutFile(Builder& b, const std::string& spec) {
-    std::istringstream words(spec);
+void cutFile(Builder& b, const std::string& text) {
+    std::istringstream words(text);
     std::string name;
     size_t keep = 0;
     words >> name >> keep;
@@ -262,9 +263,9 @@ std::string firstDifference(const std::string& expected, const std::string& actu
         bool moreB = static_cast<bool>(std::getline(b, lineB));
         if (!moreA && !moreB) return "the texts differ only in their last line end";
         if (moreA != moreB || lineA != lineB)
-            return "line " + std::to_string(number) + "\n  expected: " +
-                   (moreA ? "[" + lineA + "]" : "(end)") + "\n  actual:   " +
-                   (moreB ? "[" + lineB + "]" : "(end)");
+            return "line " + std::to_string(number) +
+                   "\n  expected: " + (moreA ? "[" + lineA + "]" : "(end)") +
+                   "\n  actual:   " + (moreB ? "[" + lineB + "]" : "(end)");
     }
 }
 

@@ -32,14 +32,14 @@ const CellCase kCellCases[] = {
     {"Backspace at the start", "ABC", 5, 0, "^", "{Bksp}", CellBack, "ABC", 0},
     {"Backspace inside", "ABC", 5, 0, "^", "{Right}{Right}{Bksp}{Enter}", CellNext, "AC", 1},
     {"overwrite extends at the end", "AB", 5, 0, "^", "{End}Z{Enter}", CellNext, "ABZ", 3},
-    {"End on a full cell stays on the last", "ABCDE", 5, 0, "^", "{End}X{Enter}", CellNext,
-     "ABCDX", 4},
+    {"End on a full cell stays on the last", "ABCDE", 5, 0, "^", "{End}X{Enter}", CellNext, "ABCDX",
+     4},
     {"insert drops the last character", "ABCDE", 5, 0, "^", "{Right}{Ins}X{Enter}", CellNext,
      "AXBCD", 2},
     {"Del at the end changes nothing", "AB", 5, 0, "^", "{End}{Del}{Enter}", CellNext, "AB", 2},
     {"Del inside", "ABC", 5, 0, "^", "{Del}{Enter}", CellNext, "BC", 0},
-    {"Right stops after the text", "AB", 5, 0, "^", "{Right}{Right}{Right}{Enter}", CellNext,
-     "AB", 2},
+    {"Right stops after the text", "AB", 5, 0, "^", "{Right}{Right}{Right}{Enter}", CellNext, "AB",
+     2},
     {"Left stops at the start", "AB", 5, 0, "^", "{Left}{Enter}", CellNext, "AB", 0},
     {"Home", "AB", 5, 0, "^", "{End}{Home}{Enter}", CellNext, "AB", 0},
     {"upper case mode", "", 5, 1, "^", "ab{Enter}", CellNext, "AB", 2},
@@ -68,13 +68,7 @@ TEST_P(CellEditorTable, EditsAndReturns) {
     EXPECT_EQ(con.cursorCol(), 10 + c.cursor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, CellEditorTable, ::testing::ValuesIn(kCellCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, CellEditorTable, ::testing::ValuesIn(kCellCases), CaseName());
 
 TEST_F(EditorTest, CellIsDrawnWithBlanksToItsWidth) {
     char buffer[8] = "AB";
@@ -120,8 +114,7 @@ TEST_F(EditorTest, F1RunsTheHelpAndEditingGoesOn) {
     char buffer[8] = "";
     size_t inHelp = keys("1{F1}");
     keys("{Down}2{Enter}");
-    EXPECT_EQ(cellEditor(3, 10, 3, 0x07, 0, "1234567890", buffer, &kHelpTexts[HelpSize]),
-              CellNext);
+    EXPECT_EQ(cellEditor(3, 10, 3, 0x07, 0, "1234567890", buffer, &kHelpTexts[HelpSize]), CellNext);
     EXPECT_EQ(con.at(inHelp).text(9, 38, 4), "Size");
     EXPECT_STREQ(buffer, "12");
     EXPECT_EQ(con.text(9, 38, 4), "    ");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -56,12 +57,15 @@ class RecordingConsole : public MemoryConsole {
 // {PgDn} {Ins} {Del} {F1} {AltI} {AltD} {AltQ} {AltX} {CtrlC}.
 inline void pushScript(MemoryConsole& con, const std::string& script) {
     static const std::map<std::string, std::vector<int>> names = {
-        {"Enter", {13}},       {"Esc", {27}},         {"Bksp", {8}},
-        {"CtrlC", {3}},        {"Up", {0, FS_UP}},    {"Down", {0, FS_DOWN}},
-        {"Left", {0, FS_LEFT}}, {"Right", {0, FS_RIGHT}}, {"Home", {0, FS_HOME}},
-        {"End", {0, FS_END}},  {"PgUp", {0, FS_PGUP}}, {"PgDn", {0, FS_PGDN}},
-        {"Ins", {0, FS_INS}},  {"Del", {0, FS_DEL}},  {"F1", {0, FS_F1}},
-        {"AltI", {0, FS_ALT_I}}, {"AltD", {0, FS_ALT_D}}, {"AltQ", {0, FS_ALT_Q}},
+        {"Enter", {13}},         {"Esc", {27}},
+        {"Bksp", {8}},           {"CtrlC", {3}},
+        {"Up", {0, FS_UP}},      {"Down", {0, FS_DOWN}},
+        {"Left", {0, FS_LEFT}},  {"Right", {0, FS_RIGHT}},
+        {"Home", {0, FS_HOME}},  {"End", {0, FS_END}},
+        {"PgUp", {0, FS_PGUP}},  {"PgDn", {0, FS_PGDN}},
+        {"Ins", {0, FS_INS}},    {"Del", {0, FS_DEL}},
+        {"F1", {0, FS_F1}},      {"AltI", {0, FS_ALT_I}},
+        {"AltD", {0, FS_ALT_D}}, {"AltQ", {0, FS_ALT_Q}},
         {"AltX", {0, FS_ALT_X}},
     };
     for (size_t i = 0; i < script.size(); ++i) {
@@ -88,6 +92,16 @@ inline std::string times(int n, const std::string& piece) {
     for (int i = 0; i < n; ++i) out += piece;
     return out;
 }
+
+// Names parameterised tests after the `what` text of their cases.
+struct CaseName {
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    }
+};
 
 class EditorTest : public ::testing::Test {
   protected:

@@ -58,15 +58,15 @@ TEST_F(EditorScreenTest, TheScreenIsLaidOutOnEntry) {
     EXPECT_EQ(s.text(0, 61, 14), "   File: CUST ");
     EXPECT_EQ(s.attr(0, 64), 0x0F);
     EXPECT_EQ(s.attr(0, 70), 0x0F);
-    EXPECT_EQ(s.text(1, 0, 80),
-              pad("     Field Name                Screen Title              T  Siz  S  Ln  Allow",
-                  80));
+    EXPECT_EQ(
+        s.text(1, 0, 80),
+        pad("     Field Name                Screen Title              T  Siz  S  Ln  Allow", 80));
     EXPECT_EQ(s.attr(1, 5), 0x0E);
     EXPECT_EQ(s.text(18, 0, 80), pad("     Index Name              Field Number List", 80));
     EXPECT_EQ(s.attr(18, 5), 0x0E);
-    EXPECT_EQ(s.text(2, 0, 80),
-              pad("1   [" + pad("CODE", 24) + "][" + pad("Customer code", 24) + "][u][2  ][ ][  ][     ]",
-                  80));
+    EXPECT_EQ(s.text(2, 0, 80), pad("1   [" + pad("CODE", 24) + "][" + pad("Customer code", 24) +
+                                        "][u][2  ][ ][  ][     ]",
+                                    80));
     EXPECT_EQ(s.text(17, 0, 80),
               pad("16  [" + pad("", 24) + "][" + pad("", 24) + "][ ][   ][ ][  ][     ]", 80));
     EXPECT_EQ(s.attr(17, 0), 0x0E);

@@ -41,8 +41,10 @@ TEST_F(FieldRowTest, DownOnAnEmptyTypeLeavesWithoutACheck) {
 struct SizeCase {
     const char* leave;
     int beeps;
-    int result;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << "leave with " << c.leave;
+}
 
 class SizeThreeForI : public FieldRowTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -56,14 +58,17 @@ TEST_P(SizeThreeForI, IsRefusedForwardsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SizeThreeForI,
-                         ::testing::Values(SizeCase{"{Enter}", 1, 0}, SizeCase{"{Down}", 1, 0},
-                                           SizeCase{"{Up}", 0, 0}));
+                         ::testing::Values(SizeCase{"{Enter}", 1}, SizeCase{"{Down}", 1},
+                                           SizeCase{"{Up}", 0}));
 
 struct SizeCheck {
     char type;
     const char* size;
     bool ok;
 };
+void PrintTo(const SizeCheck& c, std::ostream* os) {
+    *os << c.type << " size '" << c.size << "'";
+}
 
 class SizeChecks : public FieldRowTest, public ::testing::WithParamInterface<SizeCheck> {};
 
@@ -78,14 +83,13 @@ TEST_P(SizeChecks, FollowTheType) {
     EXPECT_EQ(con.cursorCol(), c.ok ? 65 : 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SizeChecks,
-    ::testing::Values(SizeCheck{'i', "1", true}, SizeCheck{'i', "2", true},
-                      SizeCheck{'u', "4", true}, SizeCheck{'u', "3", false},
-                      SizeCheck{'i', "8", false}, SizeCheck{'i', "", false},
-                      SizeCheck{'d', "2", false}, SizeCheck{'d', "", true},
-                      SizeCheck{'s', "", false}, SizeCheck{'s', "255", true},
-                      SizeCheck{'s', " 7", true}));
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeChecks,
+                         ::testing::Values(SizeCheck{'i', "1", true}, SizeCheck{'i', "2", true},
+                                           SizeCheck{'u', "4", true}, SizeCheck{'u', "3", false},
+                                           SizeCheck{'i', "8", false}, SizeCheck{'i', "", false},
+                                           SizeCheck{'d', "2", false}, SizeCheck{'d', "", true},
+                                           SizeCheck{'s', "", false}, SizeCheck{'s', "255", true},
+                                           SizeCheck{'s', " 7", true}));
 
 struct BoxCase {
     char type;
@@ -93,14 +97,17 @@ struct BoxCase {
     const char* box;
     bool ok;
 };
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.type << c.size << " box '" << c.box << "'";
+}
 
 class BoxLength : public FieldRowTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxLength, LimitsFollowTypeAndSize) {
     const BoxCase& c = GetParam();
     f = makeField("N", c.type, c.size);
-    std::string toBox = c.type == 'd' ? "{Enter}{Enter}{Enter}{Enter}"
-                                      : "{Enter}{Enter}{Enter}{Enter}{Enter}";
+    std::string toBox =
+        c.type == 'd' ? "{Enter}{Enter}{Enter}{Enter}" : "{Enter}{Enter}{Enter}{Enter}{Enter}";
     keys(toBox + c.box + "{Enter}{Esc}");
     EXPECT_EQ(editFieldRow(2, f), CellQuit);
     EXPECT_EQ(f.boxLength, std::atoi(c.box));
@@ -108,16 +115,17 @@ TEST_P(BoxLength, LimitsFollowTypeAndSize) {
     EXPECT_EQ(con.cursorCol(), c.ok ? 72 : 68);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, BoxLength,
-    ::testing::Values(BoxCase{'u', 2, "6", false}, BoxCase{'u', 2, "5", true},
-                      BoxCase{'u', 1, "3", true}, BoxCase{'u', 1, "4", false},
-                      BoxCase{'u', 4, "10", true}, BoxCase{'u', 4, "11", false},
-                      BoxCase{'i', 1, "4", true}, BoxCase{'i', 1, "5", false},
-                      BoxCase{'i', 2, "6", true}, BoxCase{'i', 2, "7", false},
-                      BoxCase{'i', 4, "11", true}, BoxCase{'i', 4, "12", false},
-                      BoxCase{'s', 10, "10", true}, BoxCase{'s', 10, "11", false},
-                      BoxCase{'d', 4, "1", false}, BoxCase{'d', 4, "", true}));
+INSTANTIATE_TEST_SUITE_P(Limits, BoxLength,
+                         ::testing::Values(BoxCase{'u', 2, "6", false}, BoxCase{'u', 2, "5", true},
+                                           BoxCase{'u', 1, "3", true}, BoxCase{'u', 1, "4", false},
+                                           BoxCase{'u', 4, "10", true},
+                                           BoxCase{'u', 4, "11", false}, BoxCase{'i', 1, "4", true},
+                                           BoxCase{'i', 1, "5", false}, BoxCase{'i', 2, "6", true},
+                                           BoxCase{'i', 2, "7", false}, BoxCase{'i', 4, "11", true},
+                                           BoxCase{'i', 4, "12", false},
+                                           BoxCase{'s', 10, "10", true},
+                                           BoxCase{'s', 10, "11", false},
+                                           BoxCase{'d', 4, "1", false}, BoxCase{'d', 4, "", true}));
 
 TEST_F(FieldRowTest, BoxLengthTooLongIsRefusedOnDownToo) {
     f = makeField("N", 'u', 2);
@@ -138,8 +146,9 @@ TEST_F(FieldRowTest, AFullRowIsTypedCellByCell) {
     EXPECT_EQ(f.special, 'u');
     EXPECT_EQ(f.boxLength, 20);
     EXPECT_STREQ(f.allowed, "abc");
-    EXPECT_EQ(con.rowText(4).substr(4, 74),
-              "[" + pad("CUST_NO", 24) + "][" + pad("Customer number", 24) + "][s][30 ][u][20][abc  ]");
+    EXPECT_EQ(con.rowText(4).substr(4, 74), "[" + pad("CUST_NO", 24) + "][" +
+                                                pad("Customer number", 24) +
+                                                "][s][30 ][u][20][abc  ]");
 }
 
 TEST_F(FieldRowTest, NameRefusesWhatIsNotALetterDigitOrUnderscore) {
@@ -199,6 +208,9 @@ struct HelpCase {
     int cellsAhead;
     const char* title;
 };
+void PrintTo(const HelpCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 class FieldCellHelp : public FieldRowTest, public ::testing::WithParamInterface<HelpCase> {};
 

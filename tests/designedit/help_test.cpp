@@ -8,6 +8,9 @@ struct HelpCase {
     const char* title;
     std::vector<std::string> lines;
 };
+void PrintTo(const HelpCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 const HelpCase kHelp[] = {
     {HelpFieldName,

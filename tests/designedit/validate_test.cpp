@@ -10,34 +10,41 @@ struct Fault {
     const char* lineRow; // row 12 of the box from column 32, as it must read
 };
 
-FieldDef good(const char* name) { return makeField(name, 'u', 2); }
+FieldDef good(const char* name) {
+    return makeField(name, 'u', 2);
+}
 
 const Fault kFieldFaults[] = {
-    {"empty name between two fields", {good("A"), makeField("", 0, 0), good("C")},
-     "No Field Name", "    Line 2"},
+    {"empty name between two fields",
+     {good("A"), makeField("", 0, 0), good("C")},
+     "No Field Name",
+     "    Line 2"},
     {"no type", {good("A"), makeField("B", 0, 2)}, "Invalid Data Type", "    Line 2"},
     {"unknown type", {makeField("A", 'x', 2)}, "Invalid Data Type", "    Line 1"},
     {"d of size 2", {makeField("A", 'd', 2)}, "Invalid Data Size", "    Line 1"},
     {"i of size 3", {makeField("A", 'i', 3)}, "Invalid Data Size", "    Line 1"},
-    {"upper-case U special", {makeField("A", 's', 5, "", 'U')}, "Bad Special Field",
-     "    Line 1"},
-    {"upper-case L special", {makeField("A", 's', 5, "", 'L')}, "Bad Special Field",
-     "    Line 1"},
+    {"upper-case U special", {makeField("A", 's', 5, "", 'U')}, "Bad Special Field", "    Line 1"},
+    {"upper-case L special", {makeField("A", 's', 5, "", 'L')}, "Bad Special Field", "    Line 1"},
     {"digit 0 special", {makeField("A", 's', 5, "", '0')}, "Bad Special Field", "    Line 1"},
     {"u size 2 box 6", {makeField("A", 'u', 2, "", 0, 6)}, "Box Length Too Long", "    Line 1"},
-    {"s box past its size", {makeField("A", 's', 5, "", 0, 6)}, "Box Length Too Long",
+    {"s box past its size",
+     {makeField("A", 's', 5, "", 0, 6)},
+     "Box Length Too Long",
      "    Line 1"},
-    {"d with a box length", {makeField("A", 'd', 4, "", 0, 1)}, "Box Length Too Long",
+    {"d with a box length",
+     {makeField("A", 'd', 4, "", 0, 1)},
+     "Box Length Too Long",
      "    Line 1"},
     {"duplicate names on 2 and 5",
      {good("A"), good("B"), good("C"), good("D"), good("B")},
-     "Duplicate Field Name", "Lines 2 and 5"},
+     "Duplicate Field Name",
+     "Lines 2 and 5"},
     {"first duplicate on 12 and 15",
      {good("A"), good("B"), good("C"), good("D"), good("E"), good("F"), good("G"), good("H"),
       good("I"), good("J"), good("K"), good("L"), good("M"), good("N"), good("L")},
-     "Duplicate Field Name", "Lines 12 and 15"},
-    {"the first fault of a row wins", {makeField("", 'x', 3, "t")}, "No Field Name",
-     "    Line 1"},
+     "Duplicate Field Name",
+     "Lines 12 and 15"},
+    {"the first fault of a row wins", {makeField("", 'x', 3, "t")}, "No Field Name", "    Line 1"},
 };
 
 class FieldFaults : public EditorTest, public ::testing::WithParamInterface<Fault> {};
@@ -57,7 +64,7 @@ TEST_P(FieldFaults, ShowTheMessageAndTheLines) {
     EXPECT_EQ(design.fieldCount, static_cast<int>(GetParam().fields.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FieldFaults, ::testing::ValuesIn(kFieldFaults));
+INSTANTIATE_TEST_SUITE_P(Faults, FieldFaults, ::testing::ValuesIn(kFieldFaults), CaseName());
 
 TEST_F(EditorTest, TheDataErrorBox) {
     for (int col = 0; col < 80; ++col) FSprint("%", 0x1E, 10, col);
@@ -116,13 +123,19 @@ struct IndexFault {
 
 const IndexFault kIndexFaults[] = {
     {"a gap in the numbers", {makeIndex("A", {3, 0, 5})}, "Index Error", "    Line 1"},
-    {"a name without numbers", {makeIndex("A", {1}), makeIndex("B", {})}, "Index Error",
+    {"a name without numbers",
+     {makeIndex("A", {1}), makeIndex("B", {})},
+     "Index Error",
      "    Line 2"},
     {"numbers without a name", {makeIndex("", {1})}, "Index Error", "    Line 1"},
-    {"an empty row between two", {makeIndex("A", {1}), makeIndex("", {}), makeIndex("C", {1})},
-     "Index Error", "    Line 2"},
-    {"duplicate names", {makeIndex("A", {1}), makeIndex("B", {2}), makeIndex("A", {3})},
-     "Duplicate Index Name", "Lines 1 and 3"},
+    {"an empty row between two",
+     {makeIndex("A", {1}), makeIndex("", {}), makeIndex("C", {1})},
+     "Index Error",
+     "    Line 2"},
+    {"duplicate names",
+     {makeIndex("A", {1}), makeIndex("B", {2}), makeIndex("A", {3})},
+     "Duplicate Index Name",
+     "Lines 1 and 3"},
     {"a field past the table passes", {makeIndex("A", {40})}, nullptr, ""},
     {"one field twice passes", {makeIndex("A", {2, 2}), makeIndex("a", {1})}, nullptr, ""},
     {"ten numbers pass", {makeIndex("A", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})}, nullptr, ""},
@@ -149,6 +162,6 @@ TEST_P(IndexFaults, ShowTheMessageAndTheLines) {
     EXPECT_EQ(design.indexCount, static_cast<int>(GetParam().indexes.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, IndexFaults, ::testing::ValuesIn(kIndexFaults));
+INSTANTIATE_TEST_SUITE_P(Faults, IndexFaults, ::testing::ValuesIn(kIndexFaults), CaseName());
 
 } // namespace

@@ -60,30 +60,25 @@ TEST(ConColours, Monochrome) {
         EXPECT_EQ(plAttrStyle(t.attr, 0), t.expected) << std::hex << t.attr;
 }
 
-TEST(ConColours, PairsWithoutSpareOnes) {
-    std::set<int> seen;
-    for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg) {
-            int pair = plColourPair(fg, bg, 8, 64);
-            EXPECT_GE(pair, 0);
-            EXPECT_LT(pair, 64);
-            EXPECT_TRUE(seen.insert(pair).second) << fg << "," << bg;
-        }
-    EXPECT_EQ(plColourPair(7, 0, 8, 64), 0);
-    EXPECT_EQ(plColourPair(7, 0, 16, 128), 0);
-    EXPECT_EQ(plColourPair(15, 7, 16, 128), 127);
-}
+struct PairCase {
+    int colours, fgCount, pairs;
+};
 
-TEST(ConColours, PairsWithRoomToSpare) {
-    std::set<int> seen;
-    for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg) {
-            int pair = plColourPair(fg, bg, 16, 256);
-            EXPECT_GE(pair, 1);
-            EXPECT_LE(pair, 128);
-            EXPECT_TRUE(seen.insert(pair).second);
-        }
-    EXPECT_NE(plColourPair(7, 0, 8, 256), 0);
+TEST(ConColours, PairsCoverEveryCombination) {
+    for (PairCase t : {PairCase{8, 8, 64}, PairCase{16, 16, 128}}) {
+        std::set<int> seen;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < t.fgCount; ++fg) {
+                int pair = plColourPair(fg, bg, t.colours);
+                EXPECT_GE(pair, 0);
+                EXPECT_LT(pair, t.pairs);
+                EXPECT_TRUE(seen.insert(pair).second) << fg << "," << bg;
+            }
+        EXPECT_EQ(plColourPair(7, 0, t.colours), 0); // grey on black
+        EXPECT_EQ(plColourPair(0, 0, t.colours), 7);
+    }
+    EXPECT_EQ(plColourPair(15, 7, 16), 127);
+    EXPECT_EQ(plColourPair(4, 1, 8), 12);
 }
 
 } // namespace

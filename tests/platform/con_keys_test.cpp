@@ -42,7 +42,6 @@ TEST(ConKeys, PlainKeys) {
         {"\x1b"
          "1",
          {0x1B, '1'}},
-        {std::string(1, '\0').c_str(), {}},
     };
     for (const KeyCase& t : cases) EXPECT_EQ(decodeAll(t.bytes), t.codes) << t.bytes;
     EXPECT_TRUE(decodeAll(std::string(1, '\0')).empty());

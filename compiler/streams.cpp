@@ -1,0 +1,97 @@
+// The compiler's streams: inputs read in 16384-byte blocks, the output gathered and written so.
+#include "compiler/compiler.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Writes what is waiting; 0, or -1 when the file took less.
+int flushOutput(OutputFile& output) {
+    size_t waiting = static_cast<size_t>(output.filled);
+    output.filled = 0;
+    return fwrite(output.buffer.get(), 1, waiting, output.file) == waiting ? 0 : -1;
+}
+
+} // namespace
+
+InputFile::~InputFile() {
+    closeInput(*this);
+}
+
+OutputFile::~OutputFile() {
+    closeOutput(*this);
+}
+
+int openInput(InputFile& input, FILE* opened) {
+    if (!opened) return -1;
+    input.buffer.reset(new char[kStreamBuffer]);
+    setvbuf(opened, nullptr, _IONBF, 0); // blocks go straight into input.buffer
+    input.file = opened;
+    input.filled = input.position = 0;
+    return 0;
+}
+
+int openOutput(OutputFile& output, FILE* opened) {
+    if (!opened) return -1;
+    output.buffer.reset(new char[kStreamBuffer]);
+    setvbuf(opened, nullptr, _IONBF, 0); // blocks come whole from output.buffer
+    output.file = opened;
+    output.filled = 0;
+    return 0;
+}
+
+void closeInput(InputFile& input) {
+    if (input.file) fclose(input.file);
+    input.file = nullptr;
+    input.buffer.reset();
+}
+
+int closeOutput(OutputFile& output) {
+    if (!output.file) return 0;
+    int result = flushOutput(output);
+    if (fclose(output.file) != 0) result = -1;
+    output.file = nullptr;
+    output.buffer.reset();
+    return result;
+}
+
+void abandonOutput(OutputFile& output) {
+    output.filled = 0;
+    closeOutput(output);
+}
+
+int writeOutput(OutputFile& output, const char* text, size_t length) {
+    int result = 0;
+    while (length > 0) {
+        if (output.filled == kStreamBuffer && flushOutput(output) != 0) result = -1;
+        size_t part = std::min(length, static_cast<size_t>(kStreamBuffer - output.filled));
+        memcpy(output.buffer.get() + output.filled, text, part);
+        output.filled += static_cast<int>(part);
+        text += part;
+        length -= part;
+    }
+    return result;
+}
+
+void emit(OutputFile& output, const char* text) {
+    writeOutput(output, text, strlen(text));
+}
+
+void emitf(OutputFile& output, const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int room = kStreamBuffer - output.filled;
+    int length = vsnprintf(output.buffer.get() + output.filled, room, format, args);
+    if (length >= 0 && length < room) {
+        output.filled += length; // it fitted
+    } else if (length >= 0) {
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        vsnprintf(&text[0], text.size(), format, again);
+        writeOutput(output, text.data(), static_cast<size_t>(length));
+    }
+    va_end(again);
+    va_end(args);
+}

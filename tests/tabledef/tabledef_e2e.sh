@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# End-to-end sessions of tabledef in a real 80 x 25 terminal under tmux: a
+# design typed from nothing and saved, its listing, the exit prompt, the DATA
+# ERROR box, the help pop-up, the screen's frames and colours, a missing design
+# after another one, and Ctrl-C.
+set -u
+tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
+sock=tabledef-$$-$RANDOM
+work=$(mktemp -d)
+failures=0
+trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+tm() { tmux -L "$sock" "$@"; }
+screen() { tm capture-pane -p -t s; }
+row() { screen | sed -n "$(($1 + 1))p"; }
+colour_row() { tm capture-pane -p -e -t s | sed -n "$(($1 + 1))p"; }
+
+# The colours in force at the first character of TEXT on ROW, as "fg bg" with
+# ANSI numbers, "+blink" added when blinking; the terminal's default colours
+# count as grey (37) on black (40).
+style_at() {
+    colour_row "$1" | python3 -c '
+import re, sys
+line, text = sys.stdin.read().rstrip("\n"), sys.argv[1]
+fg, bg, blink, plain, styles = 37, 40, False, "", []
+for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+    if not part.startswith("\x1b["):
+        plain += part
+        styles += [(fg, bg, blink)] * len(part)
+        continue
+    for code in [int(c or 0) for c in part[2:-1].split(";")]:
+        if code == 0: fg, bg, blink = 37, 40, False
+        elif code == 5: blink = True
+        elif code == 39: fg = 37
+        elif code == 49: bg = 40
+        elif 30 <= code <= 37 or 90 <= code <= 97: fg = code
+        elif 40 <= code <= 47: bg = code
+at = plain.find(text)
+if at < 0: sys.exit(print("missing"))
+fg, bg, blink = styles[at]
+print(fg, bg, "+blink" if blink else "")
+' "$2"
+}
+# Checks the colours of a text: style ROW TEXT "FG BG [+blink]".
+style() {
+    local got
+    got=$(style_at "$1" "$2")
+    [[ "${got% }" == "$3" ]] || fail "colours of '$2' on row $1: $got, not $3"
+}
+
+# Waits until the pane shows text matching the pattern (grep -E); options to
+# capture-pane may follow.
+wait_for() {
+    local pattern=$1 i
+    shift
+    for ((i = 0; i < 200; i++)); do
+        tm capture-pane -p "$@" -t s | grep -qE -- "$pattern" && return 0
+        sleep 0.05
+    done
+    fail "timed out waiting for '$pattern'"
+    screen
+    return 1
+}
+
+wait_gone() {
+    local pattern=$1 i
+    for ((i = 0; i < 200; i++)); do
+        screen | grep -qE -- "$pattern" || return 0
+        sleep 0.05
+    done
+    fail "'$pattern' did not go away"
+    return 1
+}
+
+# Keys one by one: a lone Esc is told from Alt by a pause, so every key waits
+# a little for the one before it.
+keys() {
+    local k
+    for k in "$@"; do
+        tm send-keys -t s "$k"
+        sleep 0.03
+    done
+}
+text() { tm send-keys -t s -l "$1"; sleep 0.03; }
+escape() { tm send-keys -t s Escape; sleep 0.15; }
+
+# Runs tabledef with the arguments in the session and waits for its editor.
+edit() {
+    tm send-keys -t s "clear; $tabledef $*; echo status=\$?" Enter
+    wait_for 'File: ' || { echo "the editor did not open; giving up"; exit 1; }
+}
+finished() { wait_for '^status='; screen | grep -o 'status=[0-9]*'; }
+
+mkdir "$work/d"
+tm -f /dev/null new-session -d -s s -x 80 -y 25 \
+    "cd $work/d && env -i PATH=/usr/bin:/bin HOME=$work LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
+wait_for '^\$'
+
+# --- the screen of a new design ----------------------------------------------
+edit CUST
+[[ $(row 0) == ' TABLEDEF Data Fields     Index Fields     Save File     Exit   File: CUST' ]] ||
+    fail "title bar: $(row 0)"
+[[ $(row 1) == '     Field Name                Screen Title              T  Siz  S  Ln  Allow' ]] ||
+    fail "field header: $(row 1)"
+[[ $(row 2) == '1   [                        ][                        ][ ][   ][ ][  ][     ]' ]] ||
+    fail "field row 1: $(row 2)"
+[[ $(row 17) == '16  ['*'][     ]' ]] || fail "field row 16: $(row 17)"
+[[ $(row 18) == '     Index Name              Field Number List' ]] || fail "index header: $(row 18)"
+[[ $(row 23) == '5   [                      ][   ][   ][   ][   ][   ][   ][   ][   ][   ][   ]' ]] ||
+    fail "index row 5: $(row 23)"
+[[ -z $(row 24) ]] || fail "row 24 not empty: $(row 24)"
+style 0 ' TABLEDEF ' '97 41'
+style 0 'Data Fields' '34 46'
+style 0 'ndex Fields' '93 44'
+style 0 'Index' '97 44'
+style 0 'xit' '97 44'
+style 0 'File:' '97 40'
+style 0 'CUST' '97 40'
+style 1 'Screen Title' '93 40'
+style 3 '2   ' '93 40'
+style 3 '[' '34 40'
+
+# --- fields of several types, typed with keys only ----------------------------
+keys D
+text CODE; keys Enter; text 'Customer code'; keys Enter; text u2; keys Enter Enter Enter Enter
+text NAME; keys Enter; text 'Customer name'; keys Enter; text s30; keys Enter; text u20
+keys Enter Enter
+text WHEN; keys Enter; text Date; keys Enter; text D; keys Enter Enter Enter
+text PRICE; keys Enter; text Price; keys Enter; text i4; keys Enter; text 2
+wait_for '^4   \[PRICE +\]\[Price +\]\[i\]\[4  \]\[2\]\[  \]'
+[[ $(row 4) == '3   [WHEN                    ][Date                    ][d][4  ][ ][  ][     ]' ]] ||
+    fail "date row: $(row 4)"
+
+# --- the help pop-up in the box-length cell -------------------------------------
+keys F1
+wait_for 'Press A Key'
+[[ $(row 9) == *"│$(printf '%28s' '')Length$(printf '%28s' '')│"* ]] ||
+    fail "help title: $(row 9)"
+[[ $(row 11) == *'│ The actual length of the input box. Leave blank to accept    │'* ]] ||
+    fail "help line: $(row 11)"
+[[ $(row 7) == '6   [   ┌'*'┐     ]' ]] || fail "help frame: $(row 7)"
+style 15 'Press A Key' '97 41'
+style 9 'Length' '93 40'
+style 7 '┌' '37 44'
+style 11 'The actual' '37 40'
+keys x
+wait_gone 'Press A Key'
+keys Enter Enter
+escape
+
+# --- an index, then Save File and Exit without a prompt ------------------------
+keys I
+text BYNAME; keys Enter; text 2; keys Enter; text 1; keys Enter Enter
+wait_for '^1   \[BYNAME +\]\[2  \]\[1  \]'
+escape
+keys S X
+[[ $(finished) == status=0 ]] || fail "first session status"
+screen | grep -q 'Save File Before' && fail "a prompt after Save File"
+[[ $(row 0) == status=0 ]] || fail "screen not cleared at the end: $(row 0)"
+
+(cd "$work/d" && "$tabledef" -l CUST) >"$work/listing" 2>&1
+expected='CUST:
+
+Fields:
+
+1: CODE,Customer code,u2,,
+2: NAME,Customer name,s30,u20,
+3: WHEN,Date,d4,,
+4: PRICE,Price,i4,2,
+
+Indexes:
+
+1: BYNAME - 2,1'
+[[ $(cat "$work/listing") == "$expected" ]] || fail "listing: $(cat "$work/listing")"
+
+# --- the exit prompt answered with Yes writes the file -------------------------
+edit ORDERS
+keys D
+text NUMBER; keys Enter Enter; text u4; keys Enter Enter Enter Enter
+escape
+keys X
+wait_for 'Save File Before Exiting \(Yes/No\)\?'
+[[ $(row 10) == *'┌─────────────────────────────────────────┐'* ]] || fail "prompt frame: $(row 10)"
+keys y
+[[ $(finished) == status=0 ]] || fail "prompt session status"
+[[ $(cd "$work/d" && "$tabledef" -l ORDERS 2>&1 | sed -n 5p) == '1: NUMBER,,u4,,' ]] || fail "ORDERS not written"
+
+# --- a duplicate field name brings the DATA ERROR box ---------------------------
+edit DUP
+keys D
+text A; keys Enter Enter; text u1; keys Enter Enter Enter Enter
+text A; keys Enter Enter; text u1; keys Enter Enter Enter Enter
+escape
+wait_for 'DATA ERROR'
+[[ $(row 11) == *'Duplicate Field Name'* ]] || fail "error message: $(row 11)"
+[[ $(row 12) == *'│     Lines 1 and 2        │'* ]] || fail "error lines: $(row 12)"
+style 9 '│' '30 41'
+style 9 'DATA ERROR' '31 40 +blink'
+style 11 'Duplicate Field Name' '96 40'
+style 12 'Lines' '96 40'
+style 14 'Press A Key' '35 40 +blink'
+keys Space
+wait_gone 'DATA ERROR'
+keys Up M-d
+wait_gone '^2   \[A '
+escape
+keys X
+wait_for 'Save File Before'
+keys n
+[[ $(finished) == status=0 ]] || fail "duplicate session status"
+[[ -e $work/d/DUP.ZKD ]] && fail "DUP written after No"
+
+# --- a missing design after an existing one starts empty -----------------------
+edit CUST NEWONE
+[[ $(row 2) == '1   [CODE '* ]] || fail "CUST not shown first: $(row 2)"
+keys X
+wait_for 'File: NEWONE'
+[[ $(row 2) == '1   [                        ][                        ][ ][   ][ ][  ][     ]' ]] ||
+    fail "the new design does not start empty: $(row 2)"
+[[ $(row 19) == '1   [                      ]'* ]] || fail "index row of the new design: $(row 19)"
+keys X
+[[ $(finished) == status=0 ]] || fail "two-design session status"
+[[ -e $work/d/NEWONE.ZKD ]] && fail "NEWONE written without a save"
+
+# --- Ctrl-C in a cell ends at once and saves nothing ----------------------------
+cp "$work/d/CUST.ZKD" "$work/cust.before"
+edit CUST
+keys D
+text ZZZ
+keys C-c
+[[ $(finished) == status=130 ]] || fail "Ctrl-C status: $(screen | grep status=)"
+[[ $(tm display -p -t s '#{alternate_on}') == 0 ]] || fail "alternate screen left on after Ctrl-C"
+[[ $(tm display -p -t s '#{cursor_flag}') == 1 ]] || fail "cursor hidden after Ctrl-C"
+cmp -s "$work/d/CUST.ZKD" "$work/cust.before" || fail "CUST changed by Ctrl-C"
+
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,258 @@
+// The design tool program: command line, switches and listings, run as a program.
+#include "tests/support/temp_dir.h"
+
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "formats/design.h"
+
+namespace {
+
+const char kUsage[] = "tabledef - Database Design Tool Version: 01.00 (Release)\n"
+                      "Copyright (C) the ZKT tool set developers.\n"
+                      "Designs the data files of ZKT applications.\n"
+                      "Usage: tabledef [-l] designfile [...]\n"
+                      "\n"
+                      "Part of the ZKT system for C. For more details, please read the README\n"
+                      "that comes with the ZKT tool set.\n";
+
+const char kCustListing[] = "CUST:\n"
+                            "\n"
+                            "Fields:\n"
+                            "\n"
+                            "1: CODE,Customer code,u2,,\n"
+                            "\n"
+                            "Indexes:\n"
+                            "\n"
+                            "1: BYCODE - 1\n";
+
+const char kOrdersListing[] = "ORDERS:\n"
+                              "\n"
+                              "Fields:\n"
+                              "\n"
+                              "1: NUMBER,Order number,u4,,\n"
+                              "2: NAME,Customer name,s30,u20,\n"
+                              "3: WHEN,Order date,d4,,\n"
+                              "4: PRICE,Price,i4,210,\n"
+                              "5: NOTE,Note,s40,9,ab_\n"
+                              "\n"
+                              "Indexes:\n"
+                              "\n"
+                              "1: BYNUMBER - 1\n"
+                              "2: BYNAME - 2,3,1\n";
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+template <size_t N> void copyText(char (&to)[N], const char* text) {
+    size_t len = std::min(std::strlen(text), N - 1);
+    std::memcpy(to, text, len);
+    to[len] = 0;
+}
+
+FieldDef field(const char* name, const char* title, char type, int size, char special = 0,
+               int box = 0, const char* allowed = "") {
+    FieldDef f;
+    clearField(f);
+    copyText(f.name, name);
+    copyText(f.title, title);
+    f.type = type;
+    f.size = static_cast<int16_t>(size);
+    f.special = special;
+    f.boxLength = static_cast<int16_t>(box);
+    copyText(f.allowed, allowed);
+    return f;
+}
+
+IndexDef index(const char* name, std::vector<int> numbers) {
+    IndexDef x;
+    clearIndex(x);
+    copyText(x.name, name);
+    for (size_t k = 0; k < numbers.size(); ++k) x.fields[k] = static_cast<int16_t>(numbers[k]);
+    return x;
+}
+
+void write(const std::string& base, const std::vector<FieldDef>& fields,
+           const std::vector<IndexDef>& indexes) {
+    EditableDesign d;
+    d.fileName = base;
+    for (size_t i = 0; i < fields.size(); ++i) d.fields[i] = fields[i];
+    for (size_t i = 0; i < indexes.size(); ++i) d.indexes[i] = indexes[i];
+    d.fieldCount = static_cast<int16_t>(fields.size());
+    d.indexCount = static_cast<int16_t>(indexes.size());
+    ASSERT_EQ(writeDesign(d, base), 0);
+}
+
+void writeCust(const std::string& base = "CUST") {
+    write(base, {field("CODE", "Customer code", 'u', 2)}, {index("BYCODE", {1})});
+}
+
+void writeOrders(const std::string& base = "ORDERS") {
+    write(base,
+          {field("NUMBER", "Order number", 'u', 4),
+           field("NAME", "Customer name", 's', 30, 'u', 20), field("WHEN", "Order date", 'd', 4),
+           field("PRICE", "Price", 'i', 4, '2', 10), field("NOTE", "Note", 's', 40, ' ', 9, "ab_")},
+          {index("BYNUMBER", {1}), index("BYNAME", {2, 3, 1})});
+}
+
+class TabledefTest : public InTempDir {
+  protected:
+    Outcome run(const std::string& args) {
+        std::string command = std::string(ZKT_BIN_DIR) + "/tabledef " + args +
+                              " </dev/null >../out-" + stamp() + " 2>../err-" + stamp();
+        int rc = std::system(command.c_str());
+        Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readFile("../out-" + stamp()),
+                  readFile("../err-" + stamp())};
+        std::remove(("../out-" + stamp()).c_str());
+        std::remove(("../err-" + stamp()).c_str());
+        return r;
+    }
+    // Output files live beside the directory so that wildcards never see them.
+    std::string stamp() const { return dir().substr(dir().rfind('/') + 1); }
+};
+
+struct CommandCase {
+    const char* what;
+    const char* args;
+    int status;
+    std::string out, err;
+};
+
+const CommandCase kCommands[] = {
+    {"no arguments", "", 1, "", kUsage},
+    {"a switch alone", "-l", 1, "", kUsage},
+    {"an unknown switch", "-x CUST", 1, "", std::string("Invalid Switch: -x\n") + kUsage},
+    {"a bare dash", "- CUST", 1, "", std::string("Invalid Switch: -\n") + kUsage},
+    {"a bad switch after a good one", "-l CUST -q", 1, "",
+     std::string("Invalid Switch: -q\n") + kUsage},
+    {"the switch after the name", "CUST -l", 0, kCustListing, ""},
+    {"upper-case switch", "-L CUST", 0, kCustListing, ""},
+    {"only the second character counts", "-list CUST", 0, kCustListing, ""},
+    {"the name with its extension", "-l cust.zkd", 0, kCustListing, ""},
+    {"the bare name", "-l CUST", 0, kCustListing, ""},
+    {"a lower-case bare name", "-l cust", 0, kCustListing, ""},
+    {"two switches and no names", "-l -l", 0, "", ""},
+    {"a missing design", "-l NOSUCH", 0, "", ""},
+    {"a missing design among others", "-l NOSUCH CUST", 0, kCustListing, ""},
+    {"a file too short for a design", "-l SHORT CUST", 0, kCustListing,
+     "Not a dbdesign file: SHORT.ZKD\n"},
+    {"a design cut short", "-l CUT", 0, "", "Error reading file: CUT.ZKD\n"},
+    {"several designs in one run", "-l CUST ORDERS", 0, std::string(kCustListing) + kOrdersListing,
+     ""},
+    {"a switch among the names", "CUST -l ORDERS", 0, std::string(kCustListing) + kOrdersListing,
+     ""},
+    {"a design twice", "-l CUST CUST.ZKD", 0, std::string(kCustListing) + kCustListing, ""},
+};
+
+class Commands : public TabledefTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(Commands, GiveTheirOutputAndStatus) {
+    writeCust();
+    writeOrders();
+    writeFile("SHORT.ZKD", std::string("\x01\x00\x00", 3));
+    std::string cut = readFile("CUST.ZKD");
+    writeFile("CUT.ZKD", cut.substr(0, 4 + 30));
+    std::vector<std::string> before = listDir();
+    Outcome r = run(GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, GetParam().err);
+    EXPECT_EQ(listDir(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Commands, ::testing::ValuesIn(kCommands),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(TabledefTest, AQuotedPatternListsMatchingFilesOfEitherCase) {
+    writeCust();
+    writeOrders("orders");
+    ASSERT_EQ(std::rename("orders.ZKD", "orders.zkd"), 0);
+    writeFile("notes.txt", "not a design");
+    Outcome r = run("-l '*.ZKD'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kCustListing) + kOrdersListing);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(TabledefTest, AQuotedPatternMatchingNothingLeavesOnlyTheSwitch) {
+    writeFile("notes.txt", "not a design");
+    Outcome r = run("-l '*.ZKD'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kUsage);
+}
+
+TEST_F(TabledefTest, AQuestionMarkPatternWithADirectory) {
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    writeCust("sub/CUST");
+    Outcome r = run("-l 'sub/C?ST.*'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "SUB/CUST:\n\nFields:\n\n1: CODE,Customer code,u2,,\n\nIndexes:\n\n"
+                     "1: BYCODE - 1\n");
+}
+
+TEST_F(TabledefTest, OverLongArgumentsAreSkippedSilently) {
+    std::string base61(61, 'A'), base62(62, 'B');
+    writeCust(base61);
+    writeCust(base62);
+    std::string listed61 = base61 + std::string(kCustListing).substr(4);
+    struct {
+        std::string arg;
+        std::string out;
+    } const cases[] = {
+        {base61, listed61},          // 61 characters
+        {base61 + ".ZKD", listed61}, // 65 characters, base 61
+        {base61 + ".ZKDX", ""},      // 66 characters
+        {base62, ""},                // 62 characters, base too long
+        {base62 + ".ZKD", ""},       // 66 characters
+    };
+    for (const auto& c : cases) {
+        Outcome r = run("-l " + c.arg);
+        EXPECT_EQ(r.status, 0) << c.arg;
+        EXPECT_EQ(r.out, c.out) << c.arg;
+        EXPECT_EQ(r.err, "") << c.arg;
+    }
+}
+
+TEST_F(TabledefTest, TextsAreListedByteForByte) {
+    write("BYTES",
+          {field("K",
+                 "Stra\x9A"
+                 "e \x81"
+                 "ber",
+                 's', 5, 0, 0, "\xE1")},
+          {});
+    Outcome r = run("-l BYTES");
+    EXPECT_EQ(r.out, "BYTES:\n\nFields:\n\n1: K,Stra\x9A"
+                     "e \x81"
+                     "ber,s5,,\xE1\n\nIndexes:\n\n");
+}
+
+TEST_F(TabledefTest, AnIndexOfTenFieldsAndOneWithoutNumbers) {
+    write("IDX", {field("A", "", 'u', 1)},
+          {index("ALL", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), index("NONE", {}),
+           index("GAP", {4, 0, 6})});
+    Outcome r = run("-l IDX");
+    EXPECT_EQ(r.out, "IDX:\n\nFields:\n\n1: A,,u1,,\n\nIndexes:\n\n"
+                     "1: ALL - 1,2,3,4,5,6,7,8,9,10\n"
+                     "2: NONE - \n"
+                     "3: GAP - 4\n");
+}
+
+TEST_F(TabledefTest, EditingWithoutATerminalEndsWithStatusOne) {
+    Outcome r = run("NEW");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+    EXPECT_EQ(listDir(), std::vector<std::string>{});
+}
+
+} // namespace
