@@ -5,6 +5,7 @@
 # after another one, and Ctrl-C.
 set -u
 tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
+here=$(cd "$(dirname "$0")" && pwd)
 sock=tabledef-$$-$RANDOM
 work=$(mktemp -d)
 failures=0
@@ -94,7 +95,7 @@ finished() { wait_for '^status='; screen | grep -o 'status=[0-9]*'; }
 
 mkdir "$work/d"
 tm -f /dev/null new-session -d -s s -x 80 -y 25 \
-    "cd $work/d && env -i PATH=/usr/bin:/bin HOME=$work LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
+    "cd $work/d && env -i PATH=/usr/bin:/bin HOME=$work LSAN_OPTIONS=suppressions=$here/../fs/lsan.supp:print_suppressions=0 LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
 wait_for '^\$'
 
 # --- the screen of a new design ----------------------------------------------
