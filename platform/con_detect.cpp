@@ -7,7 +7,7 @@
 
 PlTerminfo plReadTerminfo() {
     PlTerminfo info;
-    TERMINAL* before = cur_term; // set while the display is up
+    TERMINAL* before = cur_term; // kept once the display has opened
     int err = 0;
     if (!before && setupterm(nullptr, STDOUT_FILENO, &err) != OK) return info;
     info.found = true;

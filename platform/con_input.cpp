@@ -1,9 +1,6 @@
 // The terminal console: keys, mouse reports and resizes from the terminal's input.
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS
 #include "platform/con_terminal.h"
 
-#include <curses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -77,7 +74,9 @@ void TerminalConsole::handleResize() {
     plResizePending = 0;
     struct winsize ws = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        resizeterm(ws.ws_row, ws.ws_col);
+        shown_.rows = ws.ws_row;
+        shown_.cols = ws.ws_col;
+        prepareLeaving();
     }
     redrawAll();
 }

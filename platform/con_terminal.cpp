@@ -1,10 +1,8 @@
 // The terminal console: taking over the terminal, drawing the cells, giving it back.
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS
 #include "platform/con_terminal.h"
 
-#include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -33,9 +31,10 @@ void closeAtExit() {
 }
 
 // Gives the terminal back, then lets the signal do what it did before the
-// display opened (it is delivered again once this handler returns).
+// display opened (it is delivered again once this handler returns). What
+// changed since the last update is not drawn: the screen is going away.
 void onSignal(int sig) {
-    terminal().close();
+    terminal().restore();
     std::raise(sig);
 }
 
@@ -43,7 +42,7 @@ void onResize(int) {
     plResizePending = 1;
 }
 
-// The program's own handlers, saved before ncurses puts in its own.
+// The program's own handlers, put back when the display closes.
 void saveHandlers() {
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &oldActions[i]);
     sigaction(SIGWINCH, nullptr, &oldResize);
@@ -106,131 +105,139 @@ TerminalConsole::TerminalConsole() {
         cells_[i] = ' ';
         cells_[i + 1] = 0x07;
     }
-    std::memcpy(shown_, cells_, sizeof cells_);
 }
 
-// Starts ncurses on the terminal, or ends the program when it cannot be used.
-static void* takeOverTerminal() {
+// The size of the terminal, from the terminal itself or else its description.
+static void terminalSize(int& rows, int& cols) {
+    struct winsize ws = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+    } else {
+        rows = plTerminfoNumber("lines");
+        cols = plTerminfoNumber("cols");
+    }
+}
+
+// Loads the terminal's description, or ends the program when it cannot be used.
+static void takeOverTerminal(int& rows, int& cols) {
     checkTerminal();
     std::setlocale(LC_CTYPE, "");
     std::fflush(stdout);
-    saveHandlers();
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
-    if (!screen) refuse("cannot use this terminal (is TERM set correctly?)");
-    if (LINES < kScreenRows || COLS < kScreenCols) {
-        endwin();
-        delscreen(screen);
-        refuse(kTooSmall);
-    }
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, FALSE);
-    meta(stdscr, TRUE);
-    return screen;
+    if (!plLoadTerminfo()) refuse("cannot use this terminal (is TERM set correctly?)");
+    terminalSize(rows, cols);
+    if (rows < kScreenRows || cols < kScreenCols) refuse(kTooSmall);
 }
 
 void TerminalConsole::open() {
     if (open_) return;
-    screen_ = takeOverTerminal();
+    int rows = 0, cols = 0;
+    takeOverTerminal(rows, cols);
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    setUpColours();
+    colours_ = noColour() ? 0 : plTerminfoColours();
+    escDelay_ = escDelay();
+    saveHandlers();
+    enterRawMode();
+    shown_ = PlTermState();
+    shown_.rows = rows;
+    shown_.cols = cols;
+    prepareLeaving();
     static bool exitHandler = false;
     if (!exitHandler) exitHandler = std::atexit(closeAtExit) == 0;
-    installHandlers();
-    escDelay_ = escDelay();
     open_ = true;
+    installHandlers();
     holdStderr();
+    send(plTerminfoString("smcup") + plTerminfoString("rmkx"));
     if (mouseWanted_) setMouseReporting(true);
     redrawAll();
 }
 
-void TerminalConsole::setUpColours() {
-    colours_ = 0;
-    if (noColour() || !has_colors() || start_color() != OK) return;
-    if (COLORS >= 16 && COLOR_PAIRS >= 128)
-        colours_ = 16;
-    else if (COLORS >= 8 && COLOR_PAIRS >= 64)
-        colours_ = 8;
-    else
-        return;
-    use_default_colors(); // pair 0, grey on black, is the terminal's own colours
-    for (int fg = 0; fg < colours_; ++fg) {
-        for (int bg = 0; bg < 8; ++bg) {
-            int pair = plColourPair(fg, bg, colours_);
-            if (pair != 0)
-                init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
-        }
-    }
+static PlOutputModes outputModes(const struct termios& modes) {
+    PlOutputModes out;
+    bool post = (modes.c_oflag & OPOST) != 0;
+    out.lfToCrLf = post && (modes.c_oflag & ONLCR);
+    out.crToLf = post && (modes.c_oflag & OCRNL);
+    return out;
 }
 
-void TerminalConsole::drawCell(int row, int col) {
-    if (row >= LINES || col >= COLS) return;
-    const uint8_t* cell = cells_ + row * 160 + col * 2;
-    wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? plCp437ToUnicode(cell[0])
-                                                  : static_cast<char32_t>(plCp437ToAscii(cell[0]))),
-                       0};
-    PlStyle style = plAttrStyle(cell[1], colours_);
-    attr_t attrs = A_NORMAL;
-    if (style.bold) attrs |= A_BOLD;
-    if (style.blink) attrs |= A_BLINK;
-    if (style.reverse) attrs |= A_REVERSE;
-    int pair = colours_ ? plColourPair(style.fg, style.bg, colours_) : 0;
-    cchar_t c;
-    setcchar(&c, text, attrs, static_cast<short>(pair), nullptr);
-    mvadd_wch(row, col, &c);
+// Keys as they are typed, unechoed, Ctrl-C and Ctrl-S among them; output
+// processing is left as it was, and the drawing told about it.
+void TerminalConsole::enterRawMode() {
+    tcgetattr(STDIN_FILENO, &saved_);
+    struct termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+    caps_ = plTerminfoCaps(outputModes(saved_));
 }
 
-void TerminalConsole::placeCursor() {
-    bool hidden = (start_ & 0x20) != 0;
-    curs_set(hidden ? 0 : 1);
-    leaveok(stdscr, hidden ? TRUE : FALSE);
-    if (!hidden) move(std::min(row_, LINES - 1), std::min(col_, COLS - 1));
+// Made in advance, so that a signal handler only has to write it: styles
+// off, the cursor shown on the last line, the terminal's own screen back.
+void TerminalConsole::prepareLeaving() {
+    std::string bytes = caps_.text(PlCap::Sgr0, 0, 0) + caps_.text(PlCap::Cnorm, 0, 0) +
+                        caps_.text(PlCap::Cup, shown_.rows - 1, 0) + plTerminfoString("rmcup");
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int sig : kSignals) sigaddset(&block, sig);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    leave_.swap(bytes);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+const PlTermFrame& TerminalConsole::frame() {
+    plFrameCells(cells_, colours_, utf8_, frame_.cells);
+    frame_.row = row_;
+    frame_.col = col_;
+    frame_.cursorHidden = (start_ & 0x20) != 0;
+    return frame_;
 }
 
 void TerminalConsole::redrawAll() {
-    clear();
-    for (int r = 0; r < kScreenRows; ++r) {
-        for (int c = 0; c < kScreenCols; ++c) drawCell(r, c);
-    }
-    std::memcpy(shown_, cells_, sizeof cells_);
-    placeCursor();
-    refresh();
+    std::string bytes = plClearScreen(shown_, caps_);
+    send(bytes + plDrawFrame(shown_, frame(), caps_));
 }
 
 void TerminalConsole::show() {
     open();
-    for (int r = 0; r < kScreenRows; ++r) {
-        for (int c = 0; c < kScreenCols; ++c) {
-            int i = r * 160 + c * 2;
-            if (cells_[i] != shown_[i] || cells_[i + 1] != shown_[i + 1]) drawCell(r, c);
-        }
-    }
-    std::memcpy(shown_, cells_, sizeof cells_);
-    placeCursor();
-    refresh();
+    send(plDrawFrame(shown_, frame(), caps_));
 }
 
 void TerminalConsole::close() {
     if (!open_) return;
     show();
-    setMouseReporting(false);
-    curs_set(1);
-    endwin();
-    delscreen(static_cast<SCREEN*>(screen_));
-    screen_ = nullptr;
+    restore();
+}
+
+void TerminalConsole::restore() {
+    if (!open_) return;
     open_ = false;
+    setMouseReporting(false);
+    send(leave_);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     removeHandlers();
     releaseStderr();
 }
 
+// Writes everything, through interruptions and a full output queue; a
+// terminal gone away takes nothing.
+void TerminalConsole::send(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&p, 1, 1000) > 0) continue;
+        }
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
 void TerminalConsole::setMouseReporting(bool on) {
     if (on == mouseOn_) return;
-    const char* text =
-        on ? "\x1b[?1000h\x1b[?1003h\x1b[?1006h" : "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
-    std::fflush(stdout);
-    ssize_t written = ::write(STDOUT_FILENO, text, std::strlen(text));
-    (void)written;
+    send(on ? "\x1b[?1000h\x1b[?1003h\x1b[?1006h" : "\x1b[?1006l\x1b[?1003l\x1b[?1000l");
     mouseOn_ = on;
 }
 
@@ -303,5 +310,6 @@ int TerminalConsole::adapterKind() {
 
 void TerminalConsole::beep() {
     open();
-    ::beep();
+    std::string bell = plTerminfoString("bel");
+    send(bell.empty() ? plTerminfoString("flash") : bell);
 }

@@ -1,7 +1,10 @@
-// The terminal console: the cell memory shown on a terminal through ncursesw.
+// The terminal console: the cell memory shown on a terminal described by terminfo (ncursesw).
 #pragma once
 
+#include "platform/con_draw.h"
 #include "platform/platform.h"
+
+#include <termios.h>
 
 #include <csignal>
 #include <cstdio>
@@ -29,14 +32,18 @@ class TerminalConsole : public Console {
     void close() override;
 
     bool isOpen() const { return open_; }
+    // Gives the terminal back at once, without drawing what changed since
+    // the last update (for the signal handlers).
+    void restore();
 
   private:
     // con_terminal.cpp: taking over the terminal, drawing, giving it back.
     void open();
-    void setUpColours();
-    void drawCell(int row, int col);
-    void placeCursor();
+    void enterRawMode();
+    void prepareLeaving();
+    const PlTermFrame& frame();
     void redrawAll();
+    void send(const std::string& bytes);
     void setMouseReporting(bool on);
     void holdStderr();
     void releaseStderr();
@@ -48,11 +55,14 @@ class TerminalConsole : public Console {
     void handleResize();
 
     uint8_t cells_[kCellBytes];
-    uint8_t shown_[kCellBytes];
     int row_ = 0, col_ = 0, start_ = 6, end_ = 7;
     bool open_ = false;
-    void* screen_ = nullptr; // SCREEN*
-    int colours_ = 0;        // 0 monochrome, 8 or 16
+    PlTermCaps caps_;
+    PlTermState shown_; // what the terminal shows
+    PlTermFrame frame_; // the cells as they are to be shown
+    struct termios saved_ = {};
+    std::string leave_; // what gives the terminal back
+    int colours_ = 0;   // 0 monochrome, 8 or 16
     bool utf8_ = true;
     int escDelay_ = 25;
     int heldStderr_ = -1; // the real standard error while the display is up
@@ -77,3 +87,20 @@ struct PlTerminfo {
     bool mouse = false; // the terminal reports mouse events
 };
 PlTerminfo plReadTerminfo();
+
+// The terminal description for drawing (con_terminfo.cpp). plLoadTerminfo
+// loads the one for TERM and keeps it; false when there is none, or when it
+// cannot place the cursor or clear the screen.
+bool plLoadTerminfo();
+// What output processing does to control characters on the terminal.
+struct PlOutputModes {
+    bool lfToCrLf = false; // a line feed is sent as CR LF
+    bool crToLf = false;   // a carriage return is sent as a line feed
+};
+PlTermCaps plTerminfoCaps(const PlOutputModes& modes);
+// A capability without parameters as sent; empty when the terminal lacks it.
+std::string plTerminfoString(const char* name);
+// A number of the description (-1 or -2 when it has none).
+int plTerminfoNumber(const char* name);
+// 16, 8, or 0 when the terminal cannot set the colours of ANSI numbers.
+int plTerminfoColours();
