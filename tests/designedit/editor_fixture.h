@@ -13,6 +13,7 @@
 #include "designedit/designedit.h"
 #include "fs/fs.h"
 #include "platform/platform.h"
+#include "tests/support/designs.h"
 
 // The screen as it was when one key code was read.
 struct ScreenShot {
@@ -129,34 +130,12 @@ class EditorTest : public ::testing::Test {
 };
 
 // Copies a text into a fixed buffer, cut to fit.
-template <size_t N> void copyText(char (&to)[N], const char* text) {
-    size_t len = std::min(std::strlen(text), N - 1);
-    std::memcpy(to, text, len);
-    to[len] = 0;
-}
-
 inline FieldDef makeField(const char* name, char type, int size, const char* title = "",
                           char special = 0, int box = 0, const char* allowed = "") {
-    FieldDef f;
-    clearField(f);
-    copyText(f.name, name);
-    copyText(f.title, title);
-    f.type = type;
-    f.size = static_cast<int16_t>(size);
-    f.special = special;
-    f.boxLength = static_cast<int16_t>(box);
-    copyText(f.allowed, allowed);
-    return f;
+    return testdesign::makeField(name, title, type, size, special, box, allowed);
 }
 
-inline IndexDef makeIndex(const char* name, std::vector<int> numbers) {
-    IndexDef x;
-    clearIndex(x);
-    copyText(x.name, name);
-    for (size_t k = 0; k < numbers.size() && k < 10; ++k)
-        x.fields[k] = static_cast<int16_t>(numbers[k]);
-    return x;
-}
+using testdesign::makeIndex;
 
 // A design whose rows 0 to count-1 hold fields F1, F2, ... (type s, size 10).
 inline void fillFields(Design& design, int count) {

@@ -1,5 +1,6 @@
 // Tests of design files: byte layout, round trip, messages, damaged files, backups, input widths.
 #include "formats/design.h"
+#include "tests/support/designs.h"
 #include "tests/support/temp_dir.h"
 
 #include <signal.h>
@@ -41,25 +42,10 @@ std::string indexRecord(const std::string& name, std::vector<int> numbers) {
 
 // --- Building designs -------------------------------------------------------
 
-FieldDef makeField(const char* name, const char* title, char type, int size, char special = 0,
-                   int boxLength = 0, const char* allowed = "") {
-    FieldDef f;
-    clearField(f);
-    strcpy(f.name, name);
-    strcpy(f.title, title);
-    f.type = type;
-    f.size = static_cast<int16_t>(size);
-    f.special = special;
-    f.boxLength = static_cast<int16_t>(boxLength);
-    strcpy(f.allowed, allowed);
-    return f;
-}
+using testdesign::makeField;
 
 void setIndex(Design& d, int row, const char* name, std::vector<int> numbers) {
-    clearIndex(d.indexes[row]);
-    strcpy(d.indexes[row].name, name);
-    for (size_t i = 0; i < numbers.size(); ++i)
-        d.indexes[row].fields[i] = static_cast<int16_t>(numbers[i]);
+    d.indexes[row] = testdesign::makeIndex(name, numbers);
 }
 
 // CUST: every type, both indexes, values that show the byte order.

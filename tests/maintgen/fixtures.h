@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formats/design.h"
+#include "tests/support/designs.h"
 #include "tests/launcher/run_support.h"
 
 #include <cstring>
@@ -10,15 +11,7 @@
 
 namespace zkttest {
 
-inline FieldDef makeField(const char* name, const char* title, char type, int size) {
-    FieldDef field;
-    clearField(field);
-    std::strcpy(field.name, name);
-    std::strcpy(field.title, title);
-    field.type = type;
-    field.size = static_cast<int16_t>(size);
-    return field;
-}
+using testdesign::makeField;
 
 // custno (u), name (s), balance (i); one index "custno" over `keys`, or none when empty.
 inline Design custDesign(const std::vector<int16_t>& keys = {1}) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formats/design.h"
+#include "tests/support/designs.h"
 
 namespace {
 
@@ -47,32 +48,13 @@ struct Outcome {
     std::string out, err;
 };
 
-template <size_t N> void copyText(char (&to)[N], const char* text) {
-    size_t len = std::min(std::strlen(text), N - 1);
-    std::memcpy(to, text, len);
-    to[len] = 0;
-}
-
 FieldDef field(const char* name, const char* title, char type, int size, char special = 0,
                int box = 0, const char* allowed = "") {
-    FieldDef f;
-    clearField(f);
-    copyText(f.name, name);
-    copyText(f.title, title);
-    f.type = type;
-    f.size = static_cast<int16_t>(size);
-    f.special = special;
-    f.boxLength = static_cast<int16_t>(box);
-    copyText(f.allowed, allowed);
-    return f;
+    return testdesign::makeField(name, title, type, size, special, box, allowed);
 }
 
 IndexDef index(const char* name, std::vector<int> numbers) {
-    IndexDef x;
-    clearIndex(x);
-    copyText(x.name, name);
-    for (size_t k = 0; k < numbers.size(); ++k) x.fields[k] = static_cast<int16_t>(numbers[k]);
-    return x;
+    return testdesign::makeIndex(name, numbers);
 }
 
 void write(const std::string& base, const std::vector<FieldDef>& fields,
