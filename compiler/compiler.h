@@ -5,6 +5,7 @@
 #include "formats/screen.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,8 +57,17 @@ void closeInput(InputFile& input);
 int closeOutput(OutputFile& output);
 // Closes without writing what is still waiting (the file is about to be deleted).
 void abandonOutput(OutputFile& output);
-// Appends text; 0, or -1 when writing a full buffer to the file failed.
-int writeOutput(OutputFile& output, const char* text, size_t length);
+// Appends text that does not fit in what is left of the buffer, writing each full buffer.
+int writeOutputInParts(OutputFile& output, const char* text, size_t length);
+// Appends text; 0, or -1 when writing a full buffer to the file failed. Inline: every
+// chunk of the source comes through here.
+inline int writeOutput(OutputFile& output, const char* text, size_t length) {
+    if (length > static_cast<size_t>(kStreamBuffer - output.filled))
+        return writeOutputInParts(output, text, length);
+    memcpy(output.buffer.get() + output.filled, text, length);
+    output.filled += static_cast<int>(length);
+    return 0;
+}
 // Generated text, which is written without checks.
 void emit(OutputFile& output, const char* text);
 void emitf(OutputFile& output, const char* format, ...) ZKC_PRINTF(2, 3);

@@ -54,6 +54,8 @@ std::string directiveWord(const char* chunk, int n) {
 
 void dispatchDirective(RunState& run) {
     for (const Directive& directive : kDirectives) {
+        // A cheap test first: most dropped directives differ in their first letter.
+        if (run.chunk[1] != directive.keyword[1]) continue;
         if (strncmp(run.chunk, directive.keyword, strlen(directive.keyword)) != 0) continue;
         if (directive.run(run) != 0) {
             fputs("Bad line: ", stderr);

@@ -21,7 +21,7 @@ void writeUsage() {
     fputs("zkcomp sourcefile [...]", stderr);
     fputs("\n\n", stderr);
     fputs("Part of the ZKT system for C. For more details, please ", stderr);
-    fputs("see the README that comes with the tool set.\n", stderr);
+    fputs("read the README\nthat comes with the ZKT tool set.\n", stderr);
 }
 
 // The first argument that does not begin with '-', or null.

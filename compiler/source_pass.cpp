@@ -33,25 +33,24 @@ void copyTextChunk(RunState& run) {
     }
 }
 
-// Bytes that may end a run of text: `;` ends a chunk, a CR may begin a CR LF
-// pair, a `!` ends a chunk before it when it follows a newline, and a newline
-// ends a directive chunk (it is looked for only there).
+// Bytes that end a run of ordinary text: a `;` ends the chunk after it, a CR may
+// begin a CR LF pair, a `!` ends the chunk before it when it follows a newline, and a
+// newline ends a directive chunk (it is looked for only there).
+enum BreakKind { kSemicolon, kCarriageReturn, kBang, kNewline };
 const char kBreaks[4] = {';', '\r', '!', '\n'};
 
-// The next byte of an input without taking it, or EOF; refills the buffer when it is used up.
-int peekByte(InputFile& input) {
-    if (input.position == input.filled) {
-        input.filled = static_cast<int>(fread(input.buffer.get(), 1, kStreamBuffer, input.file));
-        input.position = 0;
-        for (int& next : input.nextBreak) next = -1;
-    }
-    return input.position < input.filled ? static_cast<unsigned char>(input.buffer[input.position])
-                                         : EOF;
+// Refills the buffer when it is used up; false at the end of the file.
+bool fillBuffer(InputFile& input) {
+    if (input.position < input.filled) return true;
+    input.filled = static_cast<int>(fread(input.buffer.get(), 1, kStreamBuffer, input.file));
+    input.position = 0;
+    for (int& next : input.nextBreak) next = -1;
+    return input.filled > 0;
 }
 
 // Where the next break byte of a kind is, at or after the read position (the end of
 // the buffer when there is none). Each is looked up once per occurrence, not per chunk.
-int nextOfKind(InputFile& input, int kind) {
+int nextOfKind(InputFile& input, BreakKind kind) {
     int& next = input.nextBreak[kind];
     if (next < input.position) {
         const char* from = input.buffer.get() + input.position;
@@ -62,28 +61,39 @@ int nextOfKind(InputFile& input, int kind) {
     return next;
 }
 
-// Appends the bytes up to the next break, the end of the buffer or the chunk limit. New length.
-int copyOrdinaryRun(InputFile& input, char* chunk, int n) {
-    int kinds = n > 0 && chunk[0] == '!' ? 4 : 3;
-    int end = input.filled;
-    for (int kind = 0; kind < kinds; ++kind) end = std::min(end, nextOfKind(input, kind));
-    int run = std::min(end - input.position, kChunkSize - 1 - n);
-    memcpy(chunk + n, input.buffer.get() + input.position, run);
-    input.position += run;
-    return n + run;
+// Where the ordinary text at the read position ends at the latest, for a chunk that
+// holds n characters: the next CR, `!` or (in a directive) newline, the end of the
+// buffer or the chunk limit.
+int runLimit(InputFile& input, const char* chunk, int n) {
+    int limit = std::min(input.filled, input.position + (kChunkSize - 1 - n));
+    limit = std::min(limit, nextOfKind(input, kCarriageReturn));
+    limit = std::min(limit, nextOfKind(input, kBang));
+    if (n > 0 && chunk[0] == '!') limit = std::min(limit, nextOfKind(input, kNewline));
+    return limit;
 }
 
-// Handles the break byte at the read position; true when it ends the chunk.
+// Appends the text up to the limit, or up to and with a `;` before it. True when a
+// `;` ended the chunk.
+bool copyRun(InputFile& input, char* chunk, int& n, int limit) {
+    int semicolon = nextOfKind(input, kSemicolon);
+    int end = semicolon < limit ? semicolon + 1 : limit;
+    memcpy(chunk + n, input.buffer.get() + input.position, end - input.position);
+    n += end - input.position;
+    input.position = end;
+    return semicolon < limit;
+}
+
+// Handles the CR, `!` or newline at the read position; true when it ends the chunk.
 bool takeBreak(InputFile& input, char* chunk, int& n) {
     char c = input.buffer[input.position];
     if (c == '!' && n > 0 && chunk[n - 1] == '\n') return true; // it begins the next chunk
     ++input.position;
-    if (c == '\r' && peekByte(input) == '\n') {
+    if (c == '\r' && fillBuffer(input) && input.buffer[input.position] == '\n') {
         ++input.position;
         c = '\n';
     }
     chunk[n++] = c;
-    return c == ';' || (c == '\n' && chunk[0] == '!');
+    return c == '\n' && chunk[0] == '!';
 }
 
 } // namespace
@@ -111,8 +121,8 @@ void processSource(RunState& run, const std::string& name) {
 
 int readChunk(InputFile& input, char* chunk) {
     int n = 0;
-    while (n < kChunkSize - 1 && peekByte(input) != EOF) {
-        n = copyOrdinaryRun(input, chunk, n);
+    while (n < kChunkSize - 1 && fillBuffer(input)) {
+        if (copyRun(input, chunk, n, runLimit(input, chunk, n))) break;
         bool atBreak = n < kChunkSize - 1 && input.position < input.filled;
         if (atBreak && takeBreak(input, chunk, n)) break;
     }

@@ -62,7 +62,7 @@ void abandonOutput(OutputFile& output) {
     closeOutput(output);
 }
 
-int writeOutput(OutputFile& output, const char* text, size_t length) {
+int writeOutputInParts(OutputFile& output, const char* text, size_t length) {
     int result = 0;
     while (length > 0) {
         if (output.filled == kStreamBuffer && flushOutput(output) != 0) result = -1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times zkcomp against cat on generated sources and reports zkcomp's peak memory.
 
-Not a test: it prints figures. Usage: zkcomp_bench.py [--bin DIR] [--sizes 8,64] [--repeat 3]
+Not a test: it prints figures. Usage: zkcomp_bench.py [--bin DIR] [--sizes 8,64,128] [--repeat 7]
 """
 import argparse
 import os
@@ -56,6 +56,21 @@ def run_measured(command, cwd, stdout_path):
     return elapsed, usage.ru_maxrss
 
 
+def peak_memory(command, cwd, stdout_path):
+    """Peak resident size in KB of one run, and how it was measured. A child of this script
+    starts with the script's own peak (Linux keeps it across exec), so ru_maxrss of a direct
+    child shows Python's size; GNU time, a small process, measures the program alone."""
+    gnu_time = shutil.which("time")
+    if not gnu_time:
+        return run_measured(command, cwd, stdout_path)[1], "ru_maxrss, includes Python"
+    report = os.path.join(cwd, "PEAK.TXT")
+    run_measured([gnu_time, "-f", "%M", "-o", report] + command, cwd, stdout_path)
+    with open(report) as text:
+        peak = int(text.read().split()[-1])
+    os.remove(report)
+    return peak, "GNU time"
+
+
 def bench_size(zkcomp, work, megabytes, repeat):
     source = os.path.join(work, "PROG.ZKT")
     write_source(source, megabytes)
@@ -63,27 +78,32 @@ def bench_size(zkcomp, work, megabytes, repeat):
     run_measured(["cat", "PROG.ZKT"], work, os.path.join(work, "CAT.OUT"))  # warm the cache
     # dd with 16 KB blocks moves the same bytes the way zkcomp must: the floor for it.
     dd = ["dd", "if=PROG.ZKT", "of=DD.OUT", "bs=16384"]
-    cat_times, dd_times, comp_times, peak = [], [], [], 0
+    cat_times, dd_times, comp_times = [], [], []
     for _ in range(repeat):
         cat_times.append(run_measured(["cat", "PROG.ZKT"], work, os.path.join(work, "CAT.OUT"))[0])
         dd_times.append(run_measured(dd, work, os.devnull)[0])
-        elapsed, rss = run_measured([zkcomp, "PROG"], work, os.devnull)
-        comp_times.append(elapsed)
-        peak = max(peak, rss)
+        comp_times.append(run_measured([zkcomp, "PROG"], work, os.devnull)[0])
+    peak, how = peak_memory([zkcomp, "PROG"], work, os.devnull)  # a run of its own, untimed
     if os.path.getsize(os.path.join(work, "PROG.C")) < size // 2:
         sys.exit("zkcomp wrote far less than it read")
     for name in ("CAT.OUT", "DD.OUT", "PROG.C"):
         os.remove(os.path.join(work, name))
-    return size, min(cat_times), min(dd_times), min(comp_times), peak
+    return size, min(cat_times), min(dd_times), min(comp_times), peak, how
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", default=os.path.join(here, "..", "..", "build", "bin"))
-    parser.add_argument("--sizes", default="8,64", help="source sizes in MB")
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--sizes", default="8,64,128", help="source sizes in MB")
+    parser.add_argument("--repeat", type=int, default=7, help="runs of each program; the best counts")
     args = parser.parse_args()
+    if args.repeat < 1:
+        parser.error("--repeat must be at least 1")
+    try:
+        sizes = [int(s) for s in args.sizes.split(",")]
+    except ValueError:
+        parser.error("--sizes takes whole numbers of MB separated by commas")
     zkcomp = os.path.abspath(os.path.join(args.bin, "zkcomp"))
     if not os.access(zkcomp, os.X_OK):
         sys.exit(f"no zkcomp at {zkcomp}")
@@ -91,14 +111,14 @@ def main():
     try:
         print(f"{'source':>10} {'cat s':>8} {'dd 16K s':>9} {'zkcomp s':>9} {'ratio':>6} "
               f"{'peak RSS':>10}")
-        for megabytes in (int(s) for s in args.sizes.split(",")):
-            size, cat, dd, comp, peak = bench_size(zkcomp, work, megabytes, args.repeat)
+        for megabytes in sizes:
+            size, cat, dd, comp, peak, how = bench_size(zkcomp, work, megabytes, args.repeat)
             print(f"{size / 1048576:8.1f}MB {cat:8.3f} {dd:9.3f} {comp:9.3f} {comp / cat:6.2f} "
                   f"{peak:8d}KB")
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("ratio: zkcomp time / cat time (best of the runs); goal at most 3.")
-    print("peak RSS of zkcomp: the goal is that it does not grow with the source.")
+    print(f"ratio: zkcomp time / cat time (best of {args.repeat} runs); goal at most 3.")
+    print(f"peak RSS of zkcomp ({how}): the goal is that it does not grow with the source.")
 
 
 if __name__ == "__main__":

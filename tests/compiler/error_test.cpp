@@ -37,7 +37,7 @@ const std::string kOld = "previous output\n";
 const std::string kUsage = "zkcomp - Quorvane Compiler Version: 01.00 (Release)\n"
                            "Usage: zkcomp sourcefile [...]\n\n"
                            "Part of the ZKT system for C. For more details, please "
-                           "see the README that comes with the tool set.\n";
+                           "read the README\nthat comes with the ZKT tool set.\n";
 const std::string kTemp = "ZKCTMP.TMP";
 
 // A source PROG.ZKT and an earlier output PROG.C, which a failing run must leave alone.

@@ -1,5 +1,6 @@
 // The compiler's passes one by one: chunks, main detection, directive words, literals, tables.
 #include "compiler/compiler.h"
+#include "harness.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,23 @@ TEST(compilerPasses, ChunksHoldAtMost1023Characters) {
     std::string run(1023, 'x');
     EXPECT_EQ(chunksOf(run + "!dropped\ny"), (Chunks{run, "!dropped\n", "y"}));
     EXPECT_EQ(chunksOf(run + run + "z"), (Chunks{run, run, "z"}));
+}
+
+// Chunks that meet the end of the input's 16384-byte buffer read as anywhere else.
+TEST(compilerPasses, ChunksReadAcrossBufferRefills) {
+    // Chunks ending in `;` that fill the buffer up to its last two bytes.
+    std::string lead(kStreamBuffer - 2, 'x');
+    for (size_t i = 999; i < lead.size(); i += 1000) lead[i] = ';';
+    lead.back() = ';';
+    size_t n = chunksOf(lead).size();
+    // A CR LF pair split by the edge ends the text chunk before a directive.
+    Chunks split = chunksOf(lead + "a\r\n!file A B\r\n;y");
+    ASSERT_EQ(split.size(), n + 4);
+    EXPECT_EQ((Chunks{split.begin() + n, split.end()}), (Chunks{"a\n", "!file A B\n", ";", "y"}));
+    // A `;` chunk over the edge, then a `!` that follows a newline.
+    Chunks over = chunksOf(lead + "ab\ncd;\n!x\n");
+    ASSERT_EQ(over.size(), n + 3);
+    EXPECT_EQ((Chunks{over.begin() + n, over.end()}), (Chunks{"ab\ncd;", "\n", "!x\n"}));
 }
 
 TEST(compilerPasses, MainIsFoundOnlyAsAWholeWordAtItsFirstOccurrence) {
@@ -121,6 +139,25 @@ TEST(compilerPasses, DataFilesOfAScreenMatchByLastComponent) {
     EXPECT_EQ(findDataFile(screen, "STOCK"), 2);
     EXPECT_EQ(findDataFile(screen, "CUSTOMER"), -1);
     EXPECT_EQ(findDataFile(screen, "DATA\\CUST\\"), -1);
+}
+
+// Output gathered in the 16384-byte buffer reaches the file whole and in order.
+TEST(compilerPasses, OutputIsWrittenWholeAcrossFullBuffers) {
+    Scratch scratch("output");
+    std::string path = scratch.work + "/OUT.TMP";
+    std::string expected;
+    OutputFile output;
+    openOutput(output, fopen(path.c_str(), "wb"));
+    for (int length : {kStreamBuffer - 3, 10, 3 * kStreamBuffer + 5, kStreamBuffer - 12, 1}) {
+        std::string text(length, static_cast<char>('a' + expected.size() % 26));
+        text.back() = '.';
+        EXPECT_EQ(writeOutput(output, text.data(), text.size()), 0);
+        expected += text;
+    }
+    EXPECT_EQ(output.filled, static_cast<int>(expected.size() % kStreamBuffer));
+    EXPECT_EQ(readFile(path).size(), expected.size() / kStreamBuffer * kStreamBuffer);
+    EXPECT_EQ(closeOutput(output), 0);
+    EXPECT_EQ(readFile(path), expected);
 }
 
 // What declareField writes for a field, and its result.

@@ -10,12 +10,12 @@ using namespace zkttest;
 
 namespace {
 
-const std::string kUsage = "zkmaint - ZKT Program Generation Tool Version: 01.00 (Release)\n"
-                           "Usage: zkmaint dfile\n"
-                           "\n"
-                           "Part of the ZKT system for C. For more details, please read the "
-                           "README of the ZKT tool set\n"
-                           "or ask the ZKT maintainers through the project's issue tracker.\n";
+const std::string kUsage =
+    "zkmaint - ZKT Program Generation Tool Version: 01.00 (Release)\n"
+    "Usage: zkmaint dfile\n"
+    "\n"
+    "Part of the ZKT system for C. For more details, please read the README\n"
+    "that comes with the ZKT tool set.\n";
 
 enum class Zkc { OnPath, Missing, InCurrentDir, Exits7, Killed };
 
