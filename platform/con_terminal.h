@@ -12,7 +12,7 @@
 #include <string>
 
 class TerminalConsole : public Console {
-  public:
+public:
     TerminalConsole();
     uint8_t* cells() override;
     void setCursor(int row, int col) override;
@@ -36,7 +36,7 @@ class TerminalConsole : public Console {
     // the last update (for the signal handlers).
     void restore();
 
-  private:
+private:
     // con_terminal.cpp: taking over the terminal, drawing, giving it back.
     void open();
     void enterRawMode();

@@ -30,7 +30,7 @@ struct ScreenShot {
 // A memory console that keeps a picture of the screen at every key read,
 // numbered by the position of the key code in the script.
 class RecordingConsole : public MemoryConsole {
-  public:
+public:
     int readKey() override {
         ScreenShot& shot = shots_[reads_++];
         shot.cells.assign(cells(), cells() + kCellBytes);
@@ -48,7 +48,7 @@ class RecordingConsole : public MemoryConsole {
     }
     size_t reads() const { return reads_; }
 
-  private:
+private:
     std::map<size_t, ScreenShot> shots_;
     size_t reads_ = 0;
 };
@@ -105,7 +105,7 @@ struct CaseName {
 };
 
 class EditorTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         FSreset();
         plSetConsole(&con);

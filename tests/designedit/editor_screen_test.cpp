@@ -7,7 +7,7 @@
 namespace {
 
 class EditorScreenTest : public EditorTest {
-  protected:
+protected:
     void SetUp() override {
         EditorTest::SetUp();
         char cwd[4096];
@@ -33,7 +33,7 @@ class EditorScreenTest : public EditorTest {
 
     EditableDesign design;
 
-  private:
+private:
     TempDir dir_;
     std::string oldDir_;
 };

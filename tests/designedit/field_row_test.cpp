@@ -4,7 +4,7 @@
 namespace {
 
 class FieldRowTest : public EditorTest {
-  protected:
+protected:
     FieldDef f = makeField("", 0, 0);
 };
 

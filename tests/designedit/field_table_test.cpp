@@ -4,7 +4,7 @@
 namespace {
 
 class FieldTableTest : public EditorTest {
-  protected:
+protected:
     EditableDesign design;
     void rows(int count) {
         fillFields(design, count);

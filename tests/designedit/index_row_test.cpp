@@ -4,7 +4,7 @@
 namespace {
 
 class IndexRowTest : public EditorTest {
-  protected:
+protected:
     IndexDef x = makeIndex("", {});
 };
 
@@ -91,7 +91,7 @@ TEST_F(IndexRowTest, F1ShowsTheHelpOfEachCell) {
 }
 
 class IndexTableTest : public EditorTest {
-  protected:
+protected:
     EditableDesign design;
     void fiveIndexes() {
         for (int a = 0; a < 5; ++a)

@@ -19,7 +19,7 @@ std::string mode(char letter) {
 }
 
 class DriverTest : public ::testing::Test {
-  protected:
+protected:
     TempDir work;  // the current directory of each run
     TempDir tools; // stubs and copies of programs
 

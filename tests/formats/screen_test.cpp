@@ -25,7 +25,7 @@ void addDataFile(Screen& s, const std::string& name) {
 }
 
 class ScreenFile : public InTempDir {
-  protected:
+protected:
     // Saves `s` as NAME.SCR and returns the bytes written.
     std::string saved(PaintedScreen& s, const std::string& name = "T") {
         s.fileName = name + ".SCR";
@@ -313,7 +313,7 @@ TEST_F(ScreenFile, FieldsAfter255AreNotRecords) {
 
 // A painter screen whose list writer breaks its stream.
 class BrokenScreen : public PaintedScreen {
-  public:
+public:
     void writeDataFiles(FILE* file) override {
         PaintedScreen::writeDataFiles(file);
         getc(file); // reading a write-only stream sets its error flag

@@ -10,7 +10,7 @@
 #include <vector>
 
 class FsTest : public ::testing::Test {
-  protected:
+protected:
     explicit FsTest(int kind = 1) : con(kind) {}
     void SetUp() override {
         FSreset();
@@ -35,6 +35,6 @@ class FsTest : public ::testing::Test {
 };
 
 class FsMonoTest : public FsTest {
-  protected:
+protected:
     FsMonoTest() : FsTest(7) {}
 };

@@ -11,7 +11,7 @@ const char* const kPainterMenu[] = {"^Edit Screen", "^Temp Fields", "^Add Fields
 const int kItemCols[] = {11, 25, 39, 52, 63};
 
 class FsMenuTest : public FsTest {
-  protected:
+protected:
     int painterMenu() { return FSbarmenu(0, -1, 3, kPainterMenu, kBar, kSel, kHot); }
 };
 

@@ -90,7 +90,7 @@ TEST_F(FsTest, CursorAndShape) {
 
 // Rows 0..4 of columns 0..2 hold 'a'..'e' in attributes 0x11..0x15.
 class FsScrollTest : public FsTest {
-  protected:
+protected:
     void SetUp() override {
         FsTest::SetUp();
         for (int r = 0; r < 5; ++r) {

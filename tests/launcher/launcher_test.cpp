@@ -36,7 +36,7 @@ std::string mode(char letter) {
 }
 
 class LauncherTest : public ::testing::Test {
-  protected:
+protected:
     TempDir work;    // the current directory of each run
     TempDir drivers; // private PATH folders, each holding stand-ins
 

@@ -81,7 +81,7 @@ TEST(DosNames, WildcardMatch) {
 }
 
 class HostPath : public InTempDir {
-  protected:
+protected:
     void SetUp() override {
         InTempDir::SetUp();
         ASSERT_EQ(mkdir("Data", 0755), 0);

@@ -9,7 +9,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 class Wildcards : public InTempDir {
-  protected:
+protected:
     void SetUp() override {
         InTempDir::SetUp();
         for (const char* name : {"b.zkd", "A.ZKD", "c.ZkD", "notes.txt", "README"})

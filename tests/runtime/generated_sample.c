@@ -1,4 +1,5 @@
 /* A program as zkcomp writes it: the record, screen and entry code, and a maintenance source. */
+/* clang-format off */
 #include <zkt.h>
 
 #include <stdio.h>

@@ -32,7 +32,7 @@ struct TempDir {
 
 // A test that runs inside its own temporary directory.
 class InTempDir : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char cwd[PATH_MAX];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -61,7 +61,7 @@ class InTempDir : public ::testing::Test {
         return names;
     }
 
-  private:
+private:
     TempDir dir_;
     std::string oldDir_;
 };

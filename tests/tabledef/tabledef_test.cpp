@@ -81,7 +81,7 @@ void writeOrders(const std::string& base = "ORDERS") {
 }
 
 class TabledefTest : public InTempDir {
-  protected:
+protected:
     Outcome run(const std::string& args) {
         std::string command = std::string(ZKT_BIN_DIR) + "/tabledef " + args +
                               " </dev/null >../out-" + stamp() + " 2>../err-" + stamp();
