@@ -20,6 +20,12 @@ int length(const Field& f) {
     return static_cast<int>(std::strlen(f.text));
 }
 
+// The text's end, but at most the last cell; a field of no width keeps 0.
+int endPosition(const Field& f) {
+    int last = f.width > 0 ? f.width - 1 : 0;
+    return length(f) < last ? length(f) : last;
+}
+
 void draw(const Field& f) {
     FSprint(f.text, f.attr, f.row, f.col);
     for (int c = f.col + length(f); c < f.col + f.width; ++c) FSprint(" ", f.attr, f.row, c);
@@ -68,7 +74,7 @@ int extendedKey(Field& f, int scan) {
     case FS_PGUP: return 6;
     case FS_PGDN: return 7;
     case FS_HOME: f.pos = 0; break;
-    case FS_END: f.pos = length(f) < f.width - 1 ? length(f) : f.width - 1; break;
+    case FS_END: f.pos = endPosition(f); break;
     case FS_LEFT:
         if (f.pos > 0) --f.pos;
         break;

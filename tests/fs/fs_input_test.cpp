@@ -75,6 +75,8 @@ const InputCase kCases[] = {
     {"page up", 5, "A", ext(FS_PGUP), 0, "^", 6, "A", 0},
     {"page down", 5, "A", ext(FS_PGDN), 0, "^", 7, "A", 0},
     {"long text cut to the field", 3, "ABCDEF", keys("\r"), 0, "^", 4, "ABC", 0},
+    {"end on a field of no width", 0, "AB", ext(FS_END) + ext(FS_RIGHT) + keys("\r"), 0, "^", 4, "",
+     0},
     {"code page 437 characters typed", 5, "", std::vector<int>{0x82, 0xE1, kCr}, 1, "^", 4,
      "\x82\xE1", 2},
 };
