@@ -52,6 +52,13 @@ bool readLine(FILE* file, int room, std::string& line) {
     return !line.empty();
 }
 
+// Reads and drops the rest of the current line, its line end included.
+void skipLine(FILE* file) {
+    int c = 0;
+    while ((c = plGetTextChar(file)) != EOF && c != '\n') {
+    }
+}
+
 // Fills a placement from the ten values of its record, each still ending in
 // its comma (the last in its line end).
 void setFieldValues(ScreenField& field, const char (&values)[10][kValueLimit]) {
@@ -169,8 +176,7 @@ int loadScreen(Screen& screen, const std::string& base, const std::string& label
     while (count < kMaxScreenFields && readScreenField(screen.fields[count], file.file) == 0)
         ++count;
     screen.fieldCount = static_cast<int16_t>(count);
-    std::string separator;
-    if (count == kMaxScreenFields) readLine(file.file, kValueLimit, separator);
+    if (count == kMaxScreenFields) skipLine(file.file);
     readDataFiles(screen, file.file);
     return 0;
 }

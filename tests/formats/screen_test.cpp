@@ -309,6 +309,18 @@ TEST_F(ScreenFile, FieldsAfter255AreNotRecords) {
     ASSERT_EQ(s.dataFileCount, 0);
 }
 
+TEST_F(ScreenFile, LineAfter255RecordsIsSkippedWhole) {
+    std::string text;
+    for (int i = 0; i < 255; ++i) text += "F" + std::to_string(i) + ",,1,1,,0,,0,[],0\r\n";
+    for (int length : {0, 199, 200, 450}) {
+        SCOPED_TRACE("line of " + std::to_string(length));
+        Screen s = loaded(text + std::string(length, 'x') + "\r\nCUST\r\n");
+        EXPECT_EQ(s.fieldCount, 255);
+        ASSERT_EQ(s.dataFileCount, 1);
+        EXPECT_STREQ(s.dataFiles[0], "CUST");
+    }
+}
+
 // --- Failing saves ------------------------------------------------------------
 
 // A painter screen whose list writer breaks its stream.
