@@ -26,8 +26,13 @@ mode_t newFileMode(const std::string& targetHost) {
 
 } // namespace
 
+// Only files are opened: a directory of the same name reads as nothing on Linux,
+// where DOS refused to open it.
 FILE* plOpenRead(const std::string& dosName) {
-    return fopen(plHostPath(dosName).c_str(), "rb");
+    std::string path = plHostPath(dosName);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    return fopen(path.c_str(), "rb");
 }
 
 FILE* plCreate(const std::string& dosName) {

@@ -32,6 +32,11 @@ TEST_F(FileServices, OpenReadFindsMixedCaseNames) {
     EXPECT_EQ(plOpenRead("ORDERS\\MISSING.ZKT"), nullptr);
 }
 
+TEST_F(FileServices, OpenReadRefusesADirectory) {
+    ASSERT_EQ(mkdir("PROG.ZKT", 0755), 0);
+    EXPECT_EQ(plOpenRead("prog.zkt"), nullptr);
+}
+
 TEST_F(FileServices, CreateReplacesFileOfOtherCaseKeepingItsName) {
     writeFile("cust.zkd", "old contents");
     writeAndClose(plCreate("CUST.ZKD"), "new");
