@@ -57,6 +57,21 @@ void FSend();
 // adapter kind 0); for tests that run several sessions in one process.
 void FSreset();
 
+// One field of an input screen (shared by the painter and the run-time
+// library): the input box of `length` cells starts at (row, col); the box
+// characters (a text of two) stand at col - 1 and col + length. A single
+// field (scroll 0) has its title on its row, ending one free column before
+// the first box character; a scrolling field repeats its box characters on
+// `scroll` rows and has its title centred on the row above. A title of one
+// space shows nothing. Cells off the screen are not written: nothing runs
+// past column 79 onto the next row. The inside of the boxes is not touched.
+void FSdrawfield(int16_t row, int16_t col, const char* title, const char* boxChars, int16_t length,
+                 int16_t scroll, uint8_t titleAttr, uint8_t boxAttr);
+// The column where FSdrawfield starts the title (it may lie left of the screen).
+int16_t FSfieldtitlecol(int16_t col, const char* title, int16_t length, int16_t scroll);
+// The room a title takes: its length, or -1 for the one-space "no title".
+int16_t FStitlelength(const char* title);
+
 // Menus and prompts.
 int FSbarmenu(int16_t row, int16_t col, int16_t gap, const char* const* items, uint8_t attr,
               uint8_t selattr, uint8_t hotattr);

@@ -1,0 +1,90 @@
+// Screen painter: the main menu with its title bar, the name prompt, messages and the exit
+// question.
+#include "painter/painter.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "fs/fs.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char* const kMainMenu[] = {"^Edit Screen", "^Temp Fields", "^Add Fields",
+                                 "^Generate",    "E^xit",        nullptr};
+enum MainChoice { MainEdit, MainTemp, MainAdd, MainGenerate, MainExit };
+
+// Writes a text on row 0 from `col`, cut at column 79.
+void printOnTitleBar(const std::string& text, uint8_t attr, int col) {
+    FSprint(text.substr(0, 80 - col).c_str(), attr, 0, static_cast<int16_t>(col));
+}
+
+void drawTitleBar(const std::string& displayName) {
+    FSprint(" FORMDRAW ", 0x4F, 0, 0);
+    printOnTitleBar(displayName, 0x0F, 67);
+    FSprint(".SCR", 0x0F, 0, 75);
+}
+
+// A line of a message window, centred and cut to the window.
+void printCentred(const std::string& text, int row) {
+    std::string line = text.substr(0, 60);
+    FSprint(line.c_str(), 0x0F, static_cast<int16_t>(row),
+            static_cast<int16_t>(40 - static_cast<int>(line.size()) / 2));
+}
+
+} // namespace
+
+void painterMenu(Screen& screen, const std::string& base) {
+    FSscroll(0, 0, 24, 79, 0);
+    drawScreen(screen);
+    std::string displayName = plUpper(plLastComponent(base));
+    for (;;) {
+        drawTitleBar(displayName);
+        int choice = FSbarmenu(0, 10, 3, kMainMenu, 0x1E, 0x31, 0x1F);
+        if (choice == MainEdit)
+            editScreen(screen);
+        else if (choice == MainTemp)
+            tempFields(screen, base);
+        else if (choice == MainAdd)
+            addFields(screen);
+        else if (choice == MainGenerate)
+            generateScreen(screen);
+        else
+            return;
+    }
+}
+
+const char* askDataFileName() {
+    char* buffer = painterState().dataFileName;
+    FSopenwin(8, 6, 10, 72, 0, 0x17);
+    int result = 0;
+    do result = FSinput(9, 7, 65, 0x17, 1, "^", buffer);
+    while (result != 4 && result != 5);
+    FSclosewin();
+    return result == 4 ? buffer : nullptr;
+}
+
+void painterMessage(const std::string& first, const std::string& second) {
+    int16_t start = 0, end = 0;
+    FSgetshape(&start, &end);
+    FSsetshape(0x22, 0x22);
+    FSopenwin(9, 8, 15, 71, 0, 0x4F);
+    printCentred(first, 11);
+    printCentred(second, 12);
+    FSprint("Press A Key", 0x4F, 14, 34);
+    FSgetkey();
+    FSclosewin();
+    FSsetshape(static_cast<uint8_t>(start), static_cast<uint8_t>(end));
+}
+
+void askToSave(Screen& screen) {
+    for (;;) {
+        FSopenwin(10, 18, 12, 60, 0, 0x17);
+        FSprint("Save File Before Exiting (Yes/No)?", 0x07, 11, 20);
+        bool failed = FSyesno(0x07, 11, 55) == 1 && saveScreen(screen) != 0;
+        int error = errno;
+        FSclosewin();
+        if (!failed) return;
+        painterMessage("Cannot save " + screen.fileName, std::strerror(error));
+    }
+}

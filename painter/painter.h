@@ -1,0 +1,93 @@
+// Screen painter formdraw: screens bound to their designs, edited, configured, generated and saved.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/design.h"
+#include "formats/screen.h"
+
+// The painter's state for the whole run.
+struct PainterState {
+    EditableDesign tempDesign; // the design Temp Fields edits
+    bool mousePresent = false;
+    int16_t cursorRow = 1, cursorCol = 0; // the cell Edit Screen works on
+    int16_t currentField = 0;             // the field last found under the cursor
+    int16_t eventKey = 0, eventScan = 0;  // what readEvent returned last
+    bool mouseMoved = false;              // the last event came from the mouse
+    char dataFileName[66] = "";           // the name typed in askDataFileName
+};
+PainterState& painterState();
+// Back to the state at program start (for tests that run several sessions).
+void painterReset();
+
+// The program: `args` as main received them, wildcards already expanded.
+// Returns the exit status.
+int painterMain(const std::vector<std::string>& args);
+
+// --- Binding fields to their designs ------------------------------------
+
+// When a design of the list cannot be read: at the opening of a screen the
+// program ends; while the user edits, a window says so and binding stops.
+enum BindMode { BindOnOpen, BindWhileEditing };
+// Gives every field its defaults from its data file's design (or from the
+// temporary-field design). 0, or -1 when a design of the list could not be
+// read (only while editing; on opening the program has ended).
+int bindDesigns(Screen& screen, BindMode mode = BindOnOpen);
+// Adds a data file to the list (unless it is listed or the list is full)
+// and binds the fields again.
+void attachDataFile(Screen& screen, const std::string& name);
+// Position in the data-file list of the file `name` names, or -1.
+int findDataFile(const Screen& screen, const std::string& name);
+// The full path of a name, upper case, `.` and `..` resolved as text.
+std::string canonicalPath(const std::string& name);
+// The same against a given current directory.
+std::string canonicalPathIn(const std::string& currentDir, const std::string& name);
+// Adds a design field at (row, col) of the box; 0, or -1 when the screen is
+// full or already has a field of that name.
+int placeField(Screen& screen, int dataFile, int col, int row, const FieldDef& field);
+// Width a design field is laid out with, by its type and size only.
+int layoutWidth(const FieldDef& field);
+
+// --- The main menu ---------------------------------------------------------
+
+void painterMenu(Screen& screen, const std::string& base);
+// The data-file name typed in a window; null after Esc.
+const char* askDataFileName();
+// The exit question; a failed save is shown and the question asked again.
+void askToSave(Screen& screen);
+// A window with one or two lines and "Press A Key", closed after a key.
+void painterMessage(const std::string& first, const std::string& second);
+
+// --- Edit Screen -------------------------------------------------------------
+
+void editScreen(Screen& screen);
+// Draws every field's title and box characters; may move fields so that
+// they fit (see the move rules).
+void drawScreen(Screen& screen);
+void eraseField(Screen& screen);
+void highlightField(Screen& screen);
+// 1 when (row, col) lies on field i, else 0.
+int hitField(const Screen& screen, int col, int row, int i);
+// The column of the first field on (row, col), which becomes the current
+// field; -1 when there is none (the current field becomes 0).
+int fieldAt(Screen& screen, int col, int row);
+// Waits for a key or a mouse event and sets the last event.
+void readEvent();
+
+// --- Field Configuration -------------------------------------------------
+
+void configureField(Screen& screen);
+void showFieldConfig(const Screen& screen);
+void amendField(Screen& screen);
+// The part after the last `\` (or `/`), cut to its last 8 characters.
+std::string shortDataFileName(const std::string& name);
+
+// --- Temp Fields, Add Fields, Generate ----------------------------------
+
+void tempFields(Screen& screen, const std::string& base);
+void addFields(Screen& screen);
+// 0, or -1 when no name was given, the design cannot be read or the layout
+// stopped early.
+int generateScreen(Screen& screen);

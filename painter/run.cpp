@@ -1,0 +1,61 @@
+// Screen painter: the command line and the cycle of each screen file.
+#include "painter/painter.h"
+
+#include <cstdio>
+
+#include "fs/fs.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t kLongestArgument = 65;
+
+int usage() {
+    std::fputs("formdraw - Screen Form Painter Version: 01.00 (Release)\n"
+               "Copyright (C) the ZKT tool set developers.\n"
+               "Paints the input screens of ZKT applications.\n"
+               "Usage: formdraw scrfile [...]\n"
+               "\n"
+               "Part of the ZKT system for C. For more details, please read the README\n"
+               "that comes with the ZKT tool set.\n",
+               stderr);
+    return 1;
+}
+
+// A name that does not fit the painter's name buffer is refused before
+// anything is shown or written.
+bool argumentsFit(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i].size() <= kLongestArgument) continue;
+        std::fprintf(stderr, "formdraw: name longer than %zu characters: %s\n", kLongestArgument,
+                     args[i].c_str());
+        return false;
+    }
+    return true;
+}
+
+void paintFile(const std::string& argument) {
+    PaintedScreen screen;
+    std::string base = stripExtension(argument);
+    loadScreen(screen, base, "screen");
+    bindDesigns(screen, BindOnOpen);
+    painterMenu(screen, base);
+    askToSave(screen);
+}
+
+} // namespace
+
+int painterMain(const std::vector<std::string>& args) {
+    PainterState& state = painterState();
+    state.mousePresent = FSmousereset() != 0;
+    std::snprintf(designExtension, sizeof designExtension, ".ZKD");
+    FSdetect();
+    if (args.size() < 2) return usage();
+    if (!argumentsFit(args)) return 1;
+    for (size_t i = 1; i < args.size(); ++i) paintFile(args[i]);
+    FSscroll(0, 0, 24, 79, 0);
+    FScursor(0, 0);
+    if (state.mousePresent) FSmousereset();
+    FSend();
+    return 0;
+}
