@@ -56,9 +56,17 @@ void TerminalConsole::takeEvent(const PlInput& in) {
     }
 }
 
+// A terminal cannot move the real pointer, so the program's pointer is a
+// virtual one: a report replaces it only when the real mouse has moved to
+// another cell since its previous report, so that a click or a release
+// where the mouse stands does not undo where the program put the pointer.
 void TerminalConsole::takeMouse(const PlInput& in) {
-    mouse_.x = in.col * 8;
-    mouse_.y = in.row * 8;
+    if (in.col * 8 != reportX_ || in.row * 8 != reportY_) {
+        reportX_ = in.col * 8;
+        reportY_ = in.row * 8;
+        mouse_.x = reportX_;
+        mouse_.y = reportY_;
+    }
     int index = in.button == 0 ? 0 : in.button == 2 ? 1 : -1;
     if (in.press && index >= 0) {
         mouse_.buttons |= 1 << index;

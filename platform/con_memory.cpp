@@ -44,15 +44,26 @@ int MemoryConsole::adapterKind() {
     return kind_;
 }
 
+[[noreturn]] static void outOfKeys() {
+    std::fputs("memory console: out of keys\n", stderr);
+    std::abort();
+}
+
 int MemoryConsole::readKey() {
-    if (next_ >= keys_.size()) {
-        std::fputs("memory console: out of keys\n", stderr);
-        std::abort();
-    }
+    if (next_ >= keys_.size()) outOfKeys();
     return keys_[next_++];
 }
 
+// With mouse events taken by polls, an event pushed before the next key
+// comes first: the poll takes it and finds no key.
 bool MemoryConsole::keyWaiting() {
+    if (mouseByPolls_ && mousePresent_) {
+        if (!mouse_.empty() && mouse_.front().afterKeys <= next_) {
+            takeMouseEvent();
+            return false;
+        }
+        if (next_ >= keys_.size()) outOfKeys();
+    }
     return next_ < keys_.size();
 }
 
@@ -70,12 +81,14 @@ void MemoryConsole::takeMouseEvent() {
     if (pressed & 1) ++leftPresses_;
     if (pressed & 2) ++rightPresses_;
     mouseNow_.buttons = e.buttons;
-    mouseNow_.x = e.col * 8;
-    mouseNow_.y = e.row * 8;
+    if (e.col * 8 != realX_ || e.row * 8 != realY_) {
+        realX_ = mouseNow_.x = e.col * 8;
+        realY_ = mouseNow_.y = e.row * 8;
+    }
 }
 
 MouseState MemoryConsole::mouseStatus() {
-    takeMouseEvent();
+    if (!mouseByPolls_) takeMouseEvent();
     return mouseNow_;
 }
 
@@ -85,7 +98,7 @@ void MemoryConsole::mouseSetPosition(int x, int y) {
 }
 
 int MemoryConsole::mousePresses(int button, int& x, int& y) {
-    takeMouseEvent();
+    if (!mouseByPolls_) takeMouseEvent();
     int& count = button == 0 ? leftPresses_ : rightPresses_;
     int n = count;
     count = 0;
@@ -118,6 +131,10 @@ void MemoryConsole::pushExtended(int scanCode) {
 
 void MemoryConsole::setMousePresent(bool present) {
     mousePresent_ = present;
+}
+
+void MemoryConsole::setMouseTakenByPolls(bool on) {
+    mouseByPolls_ = on;
 }
 
 void MemoryConsole::pushMouse(int row, int col, int buttons) {

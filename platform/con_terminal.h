@@ -71,7 +71,8 @@ private:
     std::deque<int> keys_;
     int idlePolls_ = 0;
     bool mouseWanted_ = false, mouseOn_ = false;
-    MouseState mouse_;
+    MouseState mouse_;                // the pointer the program reads (it may set it)
+    int reportX_ = -1, reportY_ = -1; // where the real mouse was last reported
     int presses_[2] = {0, 0};
     int pressX_[2] = {0, 0}, pressY_[2] = {0, 0};
 };

@@ -247,8 +247,16 @@ public:
     void pushExtended(int scanCode); // 0, scanCode
     // The mouse: with a mouse present, each event is taken by the next
     // mouseStatus or mousePresses call after the keys pushed before it.
+    // A pushed event is where the real mouse is and which buttons are down;
+    // it replaces the pointer set by mouseSetPosition only when the mouse is
+    // at another cell than in the event before it (as on a terminal).
     void setMousePresent(bool present);
     void pushMouse(int row, int col, int buttons);
+    // For programs that poll keyWaiting between mouse readings: each event is
+    // taken by a keyWaiting call that finds no key, and the readings only
+    // look. A poll that finds neither a key nor an event writes "memory
+    // console: out of keys" to the standard error stream and aborts.
+    void setMouseTakenByPolls(bool on);
     size_t keysLeft() const;
 
     // Inspection.
@@ -276,8 +284,9 @@ private:
         int row, col, buttons;
     };
     std::vector<MouseEvent> mouse_;
-    bool mousePresent_ = false;
+    bool mousePresent_ = false, mouseByPolls_ = false;
     MouseState mouseNow_;
+    int realX_ = -1, realY_ = -1; // the cell of the last event, in pixel units
     int leftPresses_ = 0, rightPresses_ = 0;
     int beeps_ = 0, shows_ = 0;
     bool closed_ = false;
