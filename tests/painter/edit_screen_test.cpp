@@ -1,0 +1,198 @@
+// Edit Screen: the painter cursor, picking up, carrying and putting down fields, by keys and mouse.
+#include "tests/painter/painter_fixture.h"
+
+namespace {
+
+class EditScreenTest : public PainterTest {
+protected:
+    // Keys that walk the cursor from row 1, column 0 to (row, col).
+    static std::string walkTo(int row, int col) {
+        return times(row - 1, "{Down}") + times(col, "{Right}");
+    }
+    void edit() {
+        drawScreen(screen);
+        editScreen(screen);
+    }
+};
+
+TEST_F(EditScreenTest, TheCursorStaysOnRows1To24AndColumns0To79ByKeys) {
+    size_t start = mark();
+    size_t corner = keys("{Up}{Left}" + times(30, "{Down}") + times(90, "{Right}"));
+    keys("{Esc}");
+    edit();
+    EXPECT_EQ(con.at(start).attr(1, 0), 0x30);
+    EXPECT_EQ(con.at(start + 2).attr(1, 0), 0x30); // Up on row 1 did not move it
+    EXPECT_EQ(con.at(start + 4).attr(1, 0), 0x30); // nor Left on column 0
+    EXPECT_EQ(con.at(corner).attr(24, 79), 0x30);
+    EXPECT_EQ(con.at(corner).attr(1, 0), 0x07);
+}
+
+struct DropCase {
+    const char* what;
+    int scroll, length;
+    const char* title;
+    int fromRow, fromCol; // the field's box
+    std::string moves;    // keys after the pick-up
+    int row, col;         // where it ends up
+};
+
+class DropTest : public EditScreenTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTest, TheCarriedFieldEndsUpWhereTheRulesPutIt) {
+    const DropCase& t = GetParam();
+    add(placed("F", t.fromRow, t.fromCol, t.length, t.title, t.scroll));
+    keys(walkTo(t.fromRow, t.fromCol) + "{Enter}" + t.moves + "{Enter}{Esc}");
+    edit();
+    EXPECT_EQ(screen.fields[0].row, t.row);
+    EXPECT_EQ(screen.fields[0].column, t.col);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, DropTest,
+    ::testing::Values(
+        DropCase{"title of 10 dropped at column 5 goes to column 12", 0, 5, "ABCDEFGHIJ", 5, 20,
+                 times(15, "{Left}"), 5, 12},
+        DropCase{"a box past column 79 is pulled left", 0, 10, "T", 5, 40, times(45, "{Right}"), 5,
+                 69},
+        DropCase{"five rows carried to row 23 start on row 20", 5, 10, "Lines", 3, 10,
+                 times(20, "{Down}"), 20, 10},
+        DropCase{"a scrolling field carried to row 1 goes to row 2", 3, 10, "Lines", 5, 10,
+                 times(10, "{Up}"), 2, 10},
+        DropCase{"a scrolling field keeps column 1", 2, 4, " ", 5, 3, times(5, "{Left}"), 5, 1},
+        DropCase{"a box wider than 78 keeps column 1", 0, 90, " ", 5, 1, "{Right}", 5, 1}),
+    CaseName());
+
+TEST_F(EditScreenTest, ACarriedFieldIsHighlightedAndDrawnAtTheCursor) {
+    add(placed("F", 3, 10, 4, "Abc"));
+    size_t carried = keys(walkTo(3, 10) + "{Enter}");
+    size_t down = keys("{Down}");
+    size_t putDown = keys("{Enter}");
+    keys("{Esc}");
+    edit();
+    const ScreenShot& s = con.at(carried);
+    EXPECT_EQ(s.text(3, 5, 10), "Abc [    ]");
+    for (int col = 5; col <= 14; ++col) EXPECT_EQ(s.attr(3, col), 0x30) << col;
+    EXPECT_EQ(s.attr(3, 4), 0x07);
+    EXPECT_EQ(s.attr(3, 16), 0x07);
+    const ScreenShot& moved = con.at(down);
+    EXPECT_EQ(moved.text(3, 5, 10), "          ");
+    EXPECT_EQ(moved.text(4, 5, 10), "Abc [    ]");
+    EXPECT_EQ(moved.attr(4, 9), 0x30);
+    // Put down: the field's cells are 0x0F again and the cursor cell shows 0x30.
+    const ScreenShot& down2 = con.at(putDown);
+    EXPECT_EQ(down2.attr(4, 5), 0x0F);
+    EXPECT_EQ(down2.attr(4, 10), 0x30);
+    EXPECT_EQ(down2.attr(4, 11), 0x0F);
+}
+
+struct PickCase {
+    const char* what;
+    int col;
+    bool picked;
+};
+
+class PickTest : public EditScreenTest, public ::testing::WithParamInterface<PickCase> {};
+
+// Field "Name" with a box of 4 at column 10: title 4 to 7, gap 8, box
+// characters at 9 and 14.
+TEST_P(PickTest, EnterPicksUpFromTheTitleToTheSecondBoxCharacter) {
+    add(placed("F", 4, 10, 4, "Name"));
+    size_t after = keys(walkTo(4, GetParam().col) + "{Enter}");
+    keys("{Esc}");
+    edit();
+    EXPECT_EQ(con.at(after).attr(4, 4) == 0x30, GetParam().picked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, PickTest,
+                         ::testing::Values(PickCase{"before the title", 3, false},
+                                           PickCase{"first title cell", 4, true},
+                                           PickCase{"the gap column", 8, true},
+                                           PickCase{"the second box character", 14, true},
+                                           PickCase{"after the field", 15, false}),
+                         CaseName());
+
+TEST_F(EditScreenTest, OnOverlappingFieldsTheEarlierOneIsPickedUp) {
+    add(placed("FIRST", 6, 10, 8, "A"));
+    add(placed("SECOND", 6, 14, 8, "B"));
+    keys(walkTo(6, 13) + "{Enter}{Down}{Enter}{Esc}");
+    edit();
+    EXPECT_EQ(screen.fields[0].row, 7);
+    EXPECT_EQ(screen.fields[1].row, 6);
+}
+
+TEST_F(EditScreenTest, EscWhileCarryingLeavesTheFieldAtTheCursor) {
+    add(placed("F", 3, 10, 4, "Abc"));
+    keys(walkTo(3, 10) + "{Enter}{Down}{Down}{Right}{Esc}");
+    edit();
+    EXPECT_EQ(screen.fields[0].row, 5);
+    EXPECT_EQ(screen.fields[0].column, 11);
+    EXPECT_EQ(con.text(5, 6, 10), "Abc [    ]");
+    EXPECT_EQ(con.attrAt(5, 6), 0x0F);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(EditScreenTest, EnterOnAnEmptyCellAndF2WithoutAFieldDoNothing) {
+    add(placed("F", 3, 10, 4, "Abc"));
+    keys("{Enter}{F2}{Esc}");
+    edit();
+    EXPECT_EQ(screen.fields[0].row, 3);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+// --- the mouse ---------------------------------------------------------------
+
+TEST_F(EditScreenTest, TheMouseOnTheTopRowPutsTheCursorOnRow1) {
+    withMouse();
+    con.pushMouse(0, 5, 0);
+    size_t first = keys("{Esc}");
+    edit();
+    (void)first;
+    EXPECT_EQ(con.at(0).attr(1, 5), 0x30);
+    EXPECT_EQ(con.at(0).attr(1, 0), 0x07);
+}
+
+TEST_F(EditScreenTest, MouseReportsPastTheScreenKeepTheCursorOnIt) {
+    withMouse();
+    con.pushMouse(40, 120, 0);
+    keys("{Esc}");
+    edit();
+    EXPECT_EQ(con.at(0).attr(24, 79), 0x30);
+}
+
+TEST_F(EditScreenTest, ClickReleaseMoveClickCarriesAFieldWithTheMouse) {
+    withMouse();
+    add(placed("NAME", 2, 7, 20, "Name"));
+    con.pushMouse(2, 3, 1);   // press on the title: picked up, cursor to column 7
+    con.pushMouse(2, 3, 0);   // released where it was: no move
+    con.pushMouse(10, 30, 0); // moved: the field follows
+    size_t carried = mark();
+    keys("{Right}");
+    con.pushMouse(12, 40, 1); // moved and pressed: put down where it stood
+    keys("{Esc}");
+    edit();
+    EXPECT_EQ(con.at(carried).text(10, 23, 28), " Name [                    ]");
+    EXPECT_EQ(con.at(carried).attr(10, 24), 0x30);
+    EXPECT_EQ(con.at(carried).attr(10, 50), 0x30);
+    EXPECT_EQ(con.at(carried).attr(10, 51), 0x07);
+    EXPECT_EQ(screen.fields[0].row, 10);
+    EXPECT_EQ(screen.fields[0].column, 31);
+    EXPECT_EQ(con.text(10, 25, 6), "Name [");
+    EXPECT_EQ(con.attrAt(10, 25), 0x0F);
+}
+
+TEST_F(EditScreenTest, TheRightButtonOpensTheDialogAndItsReleaseIsKept) {
+    withMouse();
+    add(placed("NAME", 2, 7, 20, "Name"));
+    con.pushMouse(2, 10, 1);
+    con.pushMouse(2, 10, 2); // right button down: F2
+    size_t dialog = mark();
+    size_t back = keys("X");
+    con.pushMouse(2, 10, 0); // released while the dialog was open
+    keys("{Esc}");
+    edit();
+    EXPECT_EQ(con.at(dialog).text(5, 30, 19), "Field Configuration");
+    EXPECT_EQ(con.at(back).text(5, 30, 19), std::string(19, ' '));
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+} // namespace
