@@ -44,7 +44,7 @@ void painterMenu(Screen& screen, const std::string& base) {
         if (choice == MainEdit)
             editScreen(screen);
         else if (choice == MainTemp)
-            tempFields(screen, base);
+            tempFields(screen, plUpper(base));
         else if (choice == MainAdd)
             addFields(screen);
         else if (choice == MainGenerate)
