@@ -155,6 +155,22 @@ sgr 0 20 10 M
 for ((i = 0; i < 100; i++)); do [[ $(style_at 10 Name) == '97 40' ]] && break; sleep 0.05; done
 style 10 'Name' '97 40'
 
+# --- the right button opens the dialog; released inside, it does not reopen ---------
+sgr 0 20 10 M
+sgr 0 20 10 m
+wait_at 10 14 'Name [                    ]'
+for ((i = 0; i < 100; i++)); do [[ $(style_at 10 Name) == '30 46' ]] && break; sleep 0.05; done
+sgr 2 20 10 M
+wait_for 'Field Configuration'
+sgr 2 20 10 m
+keys X
+wait_gone 'Field Configuration'
+sleep 0.3
+screen | grep -q 'Field Configuration' && fail "the dialog opened again after the release"
+style 10 'Name' '30 46'
+keys Enter
+for ((i = 0; i < 100; i++)); do [[ $(style_at 10 Name) == '97 40' ]] && break; sleep 0.05; done
+
 # --- the dialog with F2, closed again ---------------------------------------------
 keys Enter F2
 wait_for 'Field Configuration'
