@@ -32,13 +32,6 @@ protected:
     std::string titleName(size_t index) { return con.at(index).text(0, 66, 14); }
 };
 
-TEST_F(ProgramTest, WithoutArgumentsTheUsageText) {
-    Outcome r = run({});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, kUsage);
-    EXPECT_EQ(con.shows(), 0);
-}
-
 TEST_F(ProgramTest, AnExtensionIsReplacedBySCR) {
     keys("Xy");
     Outcome r = run({"orders.frm"});
@@ -58,17 +51,6 @@ TEST_F(ProgramTest, AnExtensionIsReplacedBySCR) {
     EXPECT_EQ(con.cursorRow(), 0);
 }
 
-TEST_F(ProgramTest, ADirectoryOfTwoDotsKeepsItsDots) {
-    ASSERT_EQ(mkdir("sub", 0755), 0);
-    ASSERT_EQ(chdir("sub"), 0);
-    keys("Xy");
-    Outcome r = run({"..\\orders"});
-    ASSERT_EQ(chdir(".."), 0);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(titleName(0), " ORDERS  .SCR ");
-    EXPECT_EQ(readFile("ORDERS.SCR"), "\r\n");
-}
-
 TEST_F(ProgramTest, ASecondScreenThatDoesNotExistStartsEmpty) {
     writeFile("A.SCR", "FIELD,Title,5,10,,4,,0,[],0\r\n\r\n");
     size_t first = mark();
@@ -84,30 +66,107 @@ TEST_F(ProgramTest, ASecondScreenThatDoesNotExistStartsEmpty) {
     EXPECT_EQ(readFile("A.SCR"), "FIELD,Title,5,10,,4,,0,[],0\r\n\r\n");
 }
 
-TEST_F(ProgramTest, AQuotedPatternEditsTheMatchingScreensInOrder) {
-    writeFile("a.scr", "\r\n");
-    writeFile("B.SCR", "\r\n");
-    writeFile("c.txt", "");
-    size_t first = mark();
-    keys("Xn");
-    size_t second = mark();
-    keys("Xn");
-    Outcome r = run({"*.SCR"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(titleName(first), " B       .SCR ");
-    EXPECT_EQ(titleName(second), " A       .SCR ");
+// --- the command line as a table ------------------------------------------------
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct CommandCase {
+    const char* what;
+    std::vector<std::string> args;
+    Files before;
+    const char* keys;
+    int status;
+    std::string err;
+    std::vector<std::string> shown; // the screens in the title bar, in order
+    Files after;                    // every file of the directory afterwards
+    const char* inDir = ".";        // where the program runs
+};
+
+class CommandLineTest : public ProgramTest, public ::testing::WithParamInterface<CommandCase> {
+protected:
+    // The display names the title bar showed, one per screen opened.
+    std::vector<std::string> screensShown() {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < con.reads(); ++i) {
+            const ScreenShot& s = con.at(i);
+            if (s.text(0, 0, 10) != " FORMDRAW ") continue;
+            std::string name = s.text(0, 67, 8);
+            name.erase(name.find_last_not_of(' ') + 1);
+            if (names.empty() || names.back() != name) names.push_back(name);
+        }
+        return names;
+    }
+};
+
+TEST_P(CommandLineTest, Runs) {
+    const CommandCase& t = GetParam();
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    for (const auto& file : t.before) writeFile(file.first, file.second);
+    keys(t.keys);
+    ASSERT_EQ(chdir(t.inDir), 0);
+    Outcome r = run(t.args);
+    ASSERT_EQ(chdir(dir().c_str()), 0);
+    EXPECT_EQ(r.status, t.status);
+    EXPECT_EQ(r.err, t.err);
+    EXPECT_EQ(screensShown(), t.shown);
+    if (t.shown.empty()) EXPECT_EQ(con.shows(), 0);
+    std::vector<std::string> names = {"sub"};
+    for (const auto& file : t.after) {
+        names.push_back(file.first);
+        EXPECT_EQ(readFile(file.first), file.second) << file.first;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(listDir(), names);
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 
-TEST_F(ProgramTest, AnArgumentLongerThan65CharactersIsRefusedBeforeAnything) {
-    std::string longName(66, 'x');
-    Outcome r = run({"ok", longName});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "formdraw: name longer than 65 characters: " + longName + "\n");
-    EXPECT_EQ(con.shows(), 0);
-    EXPECT_EQ(con.rowText(0), std::string(80, ' '));
-    EXPECT_EQ(listDir(), std::vector<std::string>{});
-}
+const std::string kLong(66, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(CommandCase{"no arguments", {}, {}, "", 1, kUsage, {}, {}},
+                      CommandCase{"an extension is replaced",
+                                  {"orders.frm"},
+                                  {},
+                                  "Xy",
+                                  0,
+                                  "",
+                                  {"ORDERS"},
+                                  {{"ORDERS.SCR", "\r\n"}}},
+                      CommandCase{"a two-dot directory keeps its dots",
+                                  {"..\\orders"},
+                                  {},
+                                  "Xy",
+                                  0,
+                                  "",
+                                  {"ORDERS"},
+                                  {{"ORDERS.SCR", "\r\n"}},
+                                  "sub"},
+                      CommandCase{"the second screen does not exist",
+                                  {"a", "b"},
+                                  {{"A.SCR", "F,T,5,10,,4,,0,[],0\r\n\r\n"}},
+                                  "XnXy",
+                                  0,
+                                  "",
+                                  {"A", "B"},
+                                  {{"A.SCR", "F,T,5,10,,4,,0,[],0\r\n\r\n"}, {"B.SCR", "\r\n"}}},
+                      CommandCase{"a quoted pattern",
+                                  {"*.SCR"},
+                                  {{"a.scr", "\r\n"}, {"B.SCR", "\r\n"}, {"c.txt", ""}},
+                                  "XnXn",
+                                  0,
+                                  "",
+                                  {"B", "A"},
+                                  {{"B.SCR", "\r\n"}, {"a.scr", "\r\n"}, {"c.txt", ""}}},
+                      CommandCase{"an argument over 65 characters",
+                                  {"ok", kLong},
+                                  {},
+                                  "",
+                                  1,
+                                  "formdraw: name longer than 65 characters: " + kLong + "\n",
+                                  {},
+                                  {}}),
+    CaseName());
 
 TEST_F(ProgramTest, AScreenWhoseDataFileIsMissingEndsWithStatus1) {
     writeFile("S.SCR", "X,,3,10,,0,,0,[],0\r\n\r\nGONE\r\n");
