@@ -116,7 +116,10 @@ void readEvent() {
     if (p.mousePresent && !p.mouseMoved) moveMouseToCursor();
     p.mouseMoved = false;
     for (;;) {
-        if (!p.mousePresent || FSkeyready()) return readKeyEvent();
+        if (!p.mousePresent || FSkeyready()) {
+            readKeyEvent();
+            return;
+        }
         if (readMouse()) return;
     }
 }

@@ -235,9 +235,13 @@ void TerminalConsole::send(const std::string& bytes) {
     }
 }
 
+// Both texts are made at the first call, when reporting goes on, so that
+// switching it off from a signal handler allocates nothing.
 void TerminalConsole::setMouseReporting(bool on) {
+    static const std::string kOn = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+    static const std::string kOff = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
     if (on == mouseOn_) return;
-    send(on ? "\x1b[?1000h\x1b[?1003h\x1b[?1006h" : "\x1b[?1006l\x1b[?1003l\x1b[?1000l");
+    send(on ? kOn : kOff);
     mouseOn_ = on;
 }
 
