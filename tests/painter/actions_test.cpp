@@ -1,6 +1,8 @@
 // Generate, Add Fields and Temp Fields: layouts, the data-file list, the temporary-field design.
 #include "tests/painter/painter_fixture.h"
 
+#include <cstdlib>
+
 namespace {
 
 class ActionsTest : public PainterTest {
@@ -27,6 +29,25 @@ TEST_F(ActionsTest, GenerateLaysOutNameAndAgeAndTheScreenFileHoldsThem) {
     EXPECT_EQ(savedScreen(), "NAME,,2,7,,0,,0,[],0\r\nAGE,,2,34,,0,,0,[],0\r\n\r\nPEOPLE\r\n");
     EXPECT_EQ(screen.fields[1].defaultTitle, "Age");
     EXPECT_EQ(screen.fields[1].defaultLength, 3);
+}
+
+TEST_F(ActionsTest, ZkcompCompilesAGeneratedScreenAgainstItsDesign) {
+    peopleDesign();
+    keys("PEOPLE{Enter}");
+    ASSERT_EQ(generateScreen(screen), 0);
+    screen.fields[1].title = "Years";
+    screen.fields[1].scrollCount = 2;
+    ASSERT_EQ(saveScreen(screen), 0);
+    writeFile("APP.ZKT", "!file PEOPLE PEOPLE\n!screen TESTSCR TEST\nint main(void)\n\t{\n"
+                         "\treturn 0;\n\t}\n");
+    std::string command = std::string(ZKT_BIN_DIR) + "/zkcomp APP >zkcomp.out 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile("zkcomp.out");
+    std::string c = readFile("APP.C");
+    EXPECT_NE(c.find("void ZKinit_TESTSCR(void)"), std::string::npos);
+    EXPECT_NE(c.find("{2, 7, 20, "), std::string::npos) << c;
+    EXPECT_NE(c.find(", \"Name\", 0, 0, \"[]\"}"), std::string::npos) << c;
+    EXPECT_NE(c.find("{2, 34, 3, "), std::string::npos) << c;
+    EXPECT_NE(c.find(", \"Years\", 0, 2, \"[]\"}"), std::string::npos) << c;
 }
 
 TEST_F(ActionsTest, TheNamePromptIsAWindowWithAnUpperCaseInput) {
