@@ -81,10 +81,12 @@ void askToSave(Screen& screen) {
     for (;;) {
         FSopenwin(10, 18, 12, 60, 0, 0x17);
         FSprint("Save File Before Exiting (Yes/No)?", 0x07, 11, 20);
+        errno = 0;
         bool failed = FSyesno(0x07, 11, 55) == 1 && saveScreen(screen) != 0;
         int error = errno;
         FSclosewin();
         if (!failed) return;
-        painterMessage("Cannot save " + screen.fileName, std::strerror(error));
+        painterMessage("Cannot save " + screen.fileName,
+                       error ? std::strerror(error) : "The file could not be written.");
     }
 }
