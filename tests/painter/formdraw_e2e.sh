@@ -218,13 +218,21 @@ grep -qE '\{5, 34, 3, [0-9]+, 0, "\^", "Age", 0, 0, "\[\]"\}' "$work/d/APP.C" ||
 
 # --- a screen whose data file is missing, opened while the display is up -------------
 printf 'X,,3,10,,0,,0,[],0\r\n\r\nGONE\r\n' >"$work/d/BROKEN.SCR"
+printf 'x' >"$work/d/BAD.ZKD"
 tm send-keys -t s "clear; $formdraw PEOPLE BROKEN; echo status=\$?" Enter
 wait_for '^ FORMDRAW '
+keys G
+wait_for '┌'
+text bad
+keys Enter
+wait_gone '┌'
+screen | grep -q 'Not a dbdesign' && fail "the reader's message drawn over the display"
 keys X
 wait_for 'Save File Before'
 keys n
 [[ $(finished) == status=1 ]] || fail "missing data file status"
-screen | grep -q '^Error locating file: GONE$' || fail "message: $(screen)"
+screen | grep -A1 '^Not a dbdesign file: BAD.ZKD$' | grep -q '^Error locating file: GONE$' ||
+    fail "messages: $(screen)"
 [[ $(flag alternate_on) == 0 ]] || fail "alternate screen left on after the missing data file"
 [[ $(flag mouse_any_flag) == 0 ]] || fail "mouse reporting left on after the missing data file"
 
