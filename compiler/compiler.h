@@ -81,6 +81,7 @@ struct DataFileEntry {
 // What binding gives a screen field besides the defaults kept in ScreenField.
 struct FieldBinding {
     int typeCode = 0;
+    bool isString = false;    // a string's array is its own address
     bool hasDataName = false; // false for a temporary field
     std::string dataName;     // the record variable the field lives in
 };
@@ -127,20 +128,9 @@ void dispatchDirective(RunState& run);
 std::string directiveWord(const char* chunk, int n);
 
 // --- Field types (field_kinds.cpp) -------------------------------------------
-// One row of the type table: what a field of this type and size becomes in C.
-struct FieldKind {
-    char type;
-    int size;                // 0: any size
-    const char* declaration; // C type and a blank; null when it cannot be declared
-    bool isString;           // declared as a character array of size + 1
-    const char* suffix;      // of the run-time conversion routines
-    int typeCode;            // display table code
-};
-// The row for a field, or null when its type and size fit no row.
-const FieldKind* findFieldKind(const FieldDef& field);
+// FieldKind, findFieldKind and isStringField live in formats/design.h.
 // Conversion suffix, also for sizes the table does not hold ("u" or nothing).
 const char* conversionSuffix(const FieldDef& field);
-bool isStringField(const FieldDef& field);
 
 // --- Data files (data_files.cpp) -------------------------------------------
 // `!file` / `!cfile`: appends a data file and writes its record structure. 0 or -1.

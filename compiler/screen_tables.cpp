@@ -27,6 +27,7 @@ void bindField(ScreenField& placed, FieldBinding& binding, const Design& design,
         binding.hasDataName = true;
     }
     binding.typeCode = screenTypeCode(field);
+    binding.isString = findFieldKind(field)->isString;
 }
 
 // The screen's temporary fields (NAME.ZKV beside the screen) become file-level variables.
@@ -63,7 +64,7 @@ void writeTableRow(OutputFile& out, const ScreenField& field, const FieldBinding
 
 void writeValuePointer(OutputFile& out, const ScreenField& field, const FieldBinding& binding,
                        const char* prefix, int j) {
-    const char* address = binding.typeCode == 5 ? "" : "&"; // a string's array is its address
+    const char* address = binding.isString ? "" : "&"; // a string's array is its address
     if (binding.hasDataName)
         emitf(out, "%sthis_screen[%d].varptr = %s%s.%s;\n", prefix, j, address,
               binding.dataName.c_str(), field.name.c_str());

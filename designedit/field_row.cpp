@@ -20,12 +20,9 @@ struct CellLayout {
 };
 
 const CellLayout kFieldCells[] = {
-    {5, 24, 0, kNameChars, HelpFieldName},
-    {31, 24, 0, "^", HelpScreenTitle},
-    {57, 1, 2, "siud", HelpType},
-    {60, 3, 0, kNumberChars, HelpSize},
-    {65, 1, 2, "123456789ul ", HelpSpecial},
-    {68, 2, 0, kNumberChars, HelpLength},
+    {5, 24, 0, kNameChars, HelpFieldName},  {31, 24, 0, "^", HelpScreenTitle},
+    {57, 1, 2, "siud", HelpType},           {60, 3, 0, kNumberChars, HelpSize},
+    {65, 1, 2, kSpecialCodes, HelpSpecial}, {68, 2, 0, kNumberChars, HelpLength},
     {72, 5, 0, kNameChars, HelpAllowed},
 };
 
@@ -76,12 +73,11 @@ bool validSize(const FieldDef& f) {
 }
 
 bool boxTooLong(const FieldDef& f) {
-    static const int kLongest[2][3] = {{3, 5, 10}, {4, 6, 11}}; // u, i for sizes 1, 2, 4
     if (f.type == 's') return f.boxLength > f.size;
     if (f.type == 'd') return f.boxLength != 0;
     if (f.type != 'u' && f.type != 'i') return false;
-    int sizeIndex = f.size == 1 ? 0 : f.size == 2 ? 1 : f.size == 4 ? 2 : -1;
-    return sizeIndex >= 0 && f.boxLength > kLongest[f.type == 'i'][sizeIndex];
+    const FieldKind* kind = findFieldKind(f);
+    return kind && f.boxLength > kind->width;
 }
 
 bool nextCell(int result, int lastCell, int& cell, int& leave) {

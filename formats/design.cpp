@@ -225,18 +225,7 @@ int fieldInputWidth(const Design& design, int row) {
 
 int fieldInputWidth(const FieldDef& field) {
     if (field.boxLength != 0) return field.boxLength;
-    if (field.type == 'd') return 10;
-    if (field.type == 's') return field.size;
-    if (field.type != 'i' && field.type != 'u') {
-        fputs("Ouch Too!!\n", stderr);
-        exit(1);
-    }
-    bool isSigned = field.type == 'i';
-    switch (field.size) {
-    case 1: return isSigned ? 4 : 3;
-    case 2: return isSigned ? 6 : 5;
-    case 4: return isSigned ? 11 : 10;
-    }
-    fputs("Ouch!!\n", stderr);
+    if (const FieldKind* kind = findFieldKind(field)) return fieldKindWidth(*kind, field.size);
+    fputs(field.type == 'i' || field.type == 'u' ? "Ouch!!\n" : "Ouch Too!!\n", stderr);
     exit(1);
 }

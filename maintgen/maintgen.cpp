@@ -39,7 +39,7 @@ size_t usableFields(const Design& design) {
 std::string inputFunction(const std::string& n, const FieldDef& field) {
     std::string name = field.name;
     std::string text = "int input_" + name + "(void)\n\t{\n";
-    text += field.type == 's' ? "\tif (ZKinput(" : "\tif (ZKinput(&";
+    text += isStringField(field) ? "\tif (ZKinput(" : "\tif (ZKinput(&";
     text += n + "." + name + ") & ZK_BACK)\n\t\treturn -1;\n";
     text += "\tif (ZKerr == ZK_ESC)\n\t\treturn -999;\n";
     text += "\tif (ZKerr == ZK_PGDN)\n\t\treturn 999;\n";
@@ -152,13 +152,11 @@ bool maintArgumentFits(const std::string& argument) {
 }
 
 std::string maintKeyFieldProblem(const Design& design) {
-    for (int number : keyFields(design)) {
-        if (number >= 1 && static_cast<size_t>(number) <= usableFields(design)) continue;
-        return "The first index \"" + std::string(design.indexes[0].name) + "\" of " +
-               design.fileName + " names field " + std::to_string(number) +
-               ", but the design has " + std::to_string(design.fieldCount) + " fields\n";
-    }
-    return "";
+    int number = badIndexField(design, 0);
+    if (number == 0) return "";
+    return "The first index \"" + std::string(design.indexes[0].name) + "\" of " + design.fileName +
+           " names field " + std::to_string(number) + ", but the design has " +
+           std::to_string(design.fieldCount) + " fields\n";
 }
 
 std::string maintSource(const Design& design) {
