@@ -3,6 +3,7 @@
 
 #include "formats/design.h"
 #include "formats/screen.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -119,7 +120,10 @@ int readChunk(InputFile& input, char* chunk);
 int findMainWord(const char* chunk, int length);
 // Parameter form of the `main` whose parameter text starts at `text`.
 int classifyMainParams(const char* text, int length);
-bool isBlank(char c);
+// The blanks of source text (plIsBlank of the port layer).
+inline bool isBlank(char c) {
+    return plIsBlank(c);
+}
 
 // --- Directives (directives.cpp) -------------------------------------------
 // Runs the directive in run.chunk; a failed declaration ends the run with "Bad line: ".

@@ -98,10 +98,6 @@ bool takeBreak(InputFile& input, char* chunk, int& n) {
 
 } // namespace
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 void processSource(RunState& run, const std::string& name) {
     InputFile input;
     if (openInput(input, plOpenRead(name)) != 0) {

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int kBackspace = 0x08;
-constexpr int kEnter = 0x0D;
-constexpr int kEscape = 0x1B;
+constexpr int kBackspace = FS_BACKSPACE;
+constexpr int kEnter = FS_ENTER;
+constexpr int kEscape = FS_ESC;
 
 // What a key did to the cell.
 enum KeyEffect { KeyNone, KeyChanged, KeyRedraw, KeyLeave };

@@ -4,20 +4,12 @@
 #include <cstring>
 
 #include "fs/fs.h"
+#include "platform/platform.h"
 
 namespace {
 
 const char* const kMenu[] = {"^Data Fields", "^Index Fields", "^Save File", "E^xit", nullptr};
 enum MenuChoice { MenuDataFields, MenuIndexFields, MenuSaveFile, MenuExit };
-
-// The last component of a DOS name, in upper case.
-std::string titleName(const std::string& fileName) {
-    size_t slash = fileName.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    for (char& ch : name)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return name;
-}
 
 void clearUnusedRows(EditableDesign& design) {
     int from = design.fieldCount < 0 ? 0 : design.fieldCount;
@@ -31,7 +23,7 @@ void drawScreen(const EditableDesign& design) {
     FSscroll(0, 0, 24, 79, 0);
     FSprint(" TABLEDEF ", 0x4F, 0, 0);
     FSprint("File:", 0x0F, 0, 64);
-    FSprint(titleName(design.fileName).c_str(), 0x0F, 0, 70);
+    FSprint(plUpper(plLastComponent(design.fileName)).c_str(), 0x0F, 0, 70);
     drawFieldHeaders();
     for (int i = 0; i < kVisibleFields; ++i) {
         drawRowNumber(kFirstFieldRow + i, i + 1);

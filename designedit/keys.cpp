@@ -7,7 +7,7 @@
 #include "fs/fs.h"
 
 namespace {
-constexpr int kCtrlC = 3;
+constexpr int kCtrlC = FS_CTRL_C;
 constexpr int kInterruptStatus = 130;
 } // namespace
 

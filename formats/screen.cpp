@@ -18,14 +18,10 @@ struct FileCloser {
     }
 };
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // Decimal conversion of a value: blanks skipped, optional sign, digits up to
 // the first non-digit, no digits give 0; kept to 16 bits like the file's numbers.
 int16_t toNumber(const char* text) {
-    while (isBlank(*text)) ++text;
+    while (plIsBlank(*text)) ++text;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
     uint16_t value = 0;

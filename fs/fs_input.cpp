@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
+constexpr int kBackspace = FS_BACKSPACE, kEnter = FS_ENTER, kEsc = FS_ESC;
 
 struct Field {
     int16_t row, col, width;
@@ -43,8 +43,8 @@ bool allowed(int ch, const char* charset) {
 }
 
 int applyCase(int ch, int casemode) {
-    if (casemode == 1 && ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
-    if (casemode == 2 && ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
+    if (casemode == 1) return static_cast<unsigned char>(plUpperChar(static_cast<char>(ch)));
+    if (casemode == 2) return static_cast<unsigned char>(plLowerChar(static_cast<char>(ch)));
     return ch;
 }
 

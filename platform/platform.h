@@ -76,6 +76,13 @@ std::string stripExtension(const std::string& argument);
 
 // ASCII upper case of a text (bytes of 128 and above unchanged).
 std::string plUpper(const std::string& text);
+// ASCII upper and lower case of one character; other bytes unchanged.
+char plUpperChar(char c);
+char plLowerChar(char c);
+// True when two texts are equal without regard to ASCII case.
+bool plSameNoCase(const std::string& a, const std::string& b);
+// The blanks of source text and of numbers in files: space, tab, CR, LF, VT, FF.
+bool plIsBlank(char c);
 
 // ---------------------------------------------------------------------------
 // Program start (proc_*.cpp)
@@ -111,6 +118,42 @@ int plExecReplace(const std::string& program, const std::vector<std::string>& ar
 // driver's four functions, a beep. The cell memory is written directly;
 // `show` brings the real display up to date with what changed.
 // ---------------------------------------------------------------------------
+
+// Keys in the PC two-code form, one table for every layer (fs/fs.h gives
+// them their FS_ names). Plain character codes:
+enum PlKeyCode : int {
+    PL_KEY_CTRL_C = 0x03,
+    PL_KEY_BACKSPACE = 0x08,
+    PL_KEY_TAB = 0x09,
+    PL_KEY_ENTER = 0x0D,
+    PL_KEY_ESC = 0x1B,
+};
+// Scan codes of the extended keys, which follow a 0:
+enum PlScanCode : int {
+    PL_SCAN_SHIFT_TAB = 0x0F,
+    PL_SCAN_ALT_Q = 0x10,
+    PL_SCAN_ALT_I = 0x17,
+    PL_SCAN_ALT_D = 0x20,
+    PL_SCAN_ALT_X = 0x2D,
+    PL_SCAN_F1 = 0x3B, // F1 to F10 are 0x3B to 0x44
+    PL_SCAN_F2 = 0x3C,
+    PL_SCAN_F6 = 0x40,
+    PL_SCAN_F10 = 0x44,
+    PL_SCAN_HOME = 0x47,
+    PL_SCAN_UP = 0x48,
+    PL_SCAN_PGUP = 0x49,
+    PL_SCAN_LEFT = 0x4B,
+    PL_SCAN_RIGHT = 0x4D,
+    PL_SCAN_END = 0x4F,
+    PL_SCAN_DOWN = 0x50,
+    PL_SCAN_PGDN = 0x51,
+    PL_SCAN_INS = 0x52,
+    PL_SCAN_DEL = 0x53,
+};
+// Scan codes of Alt with the letters A to Z.
+inline constexpr int kPlAltLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
