@@ -106,9 +106,14 @@ struct RunState {
 
 // --- Run (run.cpp) ---------------------------------------------------------
 // The whole command: arguments, translation, replacement of the output. Exit status.
+// Every stop of the run comes back here, never ending the process itself.
 int zkcompMain(int argc, char** argv);
-// Closes every stream of the run, deletes ZKCTMP.TMP and ends the run with status 1.
+// Ends the run after its message: the stop unwinds to zkcompMain, which closes
+// every stream of the run, deletes ZKCTMP.TMP and returns status 1.
 [[noreturn]] void fatalExit();
+// The internal-consistency stops (OOGA OOGA, ByeBye, Ouch!!, Ouch Too!!): like
+// fatalExit, but ZKCTMP.TMP stays, holding what was written up to the stop.
+[[noreturn]] void internalStop();
 
 // --- Source text (source_pass.cpp) -------------------------------------------
 // Translates one source or included file into the output.

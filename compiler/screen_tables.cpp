@@ -3,8 +3,6 @@
 
 #include "platform/platform.h"
 
-#include <cstdlib>
-
 namespace {
 
 // Display code of a bound field; a type and size the table lacks stops the run at once.
@@ -12,7 +10,14 @@ int screenTypeCode(const FieldDef& field) {
     const FieldKind* kind = findFieldKind(field);
     if (kind) return kind->typeCode;
     fputs(field.type == 'i' || field.type == 'u' ? "OOGA OOGA\n" : "ByeBye\n", stderr);
-    std::exit(1); // not fatalExit: the temporary output stays as it is
+    internalStop();
+}
+
+// The default input width; a type and size that do not fit stop the run.
+int16_t inputWidth(const Design& design, int row) {
+    int width = fieldInputWidth(design, row);
+    if (width < 0) internalStop(); // after "Ouch!!" or "Ouch Too!!"
+    return static_cast<int16_t>(width);
 }
 
 void bindField(ScreenField& placed, FieldBinding& binding, const Design& design, int row, int k) {
@@ -21,7 +26,7 @@ void bindField(ScreenField& placed, FieldBinding& binding, const Design& design,
     placed.bound = true;
     placed.defaultAllowed = field.allowed;
     placed.defaultSpecial = field.special;
-    placed.defaultLength = static_cast<int16_t>(fieldInputWidth(design, row));
+    placed.defaultLength = inputWidth(design, row);
     if (k != kTempDataFile) {
         binding.dataName = design.dataName;
         binding.hasDataName = true;

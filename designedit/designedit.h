@@ -89,8 +89,11 @@ void resetFieldTablePosition();
 void editFieldTable(EditableDesign& design);
 void editIndexTable(EditableDesign& design);
 // Scrolls the field window one line (+1 up, -1 down) and draws the line that
-// came free; `top` is the window's top row before the move.
-void scrollFieldWindow(int direction, int top, const Design& design);
+// came free; `top` is the window's top row before the move. 0; any other
+// direction is an internal-consistency stop: the display is ended, "Call
+// Tobrin\n\n" written to the standard error stream and -1 returned, after
+// which the program ends with status 1.
+int scrollFieldWindow(int direction, int top, const Design& design);
 
 // Counts: 1 + the last row in use, or 0.
 void recountFields(Design& design);

@@ -4,7 +4,6 @@
 #include "platform/platform.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 char designExtension[5] = ".ZKD";
@@ -14,13 +13,6 @@ namespace {
 constexpr size_t kFieldRecord = 62;
 constexpr size_t kIndexRecord = 43;
 constexpr size_t kHeader = 4;
-
-struct FileCloser {
-    FILE* file;
-    ~FileCloser() {
-        if (file) fclose(file);
-    }
-};
 
 void report(const char* message, const std::string& name) {
     fprintf(stderr, "%s%s\n", message, name.c_str());
@@ -177,9 +169,9 @@ int EditableDesign::load(const std::string& fileBase, const std::string&) {
 
 int readDesign(Design& design, bool allocate, const std::string& base) {
     std::string path = base.substr(0, 120) + designExtension;
-    FileCloser file{plOpenRead(path)};
-    if (!file.file) return -1;
-    if (!readCounts(design, file.file)) {
+    PlFile file(plOpenRead(path));
+    if (!file) return -1;
+    if (!readCounts(design, file.get())) {
         report("Not a dbdesign file: ", path);
         return -1;
     }
@@ -188,7 +180,7 @@ int readDesign(Design& design, bool allocate, const std::string& base) {
     if (allocate) design.fields.assign(design.fieldCount, cleared);
     if (design.fields.size() < static_cast<size_t>(design.fieldCount))
         design.fields.resize(design.fieldCount, cleared);
-    if (!readRecords(design, file.file)) {
+    if (!readRecords(design, file.get())) {
         report("Error reading file: ", path);
         return -1;
     }
@@ -204,14 +196,14 @@ int writeDesign(const Design& design, const std::string& base) {
     }
     plRemove(base + ".BAK");
     plRename(base + designExtension, base + ".BAK");
-    FILE* file = plCreate(base + designExtension);
+    PlFile file(plCreate(base + designExtension));
     if (!file) {
         report("Can't create file: ", design.fileName);
         return -1;
     }
     std::vector<unsigned char> bytes = encodeDesign(design);
-    bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = (fclose(file) == 0) && written;
+    bool written = fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    written = (file.close() == 0) && written;
     if (!written) {
         report("Error writing to file: ", design.fileName);
         return -1;
@@ -227,5 +219,5 @@ int fieldInputWidth(const FieldDef& field) {
     if (field.boxLength != 0) return field.boxLength;
     if (const FieldKind* kind = findFieldKind(field)) return fieldKindWidth(*kind, field.size);
     fputs(field.type == 'i' || field.type == 'u' ? "Ouch!!\n" : "Ouch Too!!\n", stderr);
-    exit(1);
+    return -1;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,16 +46,63 @@ int plRename(const std::string& fromDos, const std::string& toDos);
 // True when the name resolves to an existing ordinary file.
 bool plFileExists(const std::string& dosName);
 
+// An open stream that is closed when its owner goes out of scope. It moves
+// and never copies, so a stream is closed exactly once.
+class PlFile {
+public:
+    PlFile() = default;
+    explicit PlFile(FILE* file) : file_(file) {}
+    PlFile(PlFile&& other) noexcept : file_(other.release()) {}
+    PlFile& operator=(PlFile&& other) noexcept;
+    PlFile(const PlFile&) = delete;
+    PlFile& operator=(const PlFile&) = delete;
+    ~PlFile() { close(); }
+    FILE* get() const { return file_; }
+    explicit operator bool() const { return file_ != nullptr; }
+    // Gives the stream up without closing it.
+    FILE* release();
+    // Closes now: 0, or -1 when the close failed (0 when nothing is open).
+    int close();
+
+private:
+    FILE* file_ = nullptr;
+};
+
 // A temporary file beside `dosName`, for saving a file whole: write to the
-// stream, close it, then plCommitTemp renames it over `dosName`; on any
-// failure plDiscardTemp removes it and the old file stays as it was.
+// stream, then plCommitTemp closes it and renames it over `dosName`. On any
+// failure, and whenever a PlTempFile that was not committed goes out of
+// scope, the temporary file is removed and the old file stays as it was.
 struct PlTempFile {
     FILE* stream = nullptr;
     std::string hostPath;
+    PlTempFile() = default;
+    PlTempFile(const PlTempFile&) = delete;
+    PlTempFile& operator=(const PlTempFile&) = delete;
+    ~PlTempFile();
 };
 int plCreateTemp(const std::string& dosName, PlTempFile& temp);
 int plCommitTemp(PlTempFile& temp, const std::string& dosName);
 void plDiscardTemp(PlTempFile& temp);
+
+// The one save path of the tools (designs, screens, generated sources):
+// `write` puts the whole content on the stream of a temporary file beside
+// `dosName` and returns 0 or -1. Only when it succeeded, and with it every
+// byte, the flush and the close, is the temporary file renamed over
+// `dosName` in one step. A directory in the place of the file is refused.
+enum PlSaveResult : int {
+    PL_SAVED = 0,
+    PL_SAVE_CANT_CREATE = -1, // no temporary file, or a directory in the way; nothing written
+    PL_SAVE_FAILED = -2,      // a write, the flush, the close or the rename failed
+};
+using PlWriter = std::function<int(FILE*)>;
+// On failure the previous file is as it was and no temporary file is left.
+PlSaveResult plSaveFile(const std::string& dosName, const PlWriter& write);
+// The same, keeping the previous file as `backupDos` (an older backup is
+// replaced). The renames happen only after the new content is complete; if
+// putting the new file in place fails, the previous file and the older
+// backup are put back. A directory in the place of either name is refused.
+PlSaveResult plSaveFileWithBackup(const std::string& dosName, const std::string& backupDos,
+                                  const PlWriter& write);
 
 // Reads one character of a text stream: a CR LF pair reads as one '\n'.
 // Returns EOF at the end of the file or on a read error.

@@ -414,19 +414,22 @@ TEST(DesignModel, FieldInputWidth) {
     }
 }
 
-TEST(DesignModelDeathTest, FieldInputWidthStops) {
+TEST(DesignModel, FieldInputWidthStopsWithItsMessage) {
     struct Case {
         char type;
         int size;
         const char* message;
     };
     const Case cases[] = {
-        {'u', 3, "^Ouch!!\n$"},     {'i', 0, "^Ouch!!\n$"},   {'i', 8, "^Ouch!!\n$"},
-        {'x', 4, "^Ouch Too!!\n$"}, {0, 0, "^Ouch Too!!\n$"}, {'S', 30, "^Ouch Too!!\n$"},
+        {'u', 3, "Ouch!!\n"},     {'i', 0, "Ouch!!\n"},   {'i', 8, "Ouch!!\n"},
+        {'x', 4, "Ouch Too!!\n"}, {0, 0, "Ouch Too!!\n"}, {'S', 30, "Ouch Too!!\n"},
     };
     for (const Case& c : cases) {
         FieldDef f = makeField("F", "", c.type, c.size);
-        EXPECT_EXIT(fieldInputWidth(f), testing::ExitedWithCode(1), c.message)
+        CaptureStderr();
+        EXPECT_EQ(fieldInputWidth(f), -1)
+            << "type " << static_cast<int>(c.type) << " size " << c.size;
+        EXPECT_EQ(GetCapturedStderr(), c.message)
             << "type " << static_cast<int>(c.type) << " size " << c.size;
     }
 }
