@@ -36,7 +36,8 @@ struct InputFile {
 struct OutputFile {
     FILE* file = nullptr;
     std::unique_ptr<char[]> buffer;
-    int filled = 0; // bytes waiting to be written
+    int filled = 0;      // bytes waiting to be written
+    bool failed = false; // a write of a full buffer came up short
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -54,7 +55,8 @@ struct OutputFile {
 int openInput(InputFile& input, FILE* opened);
 int openOutput(OutputFile& output, FILE* opened);
 void closeInput(InputFile& input);
-// Writes what is waiting and closes; 0, or -1 when a write or the close failed.
+// Writes what is waiting and closes; 0, or -1 when this or any earlier write,
+// or the close, failed.
 int closeOutput(OutputFile& output);
 // Closes without writing what is still waiting (the file is about to be deleted).
 void abandonOutput(OutputFile& output);

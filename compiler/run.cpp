@@ -48,7 +48,10 @@ void translate(RunState& run, const std::string& sourceName) {
     processSource(run, sourceName);
     writeConversionRoutines(run.output, run);
     writeProgramEntry(run);
-    closeOutput(run.output);
+    if (closeOutput(run.output) != 0) { // every write, the flush and the close
+        fputs("File write error\n", stderr);
+        fatalExit();
+    }
 }
 
 // After a stop: the inputs are closed already (they unwound with their
@@ -93,10 +96,11 @@ int zkcompMain(int argc, char** argv) {
         writeUsage();
         return 1;
     }
+    PlDirectoryLock turn; // runs in one directory share ZKCTMP.TMP: they take turns
+    plLockDirectory(".", turn);
     RunState run;
     std::string stem = stripExtension(argument);
     if (translateGuarded(run, plUpper(stem + ".ZKT")) != 0) return 1;
-    std::string outputName = stem + ".C";
-    plRemove(outputName);
-    return plRename(kTempOutputName, outputName) == 0 ? 0 : 255;
+    // One rename replaces the previous output, which stays whole when it fails.
+    return plReplaceFile(kTempOutputName, stem + ".C") == 0 ? 0 : 255;
 }

@@ -106,5 +106,7 @@ int validateIndexes(Design& design);
 void showDataError(const char* message, int first, int second);
 
 // The editor screen with its menu and the exit prompt; `base` is the name
-// the design is saved under.
-void editDesign(EditableDesign& design, const std::string& base);
+// the design is saved under. A save that fails shows the writer's message in
+// a window until a key is pressed and keeps the design marked as modified.
+// 0, or -1 when a save failed (the program then ends with status 1).
+int editDesign(EditableDesign& design, const std::string& base);

@@ -14,8 +14,9 @@ constexpr size_t kFieldRecord = 62;
 constexpr size_t kIndexRecord = 43;
 constexpr size_t kHeader = 4;
 
-void report(const char* message, const std::string& name) {
+void report(const char* message, const std::string& name, std::string* copy = nullptr) {
     fprintf(stderr, "%s%s\n", message, name.c_str());
+    if (copy) *copy = message + name;
 }
 
 // --- Encoding -------------------------------------------------------------
@@ -187,28 +188,21 @@ int readDesign(Design& design, bool allocate, const std::string& base) {
     return 0;
 }
 
-int writeDesign(const Design& design, const std::string& base) {
+int writeDesign(const Design& design, const std::string& base, std::string* message) {
     if (design.fieldCount == 0) return 0;
     if (!countsValid(design.fieldCount, design.indexCount) ||
         design.fields.size() < static_cast<size_t>(design.fieldCount)) {
-        report("Error writing to file: ", design.fileName);
-        return -1;
-    }
-    plRemove(base + ".BAK");
-    plRename(base + designExtension, base + ".BAK");
-    PlFile file(plCreate(base + designExtension));
-    if (!file) {
-        report("Can't create file: ", design.fileName);
+        report("Error writing to file: ", design.fileName, message);
         return -1;
     }
     std::vector<unsigned char> bytes = encodeDesign(design);
-    bool written = fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    written = (file.close() == 0) && written;
-    if (!written) {
-        report("Error writing to file: ", design.fileName);
-        return -1;
-    }
-    return 0;
+    auto write = [&bytes](FILE* out) {
+        return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() ? 0 : -1;
+    };
+    PlSaveResult saved = plSaveFileWithBackup(base + designExtension, base + ".BAK", write);
+    if (saved == PL_SAVE_CANT_CREATE) report("Can't create file: ", design.fileName, message);
+    if (saved == PL_SAVE_FAILED) report("Error writing to file: ", design.fileName, message);
+    return saved == PL_SAVED ? 0 : -1;
 }
 
 int fieldInputWidth(const Design& design, int row) {

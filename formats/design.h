@@ -61,8 +61,15 @@ public:
 // the design already has. 0, or -1 after the message of the failure.
 int readDesign(Design& design, bool allocate, const std::string& base);
 // Writes base + designExtension, keeping the previous file as base.BAK.
-// A design with no fields writes nothing and returns 0.
-int writeDesign(const Design& design, const std::string& base);
+// A design with no fields writes nothing and returns 0. The new design is
+// written whole to a temporary file first; only then does the previous file
+// become base.BAK and the new one take its place. On any failure the design
+// file and its .BAK stay as they were and -1 comes back after "Can't create
+// file: " (no temporary file, or a directory in the place of either name) or
+// "Error writing to file: " (a write, the close or a rename failed) with the
+// design's fileName. The painter's temporary-field designs (.ZKV) save the same way.
+// With `message`, the text of a failure's message (without its newline) is also put there.
+int writeDesign(const Design& design, const std::string& base, std::string* message = nullptr);
 // Width of the input box of field row `row`. A type and size that fit
 // together always give a width; any other field writes "Ouch!!" (an integer
 // of another size) or "Ouch Too!!" (another type) and a newline to the

@@ -119,16 +119,18 @@ std::string browseAndExit(const std::string& n) {
     return text;
 }
 
-// Writes the source file; 0, or 1 after the message when it cannot be created.
+// Writes the source file whole through a temporary file; 0, or 1 after the
+// message when it cannot be created or written (the previous file then stays).
 int writeSource(const std::string& sourceName, const std::string& text) {
-    FILE* out = plCreate(sourceName);
-    if (!out) {
-        std::fprintf(stderr, "Error creating file %s\n", sourceName.c_str());
-        return 1;
-    }
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-    return 0;
+    auto write = [&text](FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size() ? 0 : -1;
+    };
+    PlSaveResult saved = plSaveFile(sourceName, write);
+    if (saved == PL_SAVED) return 0;
+    const char* message =
+        saved == PL_SAVE_CANT_CREATE ? "Error creating file " : "Error writing file ";
+    std::fprintf(stderr, "%s%s\n", message, sourceName.c_str());
+    return 1;
 }
 
 int runCompileCommand(const std::string& sourceName) {

@@ -104,6 +104,27 @@ PlSaveResult plSaveFile(const std::string& dosName, const PlWriter& write);
 PlSaveResult plSaveFileWithBackup(const std::string& dosName, const std::string& backupDos,
                                   const PlWriter& write);
 
+// Renames `fromDos` to `toDos`, the new name's last component exactly as
+// given, replacing a file of that name in one step; an ordinary file whose
+// name matches only without regard to case is removed afterwards, so that
+// there are never two. 0, or -1 with both files as they were.
+int plReplaceFile(const std::string& fromDos, const std::string& toDos);
+
+// An exclusive lock on a directory, held until the lock goes out of scope.
+// A program that asks for the lock of a directory held by another waits for
+// its turn.
+class PlDirectoryLock {
+public:
+    PlDirectoryLock() = default;
+    PlDirectoryLock(const PlDirectoryLock&) = delete;
+    PlDirectoryLock& operator=(const PlDirectoryLock&) = delete;
+    ~PlDirectoryLock();
+    int fd = -1;
+};
+// Waits for and takes the lock of a directory; 0, or -1 when the directory
+// cannot be opened or locked (the caller then goes on without the lock).
+int plLockDirectory(const std::string& dosDir, PlDirectoryLock& lock);
+
 // Reads one character of a text stream: a CR LF pair reads as one '\n'.
 // Returns EOF at the end of the file or on a read error.
 int plGetTextChar(FILE* f);

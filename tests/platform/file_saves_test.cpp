@@ -2,7 +2,10 @@
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +107,37 @@ TEST_F(FileSaves, BackupSaveKeepsOneNameOfEachFile) {
     EXPECT_EQ(plSaveFileWithBackup("CUST.ZKD", "CUST.BAK", writes("new")), PL_SAVED);
     EXPECT_EQ(listDir(), (Names{"CUST.BAK", "CUST.ZKD"}));
     EXPECT_EQ(readFile("CUST.BAK"), "old");
+}
+
+// True when another open of the directory could take its lock now.
+bool lockIsFree(const char* dir) {
+    int fd = open(dir, O_RDONLY | O_DIRECTORY);
+    bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+}
+
+TEST_F(FileSaves, DirectoryLockIsHeldUntilItGoesOutOfScope) {
+    ASSERT_EQ(mkdir("Work", 0755), 0);
+    {
+        PlDirectoryLock lock;
+        ASSERT_EQ(plLockDirectory("WORK", lock), 0);
+        EXPECT_FALSE(lockIsFree("Work"));
+        EXPECT_TRUE(lockIsFree(".")) << "only that directory is locked";
+    }
+    EXPECT_TRUE(lockIsFree("Work"));
+    PlDirectoryLock none;
+    EXPECT_EQ(plLockDirectory("MISSING", none), -1);
+}
+
+TEST_F(FileSaves, ReplaceGivesTheExactNameAndLeavesNoTwin) {
+    writeFile("ZKCTMP.TMP", "new");
+    writeFile("prog.c", "old");
+    EXPECT_EQ(plReplaceFile("ZKCTMP.TMP", "PROG.C"), 0);
+    EXPECT_EQ(listDir(), (Names{"PROG.C"}));
+    EXPECT_EQ(readFile("PROG.C"), "new");
+    EXPECT_EQ(plReplaceFile("MISSING.TMP", "PROG.C"), -1);
+    EXPECT_EQ(readFile("PROG.C"), "new");
 }
 
 } // namespace
