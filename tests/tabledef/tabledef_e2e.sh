@@ -2,7 +2,7 @@
 # End-to-end sessions of tabledef in a real 80 x 25 terminal under tmux: a
 # design typed from nothing and saved, its listing, the exit prompt, the DATA
 # ERROR box, the help pop-up, the screen's frames and colours, a missing design
-# after another one, and Ctrl-C.
+# after another one, a save that fails, and Ctrl-C.
 set -u
 tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -223,6 +223,24 @@ wait_for 'File: NEWONE'
 keys X
 [[ $(finished) == status=0 ]] || fail "two-design session status"
 [[ -e $work/d/NEWONE.ZKD ]] && fail "NEWONE written without a save"
+
+# --- a save that fails shows a window, keeps the design modified, ends with 1 ----
+mkdir "$work/d/FULL.ZKD"
+edit FULL
+keys D
+text A; keys Enter Enter; text u1; keys Enter Enter Enter Enter
+escape
+keys S
+wait_for 'SAVE FAILED'
+[[ $(row 11) == *"Can't create file: FULL"* ]] || fail "save failure message: $(row 11)"
+keys x
+wait_gone 'SAVE FAILED'
+keys X
+wait_for 'Save File Before'
+keys n
+[[ $(finished) == status=1 ]] || fail "failed-save status: $(screen | grep status=)"
+screen | grep -q "^Can't create file: FULL$" || fail "the message is not on the standard error stream"
+[[ -d $work/d/FULL.ZKD ]] || fail "the directory in the design's place was touched"
 
 # --- Ctrl-C in a cell ends at once and saves nothing ----------------------------
 cp "$work/d/CUST.ZKD" "$work/cust.before"
