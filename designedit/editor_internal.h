@@ -9,6 +9,8 @@
 // plus the scan code. Ctrl-C ends the program at once.
 constexpr int kExtendedKey = 0x100;
 int readEditorKey();
+// The first code of a key as FSgetkey gives it, with the same Ctrl-C rule.
+int readEditorCode();
 
 // Decimal text of a number, empty for 0.
 void numberText(int value, char* out, size_t size);

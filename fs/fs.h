@@ -76,3 +76,24 @@ int FSyesno(uint8_t attr, int16_t row, int16_t col);
 // 4 Enter, 5 Esc, 6 PgUp, 7 PgDn.
 int FSinput(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
             const char* charset, char* buffer);
+
+// The editing core of FSinput, with what the layers above add to it (the
+// design editor's cells, the run-time library's ZKinput). Default options
+// give FSinput exactly.
+struct FSLineOptions {
+    // A change to a field of width 1 draws it and leaves at once with 4, as Enter.
+    bool advanceOnOneChar = false;
+    // Extended keys that leave the field besides Up, Down, PgUp and PgDn:
+    // the result for a scan code, or 0 for a key that does not leave. It is
+    // asked first, so it may also give those four other results.
+    int (*leaveKey)(int scan) = nullptr;
+    // Run on F1 with helpContext; null: F1 is ignored. The field is not drawn
+    // again afterwards, so the help must restore what it covers.
+    void (*help)(const void* context) = nullptr;
+    const void* helpContext = nullptr;
+    // Reads the first code of each key (FSgetkey when null; the scan code of
+    // an extended key is always read with FSgetkey).
+    int (*getKey)() = nullptr;
+};
+int FSinputwith(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
+                const char* charset, char* buffer, const FSLineOptions& options);
