@@ -3,7 +3,7 @@
 
 #include "formats/design.h"
 #include "formats/screen.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <cstring>

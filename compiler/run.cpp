@@ -1,7 +1,7 @@
 // zkcomp's run: arguments, the temporary output, the passes in order, and every stop.
 #include "compiler/compiler.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstring>
 #include <new>

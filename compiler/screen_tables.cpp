@@ -1,7 +1,7 @@
 // Screen tables: `!screen` declarations, binding of screen fields to designs, display tables.
 #include "compiler/compiler.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The source pass: chunks read from the source and its includes, `main` renamed, text copied.
 #include "compiler/compiler.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Design files: the field and index model, the little-endian reader and writer.
 #include "formats/design.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <cstring>

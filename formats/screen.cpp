@@ -1,7 +1,7 @@
 // Screen files: field placements and the data-file list, read and written as CR LF text.
 #include "formats/screen.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,6 +2,8 @@
 // above.
 #include "fs/fs.h"
 
+#include "platform/files.h"
+
 #include <cstring>
 
 namespace {

@@ -1,7 +1,7 @@
 // zkmaint: writes a record-maintenance source for one design and runs zkc on it.
 #include "maintgen/maintgen.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,6 @@
 // Decoding of terminal input into PC key codes and mouse reports.
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 #include <cctype>
 

@@ -1,5 +1,5 @@
 // DOS names on a Linux file system: separators, case-insensitive lookup, base names.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

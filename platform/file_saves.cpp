@@ -1,6 +1,6 @@
 // Whole-file saves: the owning stream, self-removing temporary files, the one save path, directory
 // locks.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

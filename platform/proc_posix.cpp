@@ -1,5 +1,5 @@
 // Program start on Linux: PATH search, the own directory, run-and-wait and exec.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
