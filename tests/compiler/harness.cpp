@@ -254,21 +254,6 @@ bool fileExists(const std::string& path) {
            fs::symlink_status(path, ignored).type() != fs::file_type::none;
 }
 
-std::string firstDifference(const std::string& expected, const std::string& actual) {
-    if (expected == actual) return "";
-    std::istringstream a(expected), b(actual);
-    std::string lineA, lineB;
-    for (int number = 1;; ++number) {
-        bool moreA = static_cast<bool>(std::getline(a, lineA));
-        bool moreB = static_cast<bool>(std::getline(b, lineB));
-        if (!moreA && !moreB) return "the texts differ only in their last line end";
-        if (moreA != moreB || lineA != lineB)
-            return "line " + std::to_string(number) +
-                   "\n  expected: " + (moreA ? "[" + lineA + "]" : "(end)") +
-                   "\n  actual:   " + (moreB ? "[" + lineB + "]" : "(end)");
-    }
-}
-
 std::string syntaxCheck(const Scratch& scratch, const std::string& cFile) {
     std::string log = scratch.root + "/cc.log";
     std::string command = "cc -std=gnu89 -fsyntax-only -Werror=implicit-function-declaration -I " +
