@@ -28,6 +28,7 @@ RunResult runZkcomp(const Scratch& scratch, const std::string& cwd,
 // Empty result on success, else what went wrong.
 std::string buildFixtures(const std::string& dir, const std::string& recipe);
 
+// The shared helpers of tests/support/run.h, under the names these tests use.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path); // exact host name, any kind of file

@@ -1,6 +1,7 @@
 // zkcomp's output on a full file system, and several runs in one directory at once.
 #include "harness.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/run.h"
 
 #include "platform/platform.h"
 
@@ -15,19 +16,13 @@ using Names = std::vector<std::string>;
 
 const std::string kOld = "previous output\n";
 
-std::string shellWord(const std::string& word) {
-    std::string text = "'";
-    for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return text + "'";
-}
-
 std::string zkcomp() {
-    return shellWord(std::string(ZKT_BIN_DIR) + "/zkcomp");
+    return zkttest::quote(zkttest::bin("zkcomp"));
 }
 
 // Runs a shell command in `dir`; its status.
 int shell(const std::string& dir, const std::string& command) {
-    return plRunWait("/bin/sh", {"sh", "-c", "cd " + shellWord(dir) + " || exit 99; " + command});
+    return zkttest::runIn(dir, command).status;
 }
 
 // A program whose generated C is a few kilobytes long and names it.
@@ -43,7 +38,7 @@ TEST(ZkcompOnFullDisk, FailsWithFileWriteErrorAndKeepsThePreviousOutput) {
     writeFile(disk.path + "/PROG.C", kOld);
     disk.fill();
     std::string err = capture.root + "/err";
-    int status = shell(disk.path, disk.limit() + zkcomp() + " PROG 2>" + shellWord(err));
+    int status = shell(disk.path, disk.limit() + zkcomp() + " PROG 2>" + zkttest::quote(err));
     EXPECT_EQ(status, 1) << (disk.mounted ? "on tmpfs" : "under a size limit");
     EXPECT_EQ(readFile(err), "File write error\n");
     EXPECT_EQ(disk.files(), (Names{"PROG.C", "PROG.ZKT"})) << "no ZKCTMP.TMP is left";

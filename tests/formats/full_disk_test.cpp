@@ -2,6 +2,7 @@
 #include "formats/design.h"
 #include "formats/screen.h"
 #include "tests/support/designs.h"
+#include "tests/support/files.h"
 #include "tests/support/full_disk.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,10 @@ using Names = std::vector<std::string>;
 const std::string kOldDesign = std::string("\x01\x00\x00\x00", 4) + std::string(62, 'o');
 const std::string kOlderBackup = "older backup";
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using zkttest::readText;
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+void writeBytes(const std::string& path, const std::string& bytes) {
+    zkttest::writeText(path, bytes);
 }
 
 Design sampleDesign() {
@@ -60,8 +58,8 @@ TEST_F(FullDiskSave, DesignAndItsBakStayByteForByte) {
                     "^Error writing to file: CUST\n$")
             << "attempt " << attempt << (disk.mounted ? " on tmpfs" : " under a size limit");
     EXPECT_EQ(disk.files(), (Names{"CUST.BAK", "CUST.ZKD"}));
-    EXPECT_EQ(readBytes(at("CUST.ZKD")), kOldDesign);
-    EXPECT_EQ(readBytes(at("CUST.BAK")), kOlderBackup);
+    EXPECT_EQ(readText(at("CUST.ZKD")), kOldDesign);
+    EXPECT_EQ(readText(at("CUST.BAK")), kOlderBackup);
 }
 
 TEST_F(FullDiskSave, TemporaryFieldDesignStaysByteForByte) {
@@ -70,7 +68,7 @@ TEST_F(FullDiskSave, TemporaryFieldDesignStaysByteForByte) {
     EXPECT_EXIT(saveDesignOn(disk, ".ZKV"), testing::ExitedWithCode(0),
                 "^Error writing to file: CUST\n$");
     EXPECT_EQ(disk.files(), (Names{"CUST.ZKV"}));
-    EXPECT_EQ(readBytes(at("CUST.ZKV")), kOldDesign);
+    EXPECT_EQ(readText(at("CUST.ZKV")), kOldDesign);
 }
 
 // In a child process: saves a painted screen over CUST.SCR, 0 when the save failed.
@@ -90,7 +88,7 @@ TEST_F(FullDiskSave, ScreenStaysByteForByte) {
     disk.fill();
     EXPECT_EXIT(saveScreenOn(disk), testing::ExitedWithCode(0), "^$");
     EXPECT_EQ(disk.files(), (Names{"CUST.SCR"}));
-    EXPECT_EQ(readBytes(at("CUST.SCR")), old);
+    EXPECT_EQ(readText(at("CUST.SCR")), old);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Test helper: golden files compared as a unified diff, and the mode that rewrites them.
 #pragma once
 
+#include "tests/support/run.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,14 +16,8 @@
 
 namespace golden {
 
-inline std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeAll(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using zkttest::readText;
+using zkttest::writeText;
 
 // True when ZKT_UPDATE_GOLDEN is set and not empty: golden checks then write
 // what the program gave into the expected files, for a person to review line
@@ -41,12 +37,12 @@ inline std::string unifiedDiff(const std::string& expected, const std::string& a
     if (!dir) return "the texts differ (no room for a diff)";
     std::string a = std::string(dir) + "/expected", b = std::string(dir) + "/actual",
                 out = std::string(dir) + "/diff";
-    writeAll(a, expected);
-    writeAll(b, actual);
+    writeText(a, expected);
+    writeText(b, actual);
     std::string command = "diff -u --label '" + name + "' --label '" + name + " (actual)' " + a +
                           " " + b + " > " + out;
     int status = std::system(command.c_str());
-    std::string diff = readAll(out);
+    std::string diff = readText(out);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     if (diff.empty()) return "the texts differ (diff status " + std::to_string(status) + ")";
@@ -56,10 +52,10 @@ inline std::string unifiedDiff(const std::string& expected, const std::string& a
 // Checks `actual` against the golden file at `path`; in update mode writes it there instead.
 inline void expectFile(const std::string& path, const std::string& actual) {
     if (updateMode()) {
-        if (readAll(path) != actual) writeAll(path, actual);
+        if (readText(path) != actual) writeText(path, actual);
         return;
     }
-    std::string diff = unifiedDiff(readAll(path), actual, path);
+    std::string diff = unifiedDiff(readText(path), actual, path);
     if (!diff.empty()) ADD_FAILURE() << "differs from " << path << ":\n" << diff;
 }
 
