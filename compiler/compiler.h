@@ -3,6 +3,7 @@
 
 #include "formats/design.h"
 #include "formats/screen.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,8 @@ struct InputFile {
 struct OutputFile {
     FILE* file = nullptr;
     std::unique_ptr<char[]> buffer;
-    int filled = 0; // bytes waiting to be written
+    int filled = 0;      // bytes waiting to be written
+    bool failed = false; // a write of a full buffer came up short
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -53,7 +55,8 @@ struct OutputFile {
 int openInput(InputFile& input, FILE* opened);
 int openOutput(OutputFile& output, FILE* opened);
 void closeInput(InputFile& input);
-// Writes what is waiting and closes; 0, or -1 when a write or the close failed.
+// Writes what is waiting and closes; 0, or -1 when this or any earlier write,
+// or the close, failed.
 int closeOutput(OutputFile& output);
 // Closes without writing what is still waiting (the file is about to be deleted).
 void abandonOutput(OutputFile& output);
@@ -81,6 +84,7 @@ struct DataFileEntry {
 // What binding gives a screen field besides the defaults kept in ScreenField.
 struct FieldBinding {
     int typeCode = 0;
+    bool isString = false;    // a string's array is its own address
     bool hasDataName = false; // false for a temporary field
     std::string dataName;     // the record variable the field lives in
 };
@@ -104,9 +108,14 @@ struct RunState {
 
 // --- Run (run.cpp) ---------------------------------------------------------
 // The whole command: arguments, translation, replacement of the output. Exit status.
+// Every stop of the run comes back here, never ending the process itself.
 int zkcompMain(int argc, char** argv);
-// Closes every stream of the run, deletes ZKCTMP.TMP and ends the run with status 1.
+// Ends the run after its message: the stop unwinds to zkcompMain, which closes
+// every stream of the run, deletes ZKCTMP.TMP and returns status 1.
 [[noreturn]] void fatalExit();
+// The internal-consistency stops (OOGA OOGA, ByeBye, Ouch!!, Ouch Too!!): like
+// fatalExit, but ZKCTMP.TMP stays, holding what was written up to the stop.
+[[noreturn]] void internalStop();
 
 // --- Source text (source_pass.cpp) -------------------------------------------
 // Translates one source or included file into the output.
@@ -118,7 +127,10 @@ int readChunk(InputFile& input, char* chunk);
 int findMainWord(const char* chunk, int length);
 // Parameter form of the `main` whose parameter text starts at `text`.
 int classifyMainParams(const char* text, int length);
-bool isBlank(char c);
+// The blanks of source text (plIsBlank of the port layer).
+inline bool isBlank(char c) {
+    return plIsBlank(c);
+}
 
 // --- Directives (directives.cpp) -------------------------------------------
 // Runs the directive in run.chunk; a failed declaration ends the run with "Bad line: ".
@@ -127,20 +139,9 @@ void dispatchDirective(RunState& run);
 std::string directiveWord(const char* chunk, int n);
 
 // --- Field types (field_kinds.cpp) -------------------------------------------
-// One row of the type table: what a field of this type and size becomes in C.
-struct FieldKind {
-    char type;
-    int size;                // 0: any size
-    const char* declaration; // C type and a blank; null when it cannot be declared
-    bool isString;           // declared as a character array of size + 1
-    const char* suffix;      // of the run-time conversion routines
-    int typeCode;            // display table code
-};
-// The row for a field, or null when its type and size fit no row.
-const FieldKind* findFieldKind(const FieldDef& field);
+// FieldKind, findFieldKind and isStringField live in formats/design.h.
 // Conversion suffix, also for sizes the table does not hold ("u" or nothing).
 const char* conversionSuffix(const FieldDef& field);
-bool isStringField(const FieldDef& field);
 
 // --- Data files (data_files.cpp) -------------------------------------------
 // `!file` / `!cfile`: appends a data file and writes its record structure. 0 or -1.

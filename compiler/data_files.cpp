@@ -30,14 +30,11 @@ void trustOnlyReadRows(Design& design) {
 // 0 when every index names fields of the design, else -1 after saying which does not.
 int checkIndexes(const Design& design) {
     for (int x = 0; x < design.indexCount; ++x) {
-        const IndexDef& index = design.indexes[x];
-        for (int h = 0; h < kIndexFields && index.fields[h] != 0; ++h) {
-            int number = index.fields[h];
-            if (number >= 1 && number <= design.fieldCount) continue;
-            fprintf(stderr, "Error: Index %s of %s names field %d, but the design has %d fields\n",
-                    index.name, design.fileName.c_str(), number, design.fieldCount);
-            return -1;
-        }
+        int number = badIndexField(design, x);
+        if (number == 0) continue;
+        fprintf(stderr, "Error: Index %s of %s names field %d, but the design has %d fields\n",
+                design.indexes[x].name, design.fileName.c_str(), number, design.fieldCount);
+        return -1;
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // Directives: the keyword table, the words of a directive chunk, dispatch and "Bad line: ".
 #include "compiler/compiler.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstring>
 

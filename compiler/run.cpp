@@ -1,9 +1,8 @@
-// zkcomp's run: arguments, the temporary output, the passes in order, fatalExit.
+// zkcomp's run: arguments, the temporary output, the passes in order, and every stop.
 #include "compiler/compiler.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -11,7 +10,11 @@ const char* const kTempOutputName = "ZKCTMP.TMP";
 
 namespace {
 
-RunState* gRun = nullptr; // the run that fatalExit and the exit handlers close down
+// How a stop ends the run; thrown by fatalExit and internalStop, caught only
+// by zkcompMain, so it never leaves the compiler.
+struct RunStop {
+    bool keepTemp;
+};
 
 void writeUsage() {
     fputs("zkcomp - Quorvane Compiler", stderr);
@@ -31,18 +34,6 @@ const char* sourceArgument(int argc, char** argv) {
     return nullptr;
 }
 
-// The stops that end the run with exit() (OOGA OOGA, Ouch!!, ...) leave the
-// temporary output holding what was written so far.
-void writePendingOutput() {
-    if (gRun) closeOutput(gRun->output);
-}
-
-void outOfMemory() {
-    std::set_new_handler(nullptr); // a second failure inside fatalExit must not loop
-    fputs("Out of memory - Terminating\n", stderr);
-    fatalExit();
-}
-
 void openTempOutput(RunState& run) {
     if (openOutput(run.output, plCreate(kTempOutputName)) != 0) {
         fputs("Can't open temporary file\n", stderr);
@@ -57,19 +48,46 @@ void translate(RunState& run, const std::string& sourceName) {
     processSource(run, sourceName);
     writeConversionRoutines(run.output, run);
     writeProgramEntry(run);
-    closeOutput(run.output);
+    if (closeOutput(run.output) != 0) { // every write, the flush and the close
+        fputs("File write error\n", stderr);
+        fatalExit();
+    }
+}
+
+// After a stop: the inputs are closed already (they unwound with their
+// passes); the temporary output is deleted, or kept with what was written.
+int endStoppedRun(RunState& run, bool keepTemp) {
+    run.inputs.clear();
+    if (keepTemp) {
+        closeOutput(run.output);
+        return 1;
+    }
+    abandonOutput(run.output);
+    plRemove(kTempOutputName);
+    return 1;
+}
+
+// Translates, catching every stop of the run; 0 when ZKCTMP.TMP is complete.
+int translateGuarded(RunState& run, const std::string& sourceName) {
+    try {
+        translate(run, sourceName);
+    } catch (const RunStop& stop) {
+        return endStoppedRun(run, stop.keepTemp);
+    } catch (const std::bad_alloc&) {
+        fputs("Out of memory - Terminating\n", stderr);
+        return endStoppedRun(run, false);
+    }
+    return 0;
 }
 
 } // namespace
 
 void fatalExit() {
-    if (gRun) {
-        for (InputFile* input : gRun->inputs) closeInput(*input);
-        gRun->inputs.clear();
-        abandonOutput(gRun->output);
-    }
-    plRemove(kTempOutputName);
-    std::exit(1);
+    throw RunStop{false};
+}
+
+void internalStop() {
+    throw RunStop{true};
 }
 
 int zkcompMain(int argc, char** argv) {
@@ -78,15 +96,11 @@ int zkcompMain(int argc, char** argv) {
         writeUsage();
         return 1;
     }
-    RunState run; // automatic: still alive when a stop calls exit() and writePendingOutput runs
-    gRun = &run;
-    std::atexit(writePendingOutput);
-    std::set_new_handler(outOfMemory);
+    PlDirectoryLock turn; // runs in one directory share ZKCTMP.TMP: they take turns
+    plLockDirectory(".", turn);
+    RunState run;
     std::string stem = stripExtension(argument);
-    translate(run, plUpper(stem + ".ZKT"));
-    std::string outputName = stem + ".C";
-    plRemove(outputName);
-    int status = plRename(kTempOutputName, outputName) == 0 ? 0 : 255;
-    gRun = nullptr;
-    return status;
+    if (translateGuarded(run, plUpper(stem + ".ZKT")) != 0) return 1;
+    // One rename replaces the previous output, which stays whole when it fails.
+    return plReplaceFile(kTempOutputName, stem + ".C") == 0 ? 0 : 255;
 }

@@ -1,9 +1,7 @@
 // Screen tables: `!screen` declarations, binding of screen fields to designs, display tables.
 #include "compiler/compiler.h"
 
-#include "platform/platform.h"
-
-#include <cstdlib>
+#include "platform/files.h"
 
 namespace {
 
@@ -12,7 +10,14 @@ int screenTypeCode(const FieldDef& field) {
     const FieldKind* kind = findFieldKind(field);
     if (kind) return kind->typeCode;
     fputs(field.type == 'i' || field.type == 'u' ? "OOGA OOGA\n" : "ByeBye\n", stderr);
-    std::exit(1); // not fatalExit: the temporary output stays as it is
+    internalStop();
+}
+
+// The default input width; a type and size that do not fit stop the run.
+int16_t inputWidth(const Design& design, int row) {
+    int width = fieldInputWidth(design, row);
+    if (width < 0) internalStop(); // after "Ouch!!" or "Ouch Too!!"
+    return static_cast<int16_t>(width);
 }
 
 void bindField(ScreenField& placed, FieldBinding& binding, const Design& design, int row, int k) {
@@ -21,12 +26,13 @@ void bindField(ScreenField& placed, FieldBinding& binding, const Design& design,
     placed.bound = true;
     placed.defaultAllowed = field.allowed;
     placed.defaultSpecial = field.special;
-    placed.defaultLength = static_cast<int16_t>(fieldInputWidth(design, row));
+    placed.defaultLength = inputWidth(design, row);
     if (k != kTempDataFile) {
         binding.dataName = design.dataName;
         binding.hasDataName = true;
     }
     binding.typeCode = screenTypeCode(field);
+    binding.isString = findFieldKind(field)->isString;
 }
 
 // The screen's temporary fields (NAME.ZKV beside the screen) become file-level variables.
@@ -63,7 +69,7 @@ void writeTableRow(OutputFile& out, const ScreenField& field, const FieldBinding
 
 void writeValuePointer(OutputFile& out, const ScreenField& field, const FieldBinding& binding,
                        const char* prefix, int j) {
-    const char* address = binding.typeCode == 5 ? "" : "&"; // a string's array is its address
+    const char* address = binding.isString ? "" : "&"; // a string's array is its address
     if (binding.hasDataName)
         emitf(out, "%sthis_screen[%d].varptr = %s%s.%s;\n", prefix, j, address,
               binding.dataName.c_str(), field.name.c_str());

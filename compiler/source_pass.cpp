@@ -1,7 +1,7 @@
 // The source pass: chunks read from the source and its includes, `main` renamed, text copied.
 #include "compiler/compiler.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,10 +97,6 @@ bool takeBreak(InputFile& input, char* chunk, int& n) {
 }
 
 } // namespace
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 void processSource(RunState& run, const std::string& name) {
     InputFile input;

@@ -11,7 +11,9 @@ namespace {
 int flushOutput(OutputFile& output) {
     size_t waiting = static_cast<size_t>(output.filled);
     output.filled = 0;
-    return fwrite(output.buffer.get(), 1, waiting, output.file) == waiting ? 0 : -1;
+    if (fwrite(output.buffer.get(), 1, waiting, output.file) == waiting) return 0;
+    output.failed = true;
+    return -1;
 }
 
 } // namespace
@@ -39,6 +41,7 @@ int openOutput(OutputFile& output, FILE* opened) {
     setvbuf(opened, nullptr, _IONBF, 0); // blocks come whole from output.buffer
     output.file = opened;
     output.filled = 0;
+    output.failed = false;
     return 0;
 }
 
@@ -51,6 +54,7 @@ void closeInput(InputFile& input) {
 int closeOutput(OutputFile& output) {
     if (!output.file) return 0;
     int result = flushOutput(output);
+    if (fflush(output.file) != 0 || output.failed) result = -1;
     if (fclose(output.file) != 0) result = -1;
     output.file = nullptr;
     output.buffer.reset();

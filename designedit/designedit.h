@@ -89,8 +89,11 @@ void resetFieldTablePosition();
 void editFieldTable(EditableDesign& design);
 void editIndexTable(EditableDesign& design);
 // Scrolls the field window one line (+1 up, -1 down) and draws the line that
-// came free; `top` is the window's top row before the move.
-void scrollFieldWindow(int direction, int top, const Design& design);
+// came free; `top` is the window's top row before the move. 0; any other
+// direction is an internal-consistency stop: the display is ended, "Call
+// Tobrin\n\n" written to the standard error stream and -1 returned, after
+// which the program ends with status 1.
+int scrollFieldWindow(int direction, int top, const Design& design);
 
 // Counts: 1 + the last row in use, or 0.
 void recountFields(Design& design);
@@ -103,5 +106,7 @@ int validateIndexes(Design& design);
 void showDataError(const char* message, int first, int second);
 
 // The editor screen with its menu and the exit prompt; `base` is the name
-// the design is saved under.
-void editDesign(EditableDesign& design, const std::string& base);
+// the design is saved under. A save that fails shows the writer's message in
+// a window until a key is pressed and keeps the design marked as modified.
+// 0, or -1 when a save failed (the program then ends with status 1).
+int editDesign(EditableDesign& design, const std::string& base);

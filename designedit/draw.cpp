@@ -53,17 +53,19 @@ void drawRowNumber(int screenRow, int number) {
 
 void drawFieldRow(int screenRow, const FieldDef& field) {
     FSprint(kFieldFrame, kFrameAttr, screenRow, kFrameCol);
-    printText(field.name, 24, screenRow, 5);
-    printText(field.title, 24, screenRow, 31);
-    printChar(field.type, screenRow, 57);
-    printNumber(field.size, screenRow, 60);
-    printChar(field.special, screenRow, 65);
-    printNumber(field.boxLength, screenRow, 68);
-    printText(field.allowed, 5, screenRow, 72);
+    const CellColumn* c = kFieldColumns;
+    printText(field.name, c[NameCell].width, screenRow, c[NameCell].col);
+    printText(field.title, c[TitleCell].width, screenRow, c[TitleCell].col);
+    printChar(field.type, screenRow, c[TypeCell].col);
+    printNumber(field.size, screenRow, c[SizeCell].col);
+    printChar(field.special, screenRow, c[SpecialCell].col);
+    printNumber(field.boxLength, screenRow, c[BoxCell].col);
+    printText(field.allowed, c[AllowedCell].width, screenRow, c[AllowedCell].col);
 }
 
 void drawIndexRow(int screenRow, const IndexDef& index) {
     FSprint(kIndexFrame, kFrameAttr, screenRow, kFrameCol);
-    printText(index.name, 22, screenRow, 5);
-    for (int k = 0; k < kIndexFields; ++k) printNumber(index.fields[k], screenRow, 29 + 5 * k);
+    printText(index.name, kIndexNameColumn.width, screenRow, kIndexNameColumn.col);
+    for (int k = 0; k < kIndexFields; ++k)
+        printNumber(index.fields[k], screenRow, indexNumberColumn(k).col);
 }

@@ -9,11 +9,37 @@
 // plus the scan code. Ctrl-C ends the program at once.
 constexpr int kExtendedKey = 0x100;
 int readEditorKey();
+// The first code of a key as FSgetkey gives it, with the same Ctrl-C rule.
+int readEditorCode();
 
 // Decimal text of a number, empty for 0.
 void numberText(int value, char* out, size_t size);
 // Leading blanks skipped, digits up to the first other character; 0 for none.
 int parseNumber(const char* text);
+
+// The columns of the editor's tables, for drawing and for editing: where
+// each cell's text starts and how many characters it holds.
+struct CellColumn {
+    int col, width;
+};
+enum FieldCell : int {
+    NameCell,
+    TitleCell,
+    TypeCell,
+    SizeCell,
+    SpecialCell,
+    BoxCell,
+    AllowedCell,
+    kFieldCellCount,
+};
+inline constexpr CellColumn kFieldColumns[kFieldCellCount] = {
+    {5, 24}, {31, 24}, {57, 1}, {60, 3}, {65, 1}, {68, 2}, {72, 5},
+};
+inline constexpr CellColumn kIndexNameColumn = {5, 22};
+// Field number k (0 to 9) of an index row.
+inline constexpr CellColumn indexNumberColumn(int k) {
+    return {29 + 5 * k, 3};
+}
 
 // Per-field checks shared by the row editor and the table check.
 bool validType(char type);

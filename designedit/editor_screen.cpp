@@ -1,23 +1,17 @@
 // The design editor's screen: title bar, menu, table visits, save and the exit prompt.
 #include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
 
 #include <cstring>
 
 #include "fs/fs.h"
+#include "platform/files.h"
 
 namespace {
 
 const char* const kMenu[] = {"^Data Fields", "^Index Fields", "^Save File", "E^xit", nullptr};
 enum MenuChoice { MenuDataFields, MenuIndexFields, MenuSaveFile, MenuExit };
-
-// The last component of a DOS name, in upper case.
-std::string titleName(const std::string& fileName) {
-    size_t slash = fileName.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    for (char& ch : name)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return name;
-}
+constexpr size_t kSaveMessageRoom = 48; // characters of the message inside the window
 
 void clearUnusedRows(EditableDesign& design) {
     int from = design.fieldCount < 0 ? 0 : design.fieldCount;
@@ -31,7 +25,7 @@ void drawScreen(const EditableDesign& design) {
     FSscroll(0, 0, 24, 79, 0);
     FSprint(" TABLEDEF ", 0x4F, 0, 0);
     FSprint("File:", 0x0F, 0, 64);
-    FSprint(titleName(design.fileName).c_str(), 0x0F, 0, 70);
+    FSprint(plUpper(plLastComponent(design.fileName)).c_str(), 0x0F, 0, 70);
     drawFieldHeaders();
     for (int i = 0; i < kVisibleFields; ++i) {
         drawRowNumber(kFirstFieldRow + i, i + 1);
@@ -56,19 +50,53 @@ bool editIndexes(EditableDesign& design) {
     return true;
 }
 
-void askToSave(EditableDesign& design, const std::string& base) {
-    FSopenwin(10, 18, 12, 60, 0, 0x17);
-    FSprint("Save File Before Exiting (Yes/No)?", 0x07, 11, 20);
-    if (FSyesno(0x07, 11, 55) == 1) writeDesign(design, base);
+void printCentred(const std::string& text, uint8_t attr, int row) {
+    FSprint(text.c_str(), attr, static_cast<int16_t>(row),
+            static_cast<int16_t>(40 - text.size() / 2));
+}
+
+// The window of a failed save: the writer's message, then a key.
+void showSaveFailed(const std::string& message) {
+    int16_t start = 0, end = 0;
+    FSgetshape(&start, &end);
+    FSsetshape(0x22, 0x22);
+    FSopenwin(9, 14, 14, 65, 0, 0x4F);
+    printCentred("SAVE FAILED", 0x4F, 10);
+    printCentred(message.substr(0, kSaveMessageRoom), 0x4F, 11);
+    printCentred("Press A Key", 0x4F, 13);
+    FSbeep();
+    readEditorKey();
     FSclosewin();
+    FSsetshape(static_cast<uint8_t>(start), static_cast<uint8_t>(end));
+}
+
+// Saves the design; false, after the window, when the save failed.
+bool save(EditableDesign& design, const std::string& base) {
+    std::string message;
+    if (writeDesign(design, base, &message) == 0) return true;
+    showSaveFailed(message);
+    return false;
+}
+
+// Asks until the answer is No or the save succeeds; false when a save failed.
+bool askToSave(EditableDesign& design, const std::string& base) {
+    bool saved = true;
+    for (;;) {
+        FSopenwin(10, 18, 12, 60, 0, 0x17);
+        FSprint("Save File Before Exiting (Yes/No)?", 0x07, 11, 20);
+        bool yes = FSyesno(0x07, 11, 55) == 1;
+        FSclosewin();
+        if (!yes || save(design, base)) return saved;
+        saved = false;
+    }
 }
 
 } // namespace
 
-void editDesign(EditableDesign& design, const std::string& base) {
+int editDesign(EditableDesign& design, const std::string& base) {
     clearUnusedRows(design);
     drawScreen(design);
-    bool modified = false;
+    bool modified = false, failed = false;
     for (;;) {
         int choice = FSbarmenu(0, 10, 5, kMenu, 0x1E, 0x31, 0x1F);
         if (choice == MenuDataFields) {
@@ -77,12 +105,14 @@ void editDesign(EditableDesign& design, const std::string& base) {
         } else if (choice == MenuIndexFields) {
             modified = editIndexes(design) || modified;
         } else if (choice == MenuSaveFile) {
-            writeDesign(design, base);
-            modified = false;
+            bool saved = save(design, base);
+            modified = modified && !saved;
+            failed = failed || !saved;
         } else {
             break;
         }
     }
     resetFieldTablePosition();
-    if (modified) askToSave(design, base);
+    if (modified && !askToSave(design, base)) failed = true;
+    return failed ? -1 : 0;
 }

@@ -11,22 +11,17 @@ namespace {
 const char kNameChars[] = "QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm1234567890_";
 const char kNumberChars[] = "1234567890 ";
 
-enum FieldCell { NameCell, TitleCell, TypeCell, SizeCell, SpecialCell, BoxCell, AllowedCell };
-
+// How each cell is typed; its place is kFieldColumns.
 struct CellLayout {
-    int col, width, caseMode;
+    int caseMode;
     const char* allowed;
     HelpTopic help;
 };
 
-const CellLayout kFieldCells[] = {
-    {5, 24, 0, kNameChars, HelpFieldName},
-    {31, 24, 0, "^", HelpScreenTitle},
-    {57, 1, 2, "siud", HelpType},
-    {60, 3, 0, kNumberChars, HelpSize},
-    {65, 1, 2, "123456789ul ", HelpSpecial},
-    {68, 2, 0, kNumberChars, HelpLength},
-    {72, 5, 0, kNameChars, HelpAllowed},
+const CellLayout kFieldCells[kFieldCellCount] = {
+    {0, kNameChars, HelpFieldName}, {0, "^", HelpScreenTitle},       {2, "siud", HelpType},
+    {0, kNumberChars, HelpSize},    {2, kSpecialCodes, HelpSpecial}, {0, kNumberChars, HelpLength},
+    {0, kNameChars, HelpAllowed},
 };
 
 char* oneChar(char ch, char* scratch) {
@@ -76,12 +71,11 @@ bool validSize(const FieldDef& f) {
 }
 
 bool boxTooLong(const FieldDef& f) {
-    static const int kLongest[2][3] = {{3, 5, 10}, {4, 6, 11}}; // u, i for sizes 1, 2, 4
     if (f.type == 's') return f.boxLength > f.size;
     if (f.type == 'd') return f.boxLength != 0;
     if (f.type != 'u' && f.type != 'i') return false;
-    int sizeIndex = f.size == 1 ? 0 : f.size == 2 ? 1 : f.size == 4 ? 2 : -1;
-    return sizeIndex >= 0 && f.boxLength > kLongest[f.type == 'i'][sizeIndex];
+    const FieldKind* kind = findFieldKind(f);
+    return kind && f.boxLength > kind->width;
 }
 
 bool nextCell(int result, int lastCell, int& cell, int& leave) {
@@ -113,13 +107,14 @@ int editFieldRow(int screenRow, FieldDef& field) {
         char scratch[8];
         char* text = cellText(field, cell, scratch, sizeof scratch);
         const CellLayout& s = kFieldCells[cell];
-        int result = cellEditor(screenRow, s.col, s.width, kCellAttr, s.caseMode, s.allowed, text,
-                                &kHelpTexts[s.help]);
+        const CellColumn& place = kFieldColumns[cell];
+        int result = cellEditor(screenRow, place.col, place.width, kCellAttr, s.caseMode, s.allowed,
+                                text, &kHelpTexts[s.help]);
         storeCell(field, cell, text);
         result = checkCell(field, cell, result);
         if (cell == TypeCell && result == CellNext && field.type == 'd') {
             field.size = 4;
-            FSprint("4  ", kCellAttr, screenRow, kFieldCells[SizeCell].col);
+            FSprint("4  ", kCellAttr, screenRow, kFieldColumns[SizeCell].col);
             cell = SpecialCell;
             continue;
         }

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr int kNameCol = 5;
-constexpr int kNameWidth = 22;
-
 int checkCell(const IndexDef& index, int cell, int result) {
     if (cell == 0 && result == CellNext && index.name[0] == 0) return CellInvalid;
     if (cell == 0 && result == CellDown && index.fields[0] == 0) return CellInvalid;
@@ -23,10 +20,11 @@ int editIndexRow(int screenRow, IndexDef& index) {
     for (;;) {
         int result;
         if (cell == 0) {
-            result = cellEditor(screenRow, kNameCol, kNameWidth, kCellAttr, 0, "^", index.name,
-                                &kHelpTexts[HelpIndexName]);
+            result = cellEditor(screenRow, kIndexNameColumn.col, kIndexNameColumn.width, kCellAttr,
+                                0, "^", index.name, &kHelpTexts[HelpIndexName]);
         } else {
-            result = cellEditor(screenRow, 24 + 5 * cell, 3, kCellAttr, 0, "1234567890 ",
+            CellColumn place = indexNumberColumn(cell - 1);
+            result = cellEditor(screenRow, place.col, place.width, kCellAttr, 0, "1234567890 ",
                                 numbers[cell - 1], &kHelpTexts[HelpFieldNumbers]);
             index.fields[cell - 1] = static_cast<int16_t>(parseNumber(numbers[cell - 1]));
         }

@@ -7,16 +7,21 @@
 #include "fs/fs.h"
 
 namespace {
-constexpr int kCtrlC = 3;
+constexpr int kCtrlC = FS_CTRL_C;
 constexpr int kInterruptStatus = 130;
 } // namespace
 
-int readEditorKey() {
+int readEditorCode() {
     int code = FSgetkey();
     if (code == kCtrlC) {
         FSend();
         std::exit(kInterruptStatus);
     }
+    return code;
+}
+
+int readEditorKey() {
+    int code = readEditorCode();
     if (code == 0) return kExtendedKey | FSgetkey();
     return code;
 }

@@ -2,7 +2,6 @@
 #include "designedit/designedit.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "fs/fs.h"
 
@@ -117,11 +116,11 @@ void recountIndexes(Design& design) {
     design.indexCount = static_cast<int16_t>(count);
 }
 
-void scrollFieldWindow(int direction, int top, const Design& design) {
+int scrollFieldWindow(int direction, int top, const Design& design) {
     if (direction != 1 && direction != -1) {
         FSend();
         std::fputs("Call Tobrin\n\n", stderr);
-        std::exit(1);
+        return -1;
     }
     FSscroll(kFirstFieldRow, 0, kFirstFieldRow + kVisibleFields - 1, 79,
              static_cast<int16_t>(direction));
@@ -129,6 +128,7 @@ void scrollFieldWindow(int direction, int top, const Design& design) {
     int row = direction > 0 ? top + kVisibleFields : top - 1;
     drawRowNumber(screenRow, row + 1);
     drawFieldRow(screenRow, design.fields[row]);
+    return 0;
 }
 
 void editFieldTable(EditableDesign& design) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-const char kSpecialCodes[] = "123456789ul ";
-
 // The first fault of field row n, or null; `twin` gets an earlier row of the same name.
 const char* fieldFault(const Design& design, int n, int& twin) {
     const FieldDef& f = design.fields[n];
@@ -18,8 +16,7 @@ const char* fieldFault(const Design& design, int n, int& twin) {
     if (!validType(f.type)) return "Invalid Data Type";
     if ((f.type == 'i' || f.type == 'u' || f.type == 'd') && !validSize(f))
         return "Invalid Data Size";
-    if (f.special != 0 && std::strchr(kSpecialCodes, f.special) == nullptr)
-        return "Bad Special Field";
+    if (!validSpecialCode(f.special)) return "Bad Special Field";
     if (boxTooLong(f)) return "Box Length Too Long";
     for (twin = 0; twin < n; ++twin)
         if (std::strncmp(design.fields[twin].name, f.name, sizeof f.name) == 0)

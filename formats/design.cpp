@@ -1,10 +1,9 @@
 // Design files: the field and index model, the little-endian reader and writer.
 #include "formats/design.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 char designExtension[5] = ".ZKD";
@@ -15,15 +14,9 @@ constexpr size_t kFieldRecord = 62;
 constexpr size_t kIndexRecord = 43;
 constexpr size_t kHeader = 4;
 
-struct FileCloser {
-    FILE* file;
-    ~FileCloser() {
-        if (file) fclose(file);
-    }
-};
-
-void report(const char* message, const std::string& name) {
+void report(const char* message, const std::string& name, std::string* copy = nullptr) {
     fprintf(stderr, "%s%s\n", message, name.c_str());
+    if (copy) *copy = message + name;
 }
 
 // --- Encoding -------------------------------------------------------------
@@ -177,9 +170,9 @@ int EditableDesign::load(const std::string& fileBase, const std::string&) {
 
 int readDesign(Design& design, bool allocate, const std::string& base) {
     std::string path = base.substr(0, 120) + designExtension;
-    FileCloser file{plOpenRead(path)};
-    if (!file.file) return -1;
-    if (!readCounts(design, file.file)) {
+    PlFile file(plOpenRead(path));
+    if (!file) return -1;
+    if (!readCounts(design, file.get())) {
         report("Not a dbdesign file: ", path);
         return -1;
     }
@@ -188,35 +181,28 @@ int readDesign(Design& design, bool allocate, const std::string& base) {
     if (allocate) design.fields.assign(design.fieldCount, cleared);
     if (design.fields.size() < static_cast<size_t>(design.fieldCount))
         design.fields.resize(design.fieldCount, cleared);
-    if (!readRecords(design, file.file)) {
+    if (!readRecords(design, file.get())) {
         report("Error reading file: ", path);
         return -1;
     }
     return 0;
 }
 
-int writeDesign(const Design& design, const std::string& base) {
+int writeDesign(const Design& design, const std::string& base, std::string* message) {
     if (design.fieldCount == 0) return 0;
     if (!countsValid(design.fieldCount, design.indexCount) ||
         design.fields.size() < static_cast<size_t>(design.fieldCount)) {
-        report("Error writing to file: ", design.fileName);
-        return -1;
-    }
-    plRemove(base + ".BAK");
-    plRename(base + designExtension, base + ".BAK");
-    FILE* file = plCreate(base + designExtension);
-    if (!file) {
-        report("Can't create file: ", design.fileName);
+        report("Error writing to file: ", design.fileName, message);
         return -1;
     }
     std::vector<unsigned char> bytes = encodeDesign(design);
-    bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = (fclose(file) == 0) && written;
-    if (!written) {
-        report("Error writing to file: ", design.fileName);
-        return -1;
-    }
-    return 0;
+    auto write = [&bytes](FILE* out) {
+        return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() ? 0 : -1;
+    };
+    PlSaveResult saved = plSaveFileWithBackup(base + designExtension, base + ".BAK", write);
+    if (saved == PL_SAVE_CANT_CREATE) report("Can't create file: ", design.fileName, message);
+    if (saved == PL_SAVE_FAILED) report("Error writing to file: ", design.fileName, message);
+    return saved == PL_SAVED ? 0 : -1;
 }
 
 int fieldInputWidth(const Design& design, int row) {
@@ -225,18 +211,7 @@ int fieldInputWidth(const Design& design, int row) {
 
 int fieldInputWidth(const FieldDef& field) {
     if (field.boxLength != 0) return field.boxLength;
-    if (field.type == 'd') return 10;
-    if (field.type == 's') return field.size;
-    if (field.type != 'i' && field.type != 'u') {
-        fputs("Ouch Too!!\n", stderr);
-        exit(1);
-    }
-    bool isSigned = field.type == 'i';
-    switch (field.size) {
-    case 1: return isSigned ? 4 : 3;
-    case 2: return isSigned ? 6 : 5;
-    case 4: return isSigned ? 11 : 10;
-    }
-    fputs("Ouch!!\n", stderr);
-    exit(1);
+    if (const FieldKind* kind = findFieldKind(field)) return fieldKindWidth(*kind, field.size);
+    fputs(field.type == 'i' || field.type == 'u' ? "Ouch!!\n" : "Ouch Too!!\n", stderr);
+    return -1;
 }

@@ -61,9 +61,54 @@ public:
 // the design already has. 0, or -1 after the message of the failure.
 int readDesign(Design& design, bool allocate, const std::string& base);
 // Writes base + designExtension, keeping the previous file as base.BAK.
-// A design with no fields writes nothing and returns 0.
-int writeDesign(const Design& design, const std::string& base);
-// Width of the input box of field row `row`.
+// A design with no fields writes nothing and returns 0. The new design is
+// written whole to a temporary file first; only then does the previous file
+// become base.BAK and the new one take its place. On any failure the design
+// file and its .BAK stay as they were and -1 comes back after "Can't create
+// file: " (no temporary file, or a directory in the place of either name) or
+// "Error writing to file: " (a write, the close or a rename failed) with the
+// design's fileName. The painter's temporary-field designs (.ZKV) save the same way.
+// With `message`, the text of a failure's message (without its newline) is also put there.
+int writeDesign(const Design& design, const std::string& base, std::string* message = nullptr);
+// Width of the input box of field row `row`. A type and size that fit
+// together always give a width; any other field writes "Ouch!!" (an integer
+// of another size) or "Ouch Too!!" (another type) and a newline to the
+// standard error stream and gives -1: an internal-consistency stop, after
+// which the program ends with status 1 (a validated design never gets there).
 int fieldInputWidth(const Design& design, int row);
 // The same rule for one field.
 int fieldInputWidth(const FieldDef& field);
+
+// --- Field kinds (field_kinds.cpp) ------------------------------------------
+// What a field's type and size make of it, in one table for every tool: the
+// default input width, the C declaration, the run-time conversion suffix, the
+// display type code and the range of values.
+struct FieldKind {
+    char type;
+    int size;                // 0: any size
+    int width;               // default input width; 0: the field's size (strings)
+    const char* declaration; // C type and a blank; null when it cannot be declared
+    bool isString;           // declared as a character array of size + 1
+    const char* suffix;      // of the run-time conversion routines
+    int typeCode;            // display table code
+    long long lowest;        // range of a number kind (both 0 for strings)
+    long long highest;
+};
+// The row for a type and size, or null when they fit no row. A date of a size
+// other than 1, 2 or 4 has a row of its own with no declaration.
+const FieldKind* findFieldKind(char type, int size);
+const FieldKind* findFieldKind(const FieldDef& field);
+// Default input width of a field of this kind: its width, or for strings the size.
+int fieldKindWidth(const FieldKind& kind, int size);
+bool isStringField(const FieldDef& field);
+// The input format codes of a field: decimal places 1 to 9, upper and lower
+// case, and the blank that means none ("123456789ul ").
+extern const char kSpecialCodes[];
+// True for 0 or one of kSpecialCodes.
+bool validSpecialCode(char special);
+
+// --- Index checks -----------------------------------------------------------
+// The first field number of index `x` that names no field of the design
+// (below 1, above fieldCount or beyond the rows held), or 0 when every number
+// up to the list's first 0 names a field.
+int badIndexField(const Design& design, int x);

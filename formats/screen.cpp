@@ -1,7 +1,7 @@
 // Screen files: field placements and the data-file list, read and written as CR LF text.
 #include "formats/screen.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,21 +11,10 @@ namespace {
 constexpr int kValueLimit = 200;
 constexpr int kNameRoom = 98; // characters of one piece of a data-file line
 
-struct FileCloser {
-    FILE* file;
-    ~FileCloser() {
-        if (file) fclose(file);
-    }
-};
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // Decimal conversion of a value: blanks skipped, optional sign, digits up to
 // the first non-digit, no digits give 0; kept to 16 bits like the file's numbers.
 int16_t toNumber(const char* text) {
-    while (isBlank(*text)) ++text;
+    while (plIsBlank(*text)) ++text;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
     uint16_t value = 0;
@@ -107,10 +96,9 @@ Screen::Screen() : fields(kMaxScreenFields + 1) {
     memset(dataFiles, 0, sizeof dataFiles);
 }
 
-void Screen::writeDataFiles(FILE* file) {
+void Screen::writeDataFiles(FILE*) {
     fputs("Not to be used from this program\n", stderr);
-    fclose(file);
-    exit(1);
+    writeRefused = true;
 }
 
 void PaintedScreen::writeDataFiles(FILE* file) {
@@ -170,22 +158,24 @@ void readDataFiles(Screen& screen, FILE* file) {
 int loadScreen(Screen& screen, const std::string& base, const std::string& label) {
     screen.label = label;
     screen.fileName = plUpper(base) + ".SCR";
-    FileCloser file{plOpenRead(screen.fileName)};
-    if (!file.file) return -1;
+    PlFile file(plOpenRead(screen.fileName));
+    if (!file) return -1;
     int count = 0;
-    while (count < kMaxScreenFields && readScreenField(screen.fields[count], file.file) == 0)
+    while (count < kMaxScreenFields && readScreenField(screen.fields[count], file.get()) == 0)
         ++count;
     screen.fieldCount = static_cast<int16_t>(count);
-    if (count == kMaxScreenFields) skipLine(file.file);
-    readDataFiles(screen, file.file);
+    if (count == kMaxScreenFields) skipLine(file.get());
+    readDataFiles(screen, file.get());
     return 0;
 }
 
 int saveScreen(Screen& screen) {
-    PlTempFile temp;
-    if (plCreateTemp(screen.fileName, temp) != 0) return -1;
-    for (int i = 0; i < screen.fieldCount; ++i) writeScreenField(screen.fields[i], temp.stream);
-    writeLineEnd(temp.stream);
-    screen.writeDataFiles(temp.stream);
-    return plCommitTemp(temp, screen.fileName);
+    screen.writeRefused = false;
+    auto write = [&screen](FILE* out) {
+        for (int i = 0; i < screen.fieldCount; ++i) writeScreenField(screen.fields[i], out);
+        writeLineEnd(out);
+        screen.writeDataFiles(out);
+        return screen.writeRefused ? -1 : 0;
+    };
+    return plSaveFile(screen.fileName, write) == PL_SAVED ? 0 : -1;
 }

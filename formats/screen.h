@@ -43,7 +43,9 @@ public:
     Screen();
     virtual ~Screen() = default;
     // Writes the data-file list. The reading tools may not: this one writes
-    // "Not to be used from this program\n", closes the file and exits with 1.
+    // "Not to be used from this program\n" and sets writeRefused, so that
+    // saveScreen fails (removing its temporary file) and the program ends
+    // with status 1.
     virtual void writeDataFiles(FILE* file);
 
     std::string label;
@@ -52,6 +54,7 @@ public:
     std::vector<ScreenField> fields; // 256 entries
     int16_t dataFileCount = 0;
     char dataFiles[kMaxDataFiles][kDataFileNameSize];
+    bool writeRefused = false; // set by the base writeDataFiles
 };
 
 class PaintedScreen : public Screen {
@@ -62,7 +65,9 @@ public:
 // Reads base (upper-cased) + ".SCR". -1 when it cannot be opened.
 int loadScreen(Screen& screen, const std::string& base, const std::string& label);
 // Writes fileName whole through a temporary file; -1 when that fails (the
-// previous file is then left as it was).
+// previous file is then left as it was and no temporary file remains). A
+// screen whose writeDataFiles refuses (the base class) fails after its
+// message; the program then ends with status 1.
 int saveScreen(Screen& screen);
 int readScreenField(ScreenField& field, FILE* file);
 void writeScreenField(const ScreenField& field, FILE* file);

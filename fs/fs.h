@@ -3,24 +3,33 @@
 
 #include <cstdint>
 
-// Scan codes of the extended keys (after a 0 from FSgetkey).
+#include "platform/console.h"
+
+// Scan codes of the extended keys (after a 0 from FSgetkey): the console's key table.
 enum FSScan : int {
-    FS_ALT_Q = 0x10,
-    FS_ALT_I = 0x17,
-    FS_ALT_D = 0x20,
-    FS_ALT_X = 0x2D,
-    FS_F1 = 0x3B,
-    FS_F2 = 0x3C,
-    FS_HOME = 0x47,
-    FS_UP = 0x48,
-    FS_PGUP = 0x49,
-    FS_LEFT = 0x4B,
-    FS_RIGHT = 0x4D,
-    FS_END = 0x4F,
-    FS_DOWN = 0x50,
-    FS_PGDN = 0x51,
-    FS_INS = 0x52,
-    FS_DEL = 0x53,
+    FS_ALT_Q = PL_SCAN_ALT_Q,
+    FS_ALT_I = PL_SCAN_ALT_I,
+    FS_ALT_D = PL_SCAN_ALT_D,
+    FS_ALT_X = PL_SCAN_ALT_X,
+    FS_F1 = PL_SCAN_F1,
+    FS_F2 = PL_SCAN_F2,
+    FS_HOME = PL_SCAN_HOME,
+    FS_UP = PL_SCAN_UP,
+    FS_PGUP = PL_SCAN_PGUP,
+    FS_LEFT = PL_SCAN_LEFT,
+    FS_RIGHT = PL_SCAN_RIGHT,
+    FS_END = PL_SCAN_END,
+    FS_DOWN = PL_SCAN_DOWN,
+    FS_PGDN = PL_SCAN_PGDN,
+    FS_INS = PL_SCAN_INS,
+    FS_DEL = PL_SCAN_DEL,
+};
+// Plain key codes the library and the layers above act on.
+enum FSKey : int {
+    FS_CTRL_C = PL_KEY_CTRL_C,
+    FS_BACKSPACE = PL_KEY_BACKSPACE,
+    FS_ENTER = PL_KEY_ENTER,
+    FS_ESC = PL_KEY_ESC,
 };
 
 // Video output and windows.
@@ -82,3 +91,24 @@ int FSyesno(uint8_t attr, int16_t row, int16_t col);
 // 4 Enter, 5 Esc, 6 PgUp, 7 PgDn.
 int FSinput(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
             const char* charset, char* buffer);
+
+// The editing core of FSinput, with what the layers above add to it (the
+// design editor's cells, the run-time library's ZKinput). Default options
+// give FSinput exactly.
+struct FSLineOptions {
+    // A change to a field of width 1 draws it and leaves at once with 4, as Enter.
+    bool advanceOnOneChar = false;
+    // Extended keys that leave the field besides Up, Down, PgUp and PgDn:
+    // the result for a scan code, or 0 for a key that does not leave. It is
+    // asked first, so it may also give those four other results.
+    int (*leaveKey)(int scan) = nullptr;
+    // Run on F1 with helpContext; null: F1 is ignored. The field is not drawn
+    // again afterwards, so the help must restore what it covers.
+    void (*help)(const void* context) = nullptr;
+    const void* helpContext = nullptr;
+    // Reads the first code of each key (FSgetkey when null; the scan code of
+    // an extended key is always read with FSgetkey).
+    int (*getKey)() = nullptr;
+};
+int FSinputwith(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
+                const char* charset, char* buffer, const FSLineOptions& options);

@@ -1,11 +1,15 @@
-// Screen library: the one-line field input editor.
+// Screen library: the one-line field input editor, and its core with the options of the layers
+// above.
 #include "fs/fs.h"
+
+#include "platform/files.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
+constexpr int kBackspace = FS_BACKSPACE, kEnter = FS_ENTER, kEsc = FS_ESC;
+constexpr int kNoResult = 0; // the key does not end the edit
 
 struct Field {
     int16_t row, col, width;
@@ -43,20 +47,21 @@ bool allowed(int ch, const char* charset) {
 }
 
 int applyCase(int ch, int casemode) {
-    if (casemode == 1 && ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
-    if (casemode == 2 && ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
+    if (casemode == 1) return static_cast<unsigned char>(plUpperChar(static_cast<char>(ch)));
+    if (casemode == 2) return static_cast<unsigned char>(plLowerChar(static_cast<char>(ch)));
     return ch;
 }
 
-void type(Field& f, int ch, int casemode, const char* charset) {
+// Types a character; false when it may not be typed (nothing changes).
+bool type(Field& f, int ch, int casemode, const char* charset) {
     ch = applyCase(ch, casemode);
-    if (f.width < 1 || !allowed(ch, charset)) return;
+    if (f.width < 1 || !allowed(ch, charset)) return false;
     f.redraw = true;
     char c = static_cast<char>(ch);
     if (f.pos == f.width - 1) {
         if (f.text[f.pos] == 0) f.text[f.pos + 1] = 0;
         f.text[f.pos] = c;
-        return;
+        return true;
     }
     if (f.text[f.pos] == 0) f.text[f.pos + 1] = 0;
     if (f.insert) {
@@ -64,15 +69,29 @@ void type(Field& f, int ch, int casemode, const char* charset) {
         std::memmove(f.text + f.pos + 1, f.text + f.pos, std::strlen(f.text + f.pos) + 1);
     }
     f.text[f.pos++] = c;
+    return true;
 }
 
-// Acts on an extended key; returns the result that ends the edit, or 0.
-int extendedKey(Field& f, int scan) {
+// The extended keys that end the edit in every field.
+int leavingResult(int scan) {
     switch (scan) {
     case FS_UP: return 1;
     case FS_DOWN: return 2;
     case FS_PGUP: return 6;
     case FS_PGDN: return 7;
+    default: return kNoResult;
+    }
+}
+
+// Acts on an extended key; returns the result that ends the edit, or kNoResult.
+int extendedKey(Field& f, int scan, const FSLineOptions& options) {
+    int result = options.leaveKey ? options.leaveKey(scan) : kNoResult;
+    if (result == kNoResult) result = leavingResult(scan);
+    if (result != kNoResult) return result;
+    switch (scan) {
+    case FS_F1:
+        if (options.help) options.help(options.helpContext);
+        break;
     case FS_HOME: f.pos = 0; break;
     case FS_END: f.pos = endPosition(f); break;
     case FS_LEFT:
@@ -87,13 +106,33 @@ int extendedKey(Field& f, int scan) {
         break;
     default: break;
     }
-    return 0;
+    return kNoResult;
+}
+
+// Acts on a plain key; returns the result that ends the edit, or kNoResult.
+int plainKey(Field& f, int key, int16_t casemode, const char* charset,
+             const FSLineOptions& options) {
+    if (key == kEnter) return 4;
+    if (key == kEsc) return 5;
+    if (key == kBackspace) {
+        if (f.pos == 0) return 3;
+        deleteAt(f, --f.pos);
+    } else if (key >= 0x20 && type(f, key, casemode, charset) && options.advanceOnOneChar &&
+               f.width == 1) {
+        draw(f); // the change shows before the field is left
+        return 4;
+    }
+    return kNoResult;
+}
+
+int readFirstCode(const FSLineOptions& options) {
+    return options.getKey ? options.getKey() : FSgetkey();
 }
 
 } // namespace
 
-int FSinput(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
-            const char* charset, char* buffer) {
+int FSinputwith(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
+                const char* charset, char* buffer, const FSLineOptions& options) {
     if (row > 24 || row < 0 || col < 0 || col + width > 79) return -1;
     if (width >= 0) buffer[width] = 0;
     Field f{row, col, width, attr, buffer};
@@ -103,17 +142,14 @@ int FSinput(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casem
             f.redraw = false;
             draw(f);
         }
-        int key = FSgetkey();
-        if (key == kEnter) return 4;
-        if (key == kEsc) return 5;
-        if (key == kBackspace) {
-            if (f.pos == 0) return 3;
-            deleteAt(f, --f.pos);
-        } else if (key == 0) {
-            int result = extendedKey(f, FSgetkey());
-            if (result) return result;
-        } else if (key >= 0x20) {
-            type(f, key, casemode, charset);
-        }
+        int key = readFirstCode(options);
+        int result = key == 0 ? extendedKey(f, FSgetkey(), options)
+                              : plainKey(f, key, casemode, charset, options);
+        if (result != kNoResult) return result;
     }
+}
+
+int FSinput(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
+            const char* charset, char* buffer) {
+    return FSinputwith(row, col, width, attr, casemode, charset, buffer, FSLineOptions());
 }

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kMaxItems = 20;
-constexpr int kEnter = 0x0D, kEsc = 0x1B;
+constexpr int kEnter = FS_ENTER, kEsc = FS_ESC;
 
 // The list of the previous bar menu and the item highlighted in it.
 const char* const* lastList = nullptr;

@@ -1,7 +1,7 @@
 // zkmaint: writes a record-maintenance source for one design and runs zkc on it.
 #include "maintgen/maintgen.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <string>
@@ -39,7 +39,7 @@ size_t usableFields(const Design& design) {
 std::string inputFunction(const std::string& n, const FieldDef& field) {
     std::string name = field.name;
     std::string text = "int input_" + name + "(void)\n\t{\n";
-    text += field.type == 's' ? "\tif (ZKinput(" : "\tif (ZKinput(&";
+    text += isStringField(field) ? "\tif (ZKinput(" : "\tif (ZKinput(&";
     text += n + "." + name + ") & ZK_BACK)\n\t\treturn -1;\n";
     text += "\tif (ZKerr == ZK_ESC)\n\t\treturn -999;\n";
     text += "\tif (ZKerr == ZK_PGDN)\n\t\treturn 999;\n";
@@ -119,16 +119,18 @@ std::string browseAndExit(const std::string& n) {
     return text;
 }
 
-// Writes the source file; 0, or 1 after the message when it cannot be created.
+// Writes the source file whole through a temporary file; 0, or 1 after the
+// message when it cannot be created or written (the previous file then stays).
 int writeSource(const std::string& sourceName, const std::string& text) {
-    FILE* out = plCreate(sourceName);
-    if (!out) {
-        std::fprintf(stderr, "Error creating file %s\n", sourceName.c_str());
-        return 1;
-    }
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-    return 0;
+    auto write = [&text](FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size() ? 0 : -1;
+    };
+    PlSaveResult saved = plSaveFile(sourceName, write);
+    if (saved == PL_SAVED) return 0;
+    const char* message =
+        saved == PL_SAVE_CANT_CREATE ? "Error creating file " : "Error writing file ";
+    std::fprintf(stderr, "%s%s\n", message, sourceName.c_str());
+    return 1;
 }
 
 int runCompileCommand(const std::string& sourceName) {
@@ -152,13 +154,11 @@ bool maintArgumentFits(const std::string& argument) {
 }
 
 std::string maintKeyFieldProblem(const Design& design) {
-    for (int number : keyFields(design)) {
-        if (number >= 1 && static_cast<size_t>(number) <= usableFields(design)) continue;
-        return "The first index \"" + std::string(design.indexes[0].name) + "\" of " +
-               design.fileName + " names field " + std::to_string(number) +
-               ", but the design has " + std::to_string(design.fieldCount) + " fields\n";
-    }
-    return "";
+    int number = badIndexField(design, 0);
+    if (number == 0) return "";
+    return "The first index \"" + std::string(design.indexes[0].name) + "\" of " + design.fileName +
+           " names field " + std::to_string(number) + ", but the design has " +
+           std::to_string(design.fieldCount) + " fields\n";
 }
 
 std::string maintSource(const Design& design) {

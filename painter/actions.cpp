@@ -50,7 +50,7 @@ void tempFields(Screen& screen, const std::string& base) {
     designExtension[3] = 'V';
     emptyDesign(design);
     design.load(base, "");
-    editDesign(design, base);
+    if (editDesign(design, base) != 0) painterState().saveFailed = true;
     designExtension[3] = 'D';
     redraw(screen);
 }

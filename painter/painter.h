@@ -17,6 +17,7 @@ struct PainterState {
     int16_t eventKey = 0, eventScan = 0;  // what readEvent returned last
     bool mouseMoved = false;              // the last event came from the mouse
     char dataFileName[66] = "";           // the name typed in askDataFileName
+    bool saveFailed = false;              // a save of the temporary fields failed
 };
 PainterState& painterState();
 // Back to the state at program start (for tests that run several sessions).

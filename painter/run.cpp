@@ -57,5 +57,5 @@ int painterMain(const std::vector<std::string>& args) {
     FScursor(0, 0);
     if (state.mousePresent) FSmousereset();
     FSend();
-    return 0;
+    return state.saveFailed ? 1 : 0;
 }

@@ -1,5 +1,5 @@
 // PC text attributes as terminal colours and styles.
-#include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The console the screen library draws on, and the scrolling shared by the consoles.
-#include "platform/platform.h"
+#include "platform/terminal.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Code page 437 characters as Unicode and as ASCII look-alikes.
-#include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -1,21 +1,19 @@
 // Decoding of terminal input into PC key codes and mouse reports.
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 #include <cctype>
 
 namespace {
 
-constexpr int kEsc = 0x1B;
+constexpr int kEsc = PL_KEY_ESC;
 
-// PC scan codes.
-constexpr int kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x47, kEnd = 0x4F,
-              kPgUp = 0x49, kPgDn = 0x51, kIns = 0x52, kDel = 0x53, kF1 = 0x3B, kF6 = 0x40,
-              kShiftTab = 0x0F;
-
-// Scan codes of Alt with the letters A to Z.
-const int kAltLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+// PC scan codes, from the key table of the console interface.
+constexpr int kUp = PL_SCAN_UP, kDown = PL_SCAN_DOWN, kLeft = PL_SCAN_LEFT, kRight = PL_SCAN_RIGHT,
+              kHome = PL_SCAN_HOME, kEnd = PL_SCAN_END, kPgUp = PL_SCAN_PGUP, kPgDn = PL_SCAN_PGDN,
+              kIns = PL_SCAN_INS, kDel = PL_SCAN_DEL, kF1 = PL_SCAN_F1, kF6 = PL_SCAN_F6,
+              kShiftTab = PL_SCAN_SHIFT_TAB;
+constexpr const int* kAltLetters = kPlAltLetters;
 
 PlInput incomplete() {
     return PlInput{};
@@ -178,7 +176,7 @@ PlInput escape(const std::string& b, bool complete) {
     if (c == '[') return csi(b, complete);
     if (c == 'O') return ss3(b, complete);
     if (std::isalpha(static_cast<unsigned char>(c))) {
-        return extended(kAltLetters[std::toupper(static_cast<unsigned char>(c)) - 'A'], 2);
+        return extended(kAltLetters[plUpperChar(c) - 'A'], 2);
     }
     return key(kEsc, 1);
 }

@@ -1,5 +1,5 @@
 // The memory console: a display, keyboard and mouse held in memory for tests.
-#include "platform/platform.h"
+#include "platform/memory_console.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/con_draw.h"
-#include "platform/platform.h"
+#include "platform/terminal.h"
 
 #include <termios.h>
 

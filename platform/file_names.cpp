@@ -1,5 +1,5 @@
 // DOS names on a Linux file system: separators, case-insensitive lookup, base names.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,17 +7,6 @@
 #include <algorithm>
 
 namespace {
-
-char upperChar(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upperChar(a[i]) != upperChar(b[i])) return false;
-    return true;
-}
 
 bool pathExists(const std::string& path) {
     struct stat st;
@@ -45,7 +34,7 @@ std::string resolveComponent(const std::string& dir, const std::string& componen
     std::string joined = dir.empty() ? component : dir + component;
     if (pathExists(joined)) return component;
     for (const std::string& entry : sortedEntries(dir))
-        if (sameIgnoringCase(entry, component)) return entry;
+        if (plSameNoCase(entry, component)) return entry;
     return std::string();
 }
 
@@ -76,9 +65,28 @@ std::string plLastComponent(const std::string& name) {
     return name.substr(i);
 }
 
+char plUpperChar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char plLowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool plSameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (plUpperChar(a[i]) != plUpperChar(b[i])) return false;
+    return true;
+}
+
+bool plIsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string plUpper(const std::string& text) {
     std::string result = text;
-    for (char& c : result) c = upperChar(c);
+    for (char& c : result) c = plUpperChar(c);
     return result;
 }
 
@@ -122,7 +130,7 @@ bool globMatch(const std::string& pattern, const std::string& name) {
             starP = p++;
             starN = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || upperChar(pattern[p]) == upperChar(name[n]))) {
+                   (pattern[p] == '?' || plUpperChar(pattern[p]) == plUpperChar(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {

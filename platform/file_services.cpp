@@ -1,5 +1,5 @@
 // File services on DOS names: open, create, delete, rename, whole-file saves, text reads.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

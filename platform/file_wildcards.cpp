@@ -1,5 +1,5 @@
 // Start-up expansion of `*` and `?` in command-line arguments, with DOS matching.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Program start on Linux: PATH search, the own directory, run-and-wait and exec.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,25 +14,13 @@ extern char** environ;
 
 namespace {
 
-char asciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-    }
-    return true;
-}
-
 // The entries of `dir` that match `name` without regard to case, in byte order.
 std::vector<std::string> caseMatches(const std::string& dir, const std::string& name) {
     std::vector<std::string> found;
     DIR* d = opendir(dir.c_str());
     if (!d) return found;
     while (dirent* entry = readdir(d)) {
-        if (sameIgnoringCase(entry->d_name, name)) found.push_back(entry->d_name);
+        if (plSameNoCase(entry->d_name, name)) found.push_back(entry->d_name);
     }
     closedir(d);
     std::sort(found.begin(), found.end());

@@ -56,17 +56,17 @@ void emptyDesign(EditableDesign& design) {
     for (IndexDef& x : design.indexes) clearIndex(x);
 }
 
-void handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
-    if (arg.size() > kLongestArgument) return;
+// 0, or -1 when the editor could not save the design.
+int handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
+    if (arg.size() > kLongestArgument) return 0;
     std::string base = stripExtension(arg);
-    if (base.size() > kLongestBase) return;
+    if (base.size() > kLongestBase) return 0;
     base = plUpper(base);
     emptyDesign(design);
     int loaded = design.load(base, "");
-    if (!listing)
-        editDesign(design, base);
-    else if (loaded == 0)
-        listDesign(design);
+    if (!listing) return editDesign(design, base);
+    if (loaded == 0) listDesign(design);
+    return 0;
 }
 
 } // namespace
@@ -78,12 +78,13 @@ int main(int argc, char** argv) {
     bool listing = readSwitches(args);
     FSdetect();
     EditableDesign design;
+    int status = 0; // 1 when a save failed
     for (size_t i = 1; i < args.size(); ++i)
-        if (!isSwitch(args[i])) handleDesign(design, args[i], listing);
+        if (!isSwitch(args[i]) && handleDesign(design, args[i], listing) != 0) status = 1;
     if (!listing) {
         FSscroll(0, 0, 24, 79, 0);
         FScursor(0, 0);
         FSend();
     }
-    return 0;
+    return status;
 }

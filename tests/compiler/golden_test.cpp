@@ -1,9 +1,11 @@
 // Golden cases: each folder under golden/ is a source, its fixtures and the C it must become.
 #include "harness.h"
+#include "tests/support/golden.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -42,16 +44,31 @@ TEST_P(GoldenTest, TranslatesToTheExpectedC) {
     ASSERT_EQ(buildFixtures(scratch.work, readFile(caseDir + "/fixtures")), "");
 
     RunResult run = runZkcomp(scratch, scratch.work, {"PROG"});
-    EXPECT_EQ(run.err, readFile(caseDir + "/expected.err"));
+    if (!run.err.empty() || fileExists(caseDir + "/expected.err"))
+        golden::expectFile(caseDir + "/expected.err", run.err);
     ASSERT_EQ(run.status, 0);
     EXPECT_FALSE(fileExists(scratch.work + "/ZKCTMP.TMP"));
 
     std::string output = scratch.work + "/PROG.C";
-    std::string difference = firstDifference(readFile(caseDir + "/expected.C"), readFile(output));
-    if (!difference.empty()) ADD_FAILURE() << "PROG.C differs from expected.C at " << difference;
+    golden::expectFile(caseDir + "/expected.C", readFile(output));
     std::string compiled = syntaxCheck(scratch, output);
     if (!compiled.empty()) ADD_FAILURE() << compiled;
     scratch.keep = HasFailure();
+}
+
+// The expected C itself, as written by hand, is a program the run-time header
+// accepts under both C standards the generated code is meant for.
+TEST_P(GoldenTest, ExpectedCCompilesAgainstZktH) {
+    std::string expected = kGoldenDir + "/" + GetParam() + "/expected.C";
+    Scratch scratch("golden-cc-" + GetParam());
+    for (const char* standard : {"gnu89", "c99"}) {
+        std::string log = scratch.root + "/cc.log";
+        std::string command = std::string("cc -std=") + standard +
+                              " -fsyntax-only -Werror=implicit-function-declaration"
+                              " -Werror=implicit-int -I '" ZKT_HEADER_DIR "' -x c '" +
+                              expected + "' > '" + log + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << standard << ":\n" << readFile(log);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(compiler, GoldenTest, ::testing::ValuesIn(goldenCases()),

@@ -1,5 +1,6 @@
 // Test harness for zkcomp: scratch folders, fixture recipes, running the program, comparing text.
 #include "harness.h"
+#include "tests/support/run.h"
 
 #include "formats/design.h"
 #include "formats/screen.h"
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string quoteWord(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    return zkttest::quote(word);
 }
 
 // A DOS name inside the fixture folder as a host path.
@@ -237,36 +236,17 @@ std::string buildFixtures(const std::string& dir, const std::string& recipe) {
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return zkttest::readText(path);
 }
 
 void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    zkttest::writeText(path, text);
 }
 
 bool fileExists(const std::string& path) {
     std::error_code ignored;
     return fs::symlink_status(path, ignored).type() != fs::file_type::not_found &&
            fs::symlink_status(path, ignored).type() != fs::file_type::none;
-}
-
-std::string firstDifference(const std::string& expected, const std::string& actual) {
-    if (expected == actual) return "";
-    std::istringstream a(expected), b(actual);
-    std::string lineA, lineB;
-    for (int number = 1;; ++number) {
-        bool moreA = static_cast<bool>(std::getline(a, lineA));
-        bool moreB = static_cast<bool>(std::getline(b, lineB));
-        if (!moreA && !moreB) return "the texts differ only in their last line end";
-        if (moreA != moreB || lineA != lineB)
-            return "line " + std::to_string(number) +
-                   "\n  expected: " + (moreA ? "[" + lineA + "]" : "(end)") +
-                   "\n  actual:   " + (moreB ? "[" + lineB + "]" : "(end)");
-    }
 }
 
 std::string syntaxCheck(const Scratch& scratch, const std::string& cFile) {

@@ -28,10 +28,9 @@ RunResult runZkcomp(const Scratch& scratch, const std::string& cwd,
 // Empty result on success, else what went wrong.
 std::string buildFixtures(const std::string& dir, const std::string& recipe);
 
+// The shared helpers of tests/support/run.h, under the names these tests use.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path); // exact host name, any kind of file
-// "" when equal, else the first differing line of both texts with its number.
-std::string firstDifference(const std::string& expected, const std::string& actual);
 // Runs the system C compiler over a generated file: "" when it compiles, else its messages.
 std::string syntaxCheck(const Scratch& scratch, const std::string& cFile);

@@ -1,6 +1,7 @@
 // The cell editor: typing, moving, leaving keys, one-character cells, help and Ctrl-C.
 #include "tests/designedit/editor_fixture.h"
 
+#include <ostream>
 #include <cstdlib>
 
 namespace {
@@ -17,6 +18,10 @@ struct CellCase {
     const char* edited;
     int cursor; // cursor position in the cell at the last key
 };
+
+void PrintTo(const CellCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 const CellCase kCellCases[] = {
     {"Enter leaves forwards", "AB", 5, 0, "^", "{Enter}", CellNext, "AB", 0},

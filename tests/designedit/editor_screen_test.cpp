@@ -253,3 +253,50 @@ TEST_F(EditorScreenTest, CtrlCInATableEndsTheProgramAndSavesNothing) {
 }
 
 } // namespace
+
+// --- Saves that fail ----------------------------------------------------------
+
+class EditorSaveFailure : public EditorScreenTest {
+protected:
+    void SetUp() override {
+        EditorScreenTest::SetUp();
+        oneField();
+        ASSERT_EQ(mkdir("CUST.ZKD", 0755), 0); // a directory in the design's place
+        testing::internal::CaptureStderr();
+    }
+    std::string err() { return testing::internal::GetCapturedStderr(); }
+};
+
+TEST_F(EditorSaveFailure, SaveFileShowsTheMessageAndWaitsForAKey) {
+    size_t window = keys("D{Esc}S");
+    size_t menu = keys("k");
+    size_t prompt = keys("X");
+    keys("n");
+    EXPECT_EQ(editDesign(design, "CUST"), -1);
+    EXPECT_EQ(err(), "Can't create file: CUST\n");
+    const ScreenShot& s = con.at(window);
+    EXPECT_EQ(s.text(9, 14, 52), "\xDA" + std::string(50, '\xC4') + "\xBF");
+    EXPECT_EQ(s.attr(9, 14), 0x4F);
+    EXPECT_EQ(s.text(10, 35, 11), "SAVE FAILED");
+    EXPECT_EQ(s.text(11, 15, 50), pad(std::string(14, ' ') + "Can't create file: CUST", 50));
+    EXPECT_EQ(s.attr(11, 29), 0x4F);
+    EXPECT_EQ(s.text(13, 35, 11), "Press A Key");
+    EXPECT_EQ(s.shapeStart, 0x22);
+    EXPECT_EQ(s.beeps, 1);
+    // The design stays modified: leaving asks again, and the window is gone.
+    EXPECT_EQ(con.at(menu).text(11, 0, 80), con.at(0).text(11, 0, 80));
+    EXPECT_EQ(con.at(prompt).text(11, 20, 34), "Save File Before Exiting (Yes/No)?");
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(EditorSaveFailure, YesAtThePromptThatFailsAsksAgain) {
+    keys("D{Esc}Xy");
+    size_t window = mark();
+    size_t again = keys("k");
+    keys("n");
+    EXPECT_EQ(editDesign(design, "CUST"), -1);
+    EXPECT_EQ(err(), "Can't create file: CUST\n");
+    EXPECT_EQ(con.at(window).text(10, 35, 11), "SAVE FAILED");
+    EXPECT_EQ(con.at(again).text(11, 20, 34), "Save File Before Exiting (Yes/No)?");
+    EXPECT_EQ(con.keysLeft(), 0u);
+}

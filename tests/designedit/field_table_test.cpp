@@ -164,8 +164,12 @@ TEST_F(FieldTableTest, ScrollDownDrawsTheRowAboveTheWindow) {
 }
 
 TEST_F(FieldTableTest, ScrollingTheWrongWayIsAnInternalStop) {
-    EXPECT_EXIT(scrollFieldWindow(0, 0, design), ::testing::ExitedWithCode(1), "Call Tobrin\n\n");
-    EXPECT_EXIT(scrollFieldWindow(2, 0, design), ::testing::ExitedWithCode(1), "Call Tobrin");
+    for (int direction : {0, 2}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(scrollFieldWindow(direction, 0, design), -1) << direction;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Call Tobrin\n\n") << direction;
+        EXPECT_TRUE(con.closed()) << "the display ends before the message";
+    }
 }
 
 TEST_F(FieldTableTest, RecountFollowsTheLastRowInUse) {

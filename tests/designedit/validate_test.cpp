@@ -10,6 +10,10 @@ struct Fault {
     const char* lineRow; // row 12 of the box from column 32, as it must read
 };
 
+void PrintTo(const Fault& c, std::ostream* out) {
+    *out << c.what;
+}
+
 FieldDef good(const char* name) {
     return makeField(name, 'u', 2);
 }
@@ -120,6 +124,10 @@ struct IndexFault {
     const char* message; // null: the table passes
     const char* lineRow;
 };
+
+void PrintTo(const IndexFault& c, std::ostream* out) {
+    *out << c.what;
+}
 
 const IndexFault kIndexFaults[] = {
     {"a gap in the numbers", {makeIndex("A", {3, 0, 5})}, "Index Error", "    Line 1"},

@@ -1,6 +1,6 @@
 // Tests of the driver zkt: the mode argument, translating (n), compiling (c) and running (r).
 #include "launcher/launcher.h"
-#include "tests/launcher/run_support.h"
+#include "tests/support/run.h"
 
 #include <gtest/gtest.h>
 

@@ -201,8 +201,8 @@ TEST_F(DesignFile, CantCreateNamesTheDesignFileName) {
     EXPECT_EQ(GetCapturedStderr(), "Can't create file: NODIR\\CUST\n");
 }
 
-// Runs in a child process that may open no further file: the rename to .BAK
-// still works, the create fails.
+// Runs in a child process that may open no further file: the temporary file
+// cannot be created.
 void writeWithoutFreeFiles() {
     Design design = sampleDesign();
     fieldInputWidth(design, 0); // any sanitizer type checks done before the limit
@@ -213,11 +213,13 @@ void writeWithoutFreeFiles() {
     _exit(writeDesign(design, "CUST") == -1 ? 0 : 2); // no clean-up that needs files
 }
 
-TEST_F(DesignFile, CantCreateAfterPreviousBecameBak) {
+TEST_F(DesignFile, CantCreateLeavesDesignAndBakAsTheyWere) {
     writeFile("CUST.ZKD", "old design");
+    writeFile("CUST.BAK", "older backup");
     EXPECT_EXIT(writeWithoutFreeFiles(), testing::ExitedWithCode(0), "^Can't create file: CUST\n$");
-    EXPECT_EQ(listDir(), (Names{"CUST.BAK"}));
-    EXPECT_EQ(readFile("CUST.BAK"), "old design");
+    EXPECT_EQ(listDir(), (Names{"CUST.BAK", "CUST.ZKD"}));
+    EXPECT_EQ(readFile("CUST.ZKD"), "old design");
+    EXPECT_EQ(readFile("CUST.BAK"), "older backup");
 }
 
 // Runs in a child process with a 100-byte file size limit: the write comes up short.
@@ -228,12 +230,39 @@ void writeWithSmallFileLimit() {
     exit(writeDesign(sampleDesign(), "CUST") == -1 ? 0 : 2);
 }
 
-TEST_F(DesignFile, ShortWriteReportsAndKeepsBak) {
+TEST_F(DesignFile, ShortWriteReportsAndLeavesDesignAndBakAsTheyWere) {
     writeFile("CUST.ZKD", "old design");
+    writeFile("CUST.BAK", "older backup");
     EXPECT_EXIT(writeWithSmallFileLimit(), testing::ExitedWithCode(0),
                 "^Error writing to file: CUST\n$");
-    EXPECT_EQ(readFile("CUST.BAK"), "old design");
-    EXPECT_EQ(readFile("CUST.ZKD"), sampleBytes().substr(0, 100));
+    EXPECT_EQ(listDir(), (Names{"CUST.BAK", "CUST.ZKD"}));
+    EXPECT_EQ(readFile("CUST.ZKD"), "old design");
+    EXPECT_EQ(readFile("CUST.BAK"), "older backup");
+}
+
+TEST_F(DesignFile, SecondFailedSaveStillKeepsTheGoodDesign) {
+    writeFile("CUST.ZKD", "old design");
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EXIT(writeWithSmallFileLimit(), testing::ExitedWithCode(0),
+                    "^Error writing to file: CUST\n$");
+    EXPECT_EQ(listDir(), (Names{"CUST.ZKD"}));
+    EXPECT_EQ(readFile("CUST.ZKD"), "old design");
+}
+
+TEST_F(DesignFile, DirectoryInThePlaceOfDesignOrBakIsRefused) {
+    ASSERT_EQ(mkdir("CUST.BAK", 0755), 0);
+    writeFile("CUST.ZKD", "old design");
+    CaptureStderr();
+    EXPECT_EQ(writeDesign(sampleDesign(), "CUST"), -1);
+    EXPECT_EQ(GetCapturedStderr(), "Can't create file: CUST\n");
+    ASSERT_EQ(mkdir("ORD.ZKD", 0755), 0);
+    Design d = sampleDesign();
+    d.fileName = "ORD";
+    CaptureStderr();
+    EXPECT_EQ(writeDesign(d, "ORD"), -1);
+    EXPECT_EQ(GetCapturedStderr(), "Can't create file: ORD\n");
+    EXPECT_EQ(listDir(), (Names{"CUST.BAK", "CUST.ZKD", "ORD.ZKD"}));
+    EXPECT_EQ(readFile("CUST.ZKD"), "old design");
 }
 
 TEST_F(DesignFile, ExtensionFollowsDesignExtension) {
@@ -414,19 +443,22 @@ TEST(DesignModel, FieldInputWidth) {
     }
 }
 
-TEST(DesignModelDeathTest, FieldInputWidthStops) {
+TEST(DesignModel, FieldInputWidthStopsWithItsMessage) {
     struct Case {
         char type;
         int size;
         const char* message;
     };
     const Case cases[] = {
-        {'u', 3, "^Ouch!!\n$"},     {'i', 0, "^Ouch!!\n$"},   {'i', 8, "^Ouch!!\n$"},
-        {'x', 4, "^Ouch Too!!\n$"}, {0, 0, "^Ouch Too!!\n$"}, {'S', 30, "^Ouch Too!!\n$"},
+        {'u', 3, "Ouch!!\n"},     {'i', 0, "Ouch!!\n"},   {'i', 8, "Ouch!!\n"},
+        {'x', 4, "Ouch Too!!\n"}, {0, 0, "Ouch Too!!\n"}, {'S', 30, "Ouch Too!!\n"},
     };
     for (const Case& c : cases) {
         FieldDef f = makeField("F", "", c.type, c.size);
-        EXPECT_EXIT(fieldInputWidth(f), testing::ExitedWithCode(1), c.message)
+        CaptureStderr();
+        EXPECT_EQ(fieldInputWidth(f), -1)
+            << "type " << static_cast<int>(c.type) << " size " << c.size;
+        EXPECT_EQ(GetCapturedStderr(), c.message)
             << "type " << static_cast<int>(c.type) << " size " << c.size;
     }
 }

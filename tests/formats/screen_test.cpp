@@ -83,11 +83,34 @@ TEST_F(ScreenFile, SaveReplacesFileOfOtherCase) {
     EXPECT_EQ(readFile("cust.scr"), "\r\n");
 }
 
-TEST(ScreenDeathTest, BaseScreenRefusesToWriteList) {
+TEST(ScreenFileRefusal, BaseScreenRefusesToWriteListAndLeavesNoFile) {
     TempDir dir;
     Screen s;
     s.fileName = dir.path + "/T.SCR";
-    EXPECT_EXIT(saveScreen(s), testing::ExitedWithCode(1), "^Not to be used from this program\n$");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(saveScreen(s), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Not to be used from this program\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "neither the screen nor a temporary file";
+}
+
+TEST(ScreenFileRefusal, BaseScreenLeavesAnOldFileAsItWas) {
+    TempDir dir;
+    std::string path = dir.path + "/T.SCR";
+    FILE* old = fopen(path.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    fputs("A,,1,2,,0,,0,[],0\r\n\r\n", old);
+    fclose(old);
+    Screen s;
+    s.fileName = path;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(saveScreen(s), -1);
+    testing::internal::GetCapturedStderr();
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "A,,1,2,,0,,0,[],0\r\n\r\n");
+    size_t entries = std::distance(std::filesystem::directory_iterator(dir.path),
+                                   std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1u);
 }
 
 // --- Round trips --------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Tests of zkc, zkr and zkn: the argument list, the PATH search, exec in place, the missing driver.
 #include "launcher/launcher.h"
-#include "tests/launcher/run_support.h"
+#include "tests/support/run.h"
 
 #include <gtest/gtest.h>
 

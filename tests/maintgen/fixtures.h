@@ -3,7 +3,7 @@
 
 #include "formats/design.h"
 #include "tests/support/designs.h"
-#include "tests/launcher/run_support.h"
+#include "tests/support/run.h"
 
 #include <cstring>
 #include <string>

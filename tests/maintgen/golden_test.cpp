@@ -54,7 +54,7 @@ std::vector<GoldenCase> goldenCases() {
         {"backslash directory", "data\\cust", "data/CUST", custDesign(),
          withLines(expected("cust.ZKT"), {{"!file cust cust", "!file cust data\\cust"},
                                           {"!screen custscr cust", "!screen custscr data\\cust"}})},
-        {"title as typed", "Cust", "CUST", custDesign(), expected("Cust.ZKT")},
+        {"title as typed", "Cust", "CUST", custDesign(), expected("cust-titled.ZKT")},
         {"no indexes", "cust", "CUST", noIndex,
          withLines(expected("cust.ZKT"), {{kFindCust, "\t\t\t\tif (ZKfnlist(0) != -1)"}})},
         {"index 2, 1, 0, 3", "cust", "CUST", custDesign({2, 1, 0, 3}),

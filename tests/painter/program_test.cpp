@@ -198,3 +198,24 @@ TEST_F(ProgramTest, ASaveThatWorksLeavesNoTemporaryFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A save of the temporary fields that fails is shown by the design editor,
+// and the program then ends with status 1.
+TEST_F(ProgramTest, AFailedSaveOfTheTemporaryFieldsGivesStatusOne) {
+    ASSERT_EQ(mkdir("TEST.ZKV", 0755), 0); // a directory in the file's place
+    keys("TDTOTAL{Enter}{Enter}u2{Esc}S");
+    size_t window = mark();
+    keys("kXnXn");
+    Outcome r = run({"test"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Can't create file: TEST\n");
+    EXPECT_EQ(con.at(window).text(10, 35, 11), "SAVE FAILED");
+    EXPECT_EQ(con.keysLeft(), 0u);
+    struct stat st;
+    ASSERT_EQ(stat("TEST.ZKV", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+} // namespace

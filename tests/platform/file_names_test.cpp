@@ -33,6 +33,31 @@ TEST(DosNames, UpperTouchesOnlyAsciiLetters) {
     EXPECT_EQ(plUpper("\x81\xe9z"), "\x81\xe9Z");
 }
 
+TEST(TextHelpers, CaseOfOneCharacterTouchesOnlyAsciiLetters) {
+    EXPECT_EQ(plUpperChar('a'), 'A');
+    EXPECT_EQ(plUpperChar('z'), 'Z');
+    EXPECT_EQ(plUpperChar('A'), 'A');
+    EXPECT_EQ(plUpperChar('_'), '_');
+    EXPECT_EQ(plLowerChar('A'), 'a');
+    EXPECT_EQ(plLowerChar('Z'), 'z');
+    EXPECT_EQ(plLowerChar('['), '[');
+    EXPECT_EQ(plUpperChar('\xe9'), '\xe9');
+    EXPECT_EQ(plLowerChar('\xc9'), '\xc9');
+}
+
+TEST(TextHelpers, SameNoCaseComparesAsciiLettersOnly) {
+    EXPECT_TRUE(plSameNoCase("Cust.ZKD", "cUST.zkd"));
+    EXPECT_FALSE(plSameNoCase("CUST", "CUST1"));
+    EXPECT_FALSE(plSameNoCase("\xe9", "\xc9"));
+    EXPECT_TRUE(plSameNoCase("", ""));
+}
+
+TEST(TextHelpers, BlanksAreTheSixWhiteSpaceCharacters) {
+    for (char c : std::string(" \t\r\n\v\f")) EXPECT_TRUE(plIsBlank(c)) << int(c);
+    for (char c : std::string("x0_\x01\xa0")) EXPECT_FALSE(plIsBlank(c)) << int(c);
+    EXPECT_FALSE(plIsBlank(0));
+}
+
 TEST(DosNames, StripExtension) {
     const Pair cases[] = {
         {"cust.zkd", "CUST"},

@@ -1,5 +1,7 @@
-// Test helper: a fresh temporary directory per test, entered for the test's run.
+// Test helper: temporary directories, and a test that runs inside one.
 #pragma once
+
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,10 @@ struct TempDir {
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+    // The directory's path, or the path of `sub` inside it.
+    std::string str(const std::string& sub = "") const {
+        return sub.empty() ? path : path + "/" + sub;
+    }
 };
 
 // A test that runs inside its own temporary directory.
@@ -45,13 +51,9 @@ protected:
     const std::string& dir() const { return dir_.path; }
 
     static void writeFile(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
+        zkttest::writeText(path, bytes);
     }
-    static std::string readFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string readFile(const std::string& path) { return zkttest::readText(path); }
     // The names in a directory, in byte order.
     static std::vector<std::string> listDir(const std::string& path = ".") {
         std::vector<std::string> names;

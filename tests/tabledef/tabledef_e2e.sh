@@ -2,52 +2,63 @@
 # End-to-end sessions of tabledef in a real 80 x 25 terminal under tmux: a
 # design typed from nothing and saved, its listing, the exit prompt, the DATA
 # ERROR box, the help pop-up, the screen's frames and colours, a missing design
-# after another one, and Ctrl-C.
+# after another one, a save that fails, and Ctrl-C.
 set -u
 tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
 here=$(cd "$(dirname "$0")" && pwd)
 sock=tabledef-$$-$RANDOM
 work=$(mktemp -d)
 failures=0
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# The session's shell may still be writing as the server goes: try the removal again.
+cleanup() {
+    tmux -L "$sock" kill-server 2>/dev/null
+    local i
+    for ((i = 0; i < 50; i++)); do
+        rm -rf "$work" 2>/dev/null && [[ ! -e $work ]] && return 0
+        sleep 0.02
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 tm() { tmux -L "$sock" "$@"; }
 screen() { tm capture-pane -p -t s; }
 row() { screen | sed -n "$(($1 + 1))p"; }
-colour_row() { tm capture-pane -p -e -t s | sed -n "$(($1 + 1))p"; }
 
-# The colours in force at the first character of TEXT on ROW, as "fg bg" with
-# ANSI numbers, "+blink" added when blinking; the terminal's default colours
-# count as grey (37) on black (40).
-style_at() {
-    colour_row "$1" | python3 -c '
+# Checks colours on one capture of the pane: styles ROW TEXT "FG BG [+blink]" ...
+# with ANSI numbers for the colours in force at the first character of TEXT
+# on ROW, "+blink" when blinking; the terminal's default colours count as grey
+# (37) on black (40). One capture and one Python run for all the checks.
+styles() {
+    local report
+    report=$(tm capture-pane -p -e -t s | python3 -c '
 import re, sys
-line, text = sys.stdin.read().rstrip("\n"), sys.argv[1]
-fg, bg, blink, plain, styles = 37, 40, False, "", []
-for part in re.split(r"(\x1b\[[0-9;]*m)", line):
-    if not part.startswith("\x1b["):
-        plain += part
-        styles += [(fg, bg, blink)] * len(part)
-        continue
-    for code in [int(c or 0) for c in part[2:-1].split(";")]:
-        if code == 0: fg, bg, blink = 37, 40, False
-        elif code == 5: blink = True
-        elif code == 39: fg = 37
-        elif code == 49: bg = 40
-        elif 30 <= code <= 37 or 90 <= code <= 97: fg = code
-        elif 40 <= code <= 47: bg = code
-at = plain.find(text)
-if at < 0: sys.exit(print("missing"))
-fg, bg, blink = styles[at]
-print(fg, bg, "+blink" if blink else "")
-' "$2"
-}
-# Checks the colours of a text: style ROW TEXT "FG BG [+blink]".
-style() {
-    local got
-    got=$(style_at "$1" "$2")
-    [[ "${got% }" == "$3" ]] || fail "colours of '$2' on row $1: $got, not $3"
+lines, checks = sys.stdin.read().split("\n"), sys.argv[1:]
+def style_at(line, text):
+    fg, bg, blink, plain, styles = 37, 40, False, "", []
+    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+        if not part.startswith("\x1b["):
+            plain += part
+            styles += [(fg, bg, blink)] * len(part)
+            continue
+        for code in [int(c or 0) for c in part[2:-1].split(";")]:
+            if code == 0: fg, bg, blink = 37, 40, False
+            elif code == 5: blink = True
+            elif code == 39: fg = 37
+            elif code == 49: bg = 40
+            elif 30 <= code <= 37 or 90 <= code <= 97: fg = code
+            elif 40 <= code <= 47: bg = code
+    at = plain.find(text)
+    if at < 0: return "missing"
+    fg, bg, blink = styles[at]
+    return ("%d %d %s" % (fg, bg, "+blink" if blink else "")).rstrip()
+for i in range(0, len(checks), 3):
+    row, text, want = int(checks[i]), checks[i + 1], checks[i + 2]
+    got = style_at(lines[row] if row < len(lines) else "", text)
+    if got != want: print("colours of %r on row %d: %s, not %s" % (text, row, got, want))
+' "$@")
+    [[ -z $report ]] || fail "$report"
 }
 
 # Waits until the pane shows text matching the pattern (grep -E); options to
@@ -74,17 +85,21 @@ wait_gone() {
     return 1
 }
 
-# Keys one by one: a lone Esc is told from Alt by a pause, so every key waits
-# a little for the one before it.
-keys() {
-    local k
-    for k in "$@"; do
-        tm send-keys -t s "$k"
-        sleep 0.03
+# Keys as typed; the editor reads them from the terminal in order, so nothing
+# waits between them.
+keys() { tm send-keys -t s "$@"; }
+text() { tm send-keys -t s -l "$1"; }
+# A lone Esc is told from Alt by a pause: after it, wait until the editor has
+# taken it, which shows as the cursor hidden (the menu, or a message box).
+escape() {
+    local i
+    tm send-keys -t s Escape
+    for ((i = 0; i < 200; i++)); do
+        [[ $(tm display -p -t s '#{cursor_flag}') == 0 ]] && return 0
+        sleep 0.02
     done
+    fail "Esc was not taken"
 }
-text() { tm send-keys -t s -l "$1"; sleep 0.03; }
-escape() { tm send-keys -t s Escape; sleep 0.15; }
 
 # Runs tabledef with the arguments in the session and waits for its editor.
 edit() {
@@ -111,16 +126,16 @@ edit CUST
 [[ $(row 23) == '5   [                      ][   ][   ][   ][   ][   ][   ][   ][   ][   ][   ]' ]] ||
     fail "index row 5: $(row 23)"
 [[ -z $(row 24) ]] || fail "row 24 not empty: $(row 24)"
-style 0 ' TABLEDEF ' '97 41'
-style 0 'Data Fields' '34 46'
-style 0 'ndex Fields' '93 44'
-style 0 'Index' '97 44'
-style 0 'xit' '97 44'
-style 0 'File:' '97 40'
-style 0 'CUST' '97 40'
-style 1 'Screen Title' '93 40'
-style 3 '2   ' '93 40'
-style 3 '[' '34 40'
+styles 0 ' TABLEDEF ' '97 41' \
+    0 'Data Fields' '34 46' \
+    0 'ndex Fields' '93 44' \
+    0 'Index' '97 44' \
+    0 'xit' '97 44' \
+    0 'File:' '97 40' \
+    0 'CUST' '97 40' \
+    1 'Screen Title' '93 40' \
+    3 '2   ' '93 40' \
+    3 '[' '34 40'
 
 # --- fields of several types, typed with keys only ----------------------------
 keys D
@@ -141,10 +156,10 @@ wait_for 'Press A Key'
 [[ $(row 11) == *'│ The actual length of the input box. Leave blank to accept    │'* ]] ||
     fail "help line: $(row 11)"
 [[ $(row 7) == '6   [   ┌'*'┐     ]' ]] || fail "help frame: $(row 7)"
-style 15 'Press A Key' '97 41'
-style 9 'Length' '93 40'
-style 7 '┌' '37 44'
-style 11 'The actual' '37 40'
+styles 15 'Press A Key' '97 41' \
+    9 'Length' '93 40' \
+    7 '┌' '37 44' \
+    11 'The actual' '37 40'
 keys x
 wait_gone 'Press A Key'
 keys Enter Enter
@@ -196,11 +211,11 @@ escape
 wait_for 'DATA ERROR'
 [[ $(row 11) == *'Duplicate Field Name'* ]] || fail "error message: $(row 11)"
 [[ $(row 12) == *'│     Lines 1 and 2        │'* ]] || fail "error lines: $(row 12)"
-style 9 '│' '30 41'
-style 9 'DATA ERROR' '31 40 +blink'
-style 11 'Duplicate Field Name' '96 40'
-style 12 'Lines' '96 40'
-style 14 'Press A Key' '35 40 +blink'
+styles 9 '│' '30 41' \
+    9 'DATA ERROR' '31 40 +blink' \
+    11 'Duplicate Field Name' '96 40' \
+    12 'Lines' '96 40' \
+    14 'Press A Key' '35 40 +blink'
 keys Space
 wait_gone 'DATA ERROR'
 keys Up M-d
@@ -223,6 +238,24 @@ wait_for 'File: NEWONE'
 keys X
 [[ $(finished) == status=0 ]] || fail "two-design session status"
 [[ -e $work/d/NEWONE.ZKD ]] && fail "NEWONE written without a save"
+
+# --- a save that fails shows a window, keeps the design modified, ends with 1 ----
+mkdir "$work/d/FULL.ZKD"
+edit FULL
+keys D
+text A; keys Enter Enter; text u1; keys Enter Enter Enter Enter
+escape
+keys S
+wait_for 'SAVE FAILED'
+[[ $(row 11) == *"Can't create file: FULL"* ]] || fail "save failure message: $(row 11)"
+keys x
+wait_gone 'SAVE FAILED'
+keys X
+wait_for 'Save File Before'
+keys n
+[[ $(finished) == status=1 ]] || fail "failed-save status: $(screen | grep status=)"
+screen | grep -q "^Can't create file: FULL$" || fail "the message is not on the standard error stream"
+[[ -d $work/d/FULL.ZKD ]] || fail "the directory in the design's place was touched"
 
 # --- Ctrl-C in a cell ends at once and saves nothing ----------------------------
 cp "$work/d/CUST.ZKD" "$work/cust.before"

@@ -1,6 +1,7 @@
 // The design tool program: command line, switches and listings, run as a program.
 #include "tests/support/temp_dir.h"
 
+#include <ostream>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -102,6 +103,10 @@ struct CommandCase {
     int status;
     std::string out, err;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 const CommandCase kCommands[] = {
     {"no arguments", "", 1, "", kUsage},
