@@ -1,0 +1,1 @@
+#include "tests/runtime/runtime_fixture.h"
