@@ -49,8 +49,8 @@ int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::
     std::string ignored;
     bool date = !kind.isDate || n == 0 || zkParseDate(zkDateText(n), n, ignored) == 0;
     if (!number || n < zkMinimum(kind) || n > zkMaximum(kind) || !date) {
-        why = std::string(field.name) + ": the value " + (number ? text : "") +
-              " does not fit the field";
+        why = std::string(field.name) + ": the value " + (number ? std::string(text) + " " : "") +
+              "does not fit the field";
         return ZK_TOOLARGE;
     }
     value.number = n;

@@ -83,6 +83,10 @@ public:
         }
         return MemoryConsole::readKey();
     }
+    void close() override {
+        if (reportClose) std::fprintf(stderr, "console closed\n");
+        MemoryConsole::close();
+    }
     // True when some key was read while the message row began with `text`.
     bool saw(const std::string& text) const {
         for (const std::string& s : seen)
@@ -97,6 +101,7 @@ public:
         int cursorCol;
     };
     int watchRow = -1;
+    bool reportClose = false;
     std::vector<Look> looks;
 };
 
