@@ -49,7 +49,7 @@ struct StoreSchema {
 struct StoreValue {
     long long number = 0;
     std::string text;
-    bool operator==(const StoreValue& o) const { return number == o.number && text == o.text; }
+    bool operator==(const StoreValue &o) const { return number == o.number && text == o.text; }
 };
 using StoreRow = std::vector<StoreValue>; // one value per field, in design order
 
@@ -64,21 +64,21 @@ public:
     // To the next / previous record in the current order, read into `row`.
     // Past the end (before the start) the position goes after the last
     // (before the first) record, `row` is unchanged, kStoreNoSuchRecord.
-    virtual int next(StoreRow& row) = 0;
-    virtual int prev(StoreRow& row) = 0;
+    virtual int next(StoreRow &row) = 0;
+    virtual int prev(StoreRow &row) = 0;
     // `key` holds the current index's field values in key order. Positions on
     // the first record whose key is >= key and reads it: kStoreOk when equal,
     // kStoreNoSuchRecord when only greater (row read) or when there is none
     // (position after the last, row unchanged).
-    virtual int find(const StoreRow& key, StoreRow& row) = 0;
+    virtual int find(const StoreRow &key, StoreRow &row) = 0;
     // The record at the position; kStoreNoRecordSelected when on none.
-    virtual int current(StoreRow& row) = 0;
+    virtual int current(StoreRow &row) = 0;
     // Inserts a record; it becomes the current record.
-    virtual int insert(const StoreRow& row) = 0;
+    virtual int insert(const StoreRow &row) = 0;
     // Rewrites the current record; kStoreNoRecordSelected without one,
     // kStoreChanged (nothing written) when another program changed or
     // deleted it since it was read.
-    virtual int update(const StoreRow& row) = 0;
+    virtual int update(const StoreRow &row) = 0;
     // Deletes the current record; the position stays between its
     // neighbours (next reads the one after, prev the one before).
     virtual int remove() = 0;
@@ -88,10 +88,10 @@ public:
 
 // Chooses the store for the whole program from the value of ZKT_DATABASE
 // (null or empty: SQLite beside each design). 0, or -1 with `error` set.
-int storeConfigure(const char* database, std::string& error);
+int storeConfigure(const char *database, std::string &error);
 
 // Opens (creating or migrating as needed) the data file of design path
 // `designPath` (a DOS name without extension) with the configured store.
 // Null with `error` set (naming the data file) on failure.
-std::unique_ptr<Store> storeOpen(const std::string& designPath, const StoreSchema& schema,
-                                 std::string& error);
+std::unique_ptr<Store> storeOpen(const std::string &designPath, const StoreSchema &schema,
+                                 std::string &error);

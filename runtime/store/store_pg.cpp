@@ -1,0 +1,550 @@
+// Record storage on a PostgreSQL server: one table per data file, a row id and a row version per
+// record.
+#include "runtime/store/store_impl.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace {
+
+const char *const kRowColumn = "_zkt_row";
+const char *const kVersionColumn = "_zkt_version";
+
+struct ConnCloser {
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+struct ResultClearer {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Conn = std::unique_ptr<PGconn, ConnCloser>;
+using Result = std::unique_ptr<PGresult, ResultClearer>;
+
+// Server notices ("already exists, skipping") would land on the program's screen.
+void ignoreNotice(void *, const char *) {}
+
+std::string trimmed(const char *text) {
+    std::string out = text ? text : "";
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// An identifier quoted by libpq; empty when it cannot be quoted.
+std::string quoteName(PGconn *conn, const std::string &name) {
+    char *q = PQescapeIdentifier(conn, name.c_str(), name.size());
+    if (!q) return "";
+    std::string out = q;
+    PQfreemem(q);
+    return out;
+}
+
+bool needsBigint(const StoreField &f) {
+    return f.type == 'u' && f.size == 4;
+}
+
+std::string columnType(const StoreField &f) {
+    if (storeIsText(f)) return "text COLLATE \"C\" NOT NULL DEFAULT ''";
+    return needsBigint(f) ? "bigint NOT NULL DEFAULT 0" : "integer NOT NULL DEFAULT 0";
+}
+
+// Parameters of one statement, as texts.
+struct Params {
+    std::vector<std::string> values;
+    void add(const std::string &v) { values.push_back(v); }
+    void add(long long v) { values.push_back(std::to_string(v)); }
+    void addValue(const StoreField &f, const StoreValue &v) {
+        if (storeIsText(f))
+            add(v.text);
+        else
+            add(v.number);
+    }
+    std::vector<const char *> pointers() const {
+        std::vector<const char *> out;
+        for (const std::string &v : values) out.push_back(v.c_str());
+        return out;
+    }
+};
+
+// The statement texts of a store, built once from the quoted names.
+struct PgSql {
+    std::string table, row, version, fields, head;
+    std::vector<std::string> columns;
+};
+
+// A connection with its session settings; reconnects after a loss.
+struct PgLink {
+    std::string conninfo, shown;
+    Conn conn;
+    std::set<std::string> prepared; // statement names prepared on this connection
+
+    int connect(std::string &why);
+    bool alive() const { return conn && PQstatus(conn.get()) == CONNECTION_OK; }
+};
+
+int PgLink::connect(std::string &why) {
+    prepared.clear();
+    conn.reset(PQconnectdb(conninfo.c_str()));
+    if (!alive()) {
+        why = "cannot connect to " + shown + ": " +
+              (conn ? trimmed(PQerrorMessage(conn.get())) : std::string("out of memory"));
+        return -1;
+    }
+    PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
+    PQsetClientEncoding(conn.get(), "UTF8");
+    Result r(PQexec(conn.get(), "SET lock_timeout = '5s'"));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        why = "cannot prepare the connection to " + shown + ": " +
+              trimmed(PQerrorMessage(conn.get()));
+        return -1;
+    }
+    return 0;
+}
+
+class PgStore : public Store {
+public:
+    PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
+        : schema_(schema), link_(std::move(link)), sql_(std::move(sql)) {}
+
+    int useIndex(int index) override;
+    int rewind() override;
+    int next(StoreRow &row) override { return step(row, true); }
+    int prev(StoreRow &row) override { return step(row, false); }
+    int find(const StoreRow &key, StoreRow &row) override;
+    int current(StoreRow &row) override;
+    int insert(const StoreRow &row) override;
+    int update(const StoreRow &row) override;
+    int remove() override;
+    std::string lastError() const override { return error_; }
+
+private:
+    int step(StoreRow &row, bool forward);
+    int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
+    int fail(int code, const std::string &text);
+    int failResult(PGresult *r);
+    std::string orderSql(const std::string &kind, std::string &name) const;
+    std::string orderColumns(const char *suffix) const;
+    void land(PGresult *r, StoreRow &row);
+    void addMark(Params &p) const;
+
+    StoreSchema schema_;
+    PgLink link_;
+    PgSql sql_;
+    int index_ = -1;
+    StoreMark mark_;
+    long long version_ = 0; // row version of the current record as read
+    StoreRow read_;
+    std::string error_;
+};
+
+int PgStore::fail(int code, const std::string &text) {
+    error_ = storeMessage(schema_, text);
+    return code;
+}
+
+int PgStore::failResult(PGresult *r) {
+    if (!link_.alive())
+        return fail(kStoreLost, "the connection to " + link_.shown +
+                                    " was lost; the next operation connects again");
+    std::string state = trimmed(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    std::string text = trimmed(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+    if (state == "53100") return fail(kStoreFull, "the server's disk is full");
+    if (state == "55P03" || state == "40P01" || state == "57014")
+        return fail(kStoreBusy, "locked by another user for too long");
+    if (state == "22003") return fail(kStoreTooLarge, "a value does not fit its field");
+    return fail(kStoreError, "the server says: " + text);
+}
+
+// Runs a prepared statement, preparing it on first use on this connection;
+// reconnects first when the connection was lost.
+int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
+    std::string why;
+    if (!link_.alive() && link_.connect(why)) return fail(kStoreLost, why);
+    PGconn *c = link_.conn.get();
+    if (!link_.prepared.count(name)) {
+        Result prep(PQprepare(c, name.c_str(), sql.c_str(), 0, nullptr));
+        if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) return failResult(prep.get());
+        link_.prepared.insert(name);
+    }
+    std::vector<const char *> values = p.pointers();
+    out.reset(PQexecPrepared(c, name.c_str(), static_cast<int>(values.size()), values.data(),
+                             nullptr, nullptr, 0));
+    ExecStatusType st = PQresultStatus(out.get());
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return kStoreOk;
+    return failResult(out.get());
+}
+
+std::string PgStore::orderColumns(const char *suffix) const {
+    std::string out;
+    if (index_ >= 0)
+        for (int f : schema_.indexes[index_].fields) out += sql_.columns[f] + suffix + ",";
+    return out + sql_.row + suffix;
+}
+
+// The statement of the current order: first, last, after, before or find.
+std::string PgStore::orderSql(const std::string &kind, std::string &name) const {
+    name = kind + std::to_string(index_ + 1);
+    std::string asc = orderColumns(""), desc = orderColumns(" DESC");
+    size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
+    std::string marks;
+    for (size_t k = 1; k <= keys + 1; ++k) marks += (k > 1 ? ",$" : "$") + std::to_string(k);
+    std::string sql = sql_.head;
+    if (kind == "first") sql += " ORDER BY " + asc;
+    if (kind == "last") sql += " ORDER BY " + desc;
+    if (kind == "after") sql += " WHERE (" + asc + ")>(" + marks + ") ORDER BY " + asc;
+    if (kind == "before") sql += " WHERE (" + asc + ")<(" + marks + ") ORDER BY " + desc;
+    if (kind == "find" && keys) {
+        std::string cols = asc.substr(0, asc.size() - sql_.row.size() - 1);
+        sql += " WHERE (" + cols + ")>=(" + marks.substr(0, marks.rfind(',')) + ")";
+    }
+    if (kind == "find") sql += " ORDER BY " + asc;
+    return sql + " LIMIT 1";
+}
+
+// Row 0 of the result becomes the current record: row id, version, fields.
+void PgStore::land(PGresult *r, StoreRow &row) {
+    read_.assign(schema_.fields.size(), StoreValue());
+    for (size_t k = 0; k < read_.size(); ++k) {
+        const char *v = PQgetvalue(r, 0, static_cast<int>(k) + 2);
+        if (storeIsText(schema_.fields[k]))
+            read_[k].text = v;
+        else
+            read_[k].number = std::strtoll(v, nullptr, 10);
+    }
+    row = read_;
+    mark_.place = StorePlace::On;
+    mark_.rowId = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
+    version_ = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
+    mark_.key = storeKeyOf(schema_, index_, read_);
+}
+
+void PgStore::addMark(Params &p) const {
+    if (index_ >= 0)
+        for (size_t k = 0; k < mark_.key.size(); ++k)
+            p.addValue(schema_.fields[schema_.indexes[index_].fields[k]], mark_.key[k]);
+    p.add(mark_.rowId);
+}
+
+int PgStore::useIndex(int index) {
+    if (index < -1 || index >= static_cast<int>(schema_.indexes.size()))
+        return fail(kStoreError, "no index number " + std::to_string(index));
+    index_ = index;
+    return rewind();
+}
+
+int PgStore::rewind() {
+    mark_ = StoreMark();
+    return kStoreOk;
+}
+
+int PgStore::step(StoreRow &row, bool forward) {
+    StorePlace end = forward ? StorePlace::After : StorePlace::Before;
+    if (mark_.place == end) return fail(kStoreNoSuchRecord, "no more records");
+    bool fromEnd = mark_.place == (forward ? StorePlace::Before : StorePlace::After);
+    std::string name,
+        sql =
+            orderSql(fromEnd ? (forward ? "first" : "last") : (forward ? "after" : "before"), name);
+    Params p;
+    if (!fromEnd) addMark(p);
+    Result r;
+    if (int rc = run(name, sql, p, r)) return rc;
+    if (PQntuples(r.get()) > 0) {
+        land(r.get(), row);
+        return kStoreOk;
+    }
+    mark_ = StoreMark();
+    mark_.place = end;
+    return fail(kStoreNoSuchRecord, "no more records");
+}
+
+int PgStore::find(const StoreRow &key, StoreRow &row) {
+    size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
+    if (key.size() != keys) return fail(kStoreError, "a key of the wrong length");
+    std::string name, sql = orderSql("find", name);
+    Params p;
+    for (size_t k = 0; k < keys; ++k)
+        p.addValue(schema_.fields[schema_.indexes[index_].fields[k]], key[k]);
+    Result r;
+    if (int rc = run(name, sql, p, r)) return rc;
+    if (PQntuples(r.get()) == 0) {
+        mark_ = StoreMark();
+        mark_.place = StorePlace::After;
+        return fail(kStoreNoSuchRecord, "no record with this key or a greater one");
+    }
+    land(r.get(), row);
+    if (mark_.key == key) return kStoreOk;
+    return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
+}
+
+int PgStore::current(StoreRow &row) {
+    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
+    Params p;
+    p.add(mark_.rowId);
+    Result r;
+    if (int rc = run("current", sql_.head + " WHERE " + sql_.row + "=$1", p, r)) return rc;
+    if (PQntuples(r.get()) == 0) {
+        mark_.place = StorePlace::Gap;
+        return fail(kStoreChanged, "deleted by another user since it was read");
+    }
+    land(r.get(), row);
+    return kStoreOk;
+}
+
+std::string numbered(size_t from, size_t count) {
+    std::string out;
+    for (size_t k = 0; k < count; ++k) out += (k ? ",$" : "$") + std::to_string(from + k);
+    return out;
+}
+
+int PgStore::insert(const StoreRow &row) {
+    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+    Params p;
+    for (size_t k = 0; k < row.size(); ++k) p.addValue(schema_.fields[k], row[k]);
+    std::string sql = "INSERT INTO " + sql_.table + "(" + sql_.fields + ") VALUES(" +
+                      numbered(1, row.size()) + ") RETURNING " + sql_.row + "," + sql_.version;
+    Result r;
+    if (int rc = run("insert", sql, p, r)) return rc;
+    read_ = row;
+    mark_.place = StorePlace::On;
+    mark_.rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
+    version_ = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
+    mark_.key = storeKeyOf(schema_, index_, row);
+    return kStoreOk;
+}
+
+int PgStore::update(const StoreRow &row) {
+    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
+    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+    Params p;
+    std::string sets;
+    for (size_t k = 0; k < row.size(); ++k) {
+        p.addValue(schema_.fields[k], row[k]);
+        sets += sql_.columns[k] + "=$" + std::to_string(k + 1) + ",";
+    }
+    p.add(mark_.rowId);
+    p.add(version_);
+    size_t n = row.size();
+    std::string sql = "UPDATE " + sql_.table + " SET " + sets + sql_.version + "=" + sql_.version +
+                      "+1 WHERE " + sql_.row + "=$" + std::to_string(n + 1) + " AND " +
+                      sql_.version + "=$" + std::to_string(n + 2) + " RETURNING " + sql_.version;
+    Result r;
+    if (int rc = run("update", sql, p, r)) return rc;
+    if (PQntuples(r.get()) == 0)
+        return fail(kStoreChanged, "changed by another user since it was read");
+    version_ = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
+    read_ = row;
+    mark_.key = storeKeyOf(schema_, index_, row);
+    return kStoreOk;
+}
+
+int PgStore::remove() {
+    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
+    Params p;
+    p.add(mark_.rowId);
+    p.add(version_);
+    std::string sql =
+        "DELETE FROM " + sql_.table + " WHERE " + sql_.row + "=$1 AND " + sql_.version + "=$2";
+    Result r;
+    if (int rc = run("delete", sql, p, r)) return rc;
+    if (std::string(PQcmdTuples(r.get())) == "0")
+        return fail(kStoreChanged, "changed by another user since it was read");
+    mark_.place = StorePlace::Gap;
+    return kStoreOk;
+}
+
+// ---------------------------------------------------------------------------
+// Opening: one transaction, serialised between programs by an advisory lock,
+// that creates the table or brings it in line with the design. Checks come
+// first, so that a refusal changes nothing.
+// ---------------------------------------------------------------------------
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct PgOpener {
+    PGconn *conn;
+    const StoreSchema &schema;
+    const std::string &shown;
+    std::string &error;
+
+    int fail(const std::string &text) {
+        error = storeMessage(schema, "table " + schema.table + " on " + shown + ": " + text);
+        return -1;
+    }
+    int exec(const std::string &sql) {
+        Result r(PQexec(conn, sql.c_str()));
+        if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return 0;
+        return fail(trimmed(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)));
+    }
+    int query(const char *sql, const std::string &param, Rows &rows);
+    std::string name(const std::string &n) const { return quoteName(conn, n); }
+    std::string indexName(const StoreIndex &x) const { return schema.table + "_" + x.name; }
+};
+
+int PgOpener::query(const char *sql, const std::string &param, Rows &rows) {
+    const char *values[1] = {param.c_str()};
+    Result r(PQexecParams(conn, sql, 1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return fail(trimmed(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)));
+    for (int k = 0; k < PQntuples(r.get()); ++k) {
+        std::vector<std::string> row;
+        for (int c = 0; c < PQnfields(r.get()); ++c) row.push_back(PQgetvalue(r.get(), k, c));
+        rows.push_back(row);
+    }
+    return 0;
+}
+
+const char *const kColumnsQuery = "SELECT column_name, data_type FROM information_schema.columns "
+                                  "WHERE table_schema = current_schema() AND table_name = $1";
+
+// Every index of the table but its primary key, with its columns in key order.
+const char *const kIndexesQuery =
+    "SELECT c.relname, array_to_string(ARRAY(SELECT a.attname FROM "
+    "unnest(i.indkey::int2[]) WITH ORDINALITY AS k(num, pos) JOIN pg_attribute a "
+    "ON a.attrelid = i.indrelid AND a.attnum = k.num ORDER BY k.pos), E'\\x1f') "
+    "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+    "WHERE NOT i.indisprimary AND i.indrelid = (SELECT oid FROM pg_class WHERE relname = $1 "
+    "AND relnamespace = current_schema()::regnamespace)";
+
+std::string indexColumnsText(const PgOpener &o, const StoreIndex &x) {
+    std::string out;
+    for (int f : x.fields) out += o.schema.fields[f].name + "\x1f";
+    return out + kRowColumn;
+}
+
+std::string createIndex(const PgOpener &o, const StoreIndex &x) {
+    std::string cols;
+    for (int f : x.fields) cols += o.name(o.schema.fields[f].name) + ",";
+    return "CREATE INDEX " + o.name(o.indexName(x)) + " ON " + o.name(o.schema.table) + "(" + cols +
+           o.name(kRowColumn) + ")";
+}
+
+int createTable(PgOpener &o) {
+    std::string sql = "CREATE TABLE " + o.name(o.schema.table) + "(" + o.name(kRowColumn) +
+                      " bigint GENERATED ALWAYS AS IDENTITY, " + o.name(kVersionColumn) +
+                      " bigint NOT NULL DEFAULT 1";
+    for (const StoreField &f : o.schema.fields) sql += ", " + o.name(f.name) + " " + columnType(f);
+    sql += ", CONSTRAINT " + o.name(o.schema.table + "$row") + " PRIMARY KEY (" +
+           o.name(kRowColumn) + "))";
+    if (o.exec(sql)) return -1;
+    for (const StoreIndex &x : o.schema.indexes)
+        if (o.exec(createIndex(o, x))) return -1;
+    return 0;
+}
+
+const StoreField *designField(const StoreSchema &schema, const std::string &column) {
+    for (const StoreField &f : schema.fields)
+        if (f.name == column) return &f;
+    return nullptr;
+}
+
+bool hiddenColumn(const std::string &name) {
+    return name == kRowColumn || name == kVersionColumn;
+}
+
+int checkColumns(PgOpener &o, const Rows &columns) {
+    int hidden = 0;
+    for (const auto &c : columns) {
+        if (hiddenColumn(c[0])) {
+            ++hidden;
+            continue;
+        }
+        const StoreField *f = designField(o.schema, c[0]);
+        if (!f)
+            return o.fail("the field " + c[0] +
+                          " is no longer in the design; the data file was left unchanged");
+        if (storeIsText(*f) != (c[1] == "text" || c[1] == "character varying"))
+            return o.fail("the field " + c[0] +
+                          " changed its type in the design; the data file was left unchanged");
+    }
+    if (hidden != 2) return o.fail("the table was not made by this library; it was left unchanged");
+    return 0;
+}
+
+// Adds the columns the design added, and widens a number column to bigint
+// where the design now needs it (no value changes).
+int addColumns(PgOpener &o, const Rows &columns) {
+    std::string table = o.name(o.schema.table);
+    for (const StoreField &f : o.schema.fields) {
+        const std::vector<std::string> *have = nullptr;
+        for (const auto &c : columns)
+            if (c[0] == f.name) have = &c;
+        if (!have &&
+            o.exec("ALTER TABLE " + table + " ADD COLUMN " + o.name(f.name) + " " + columnType(f)))
+            return -1;
+        if (have && needsBigint(f) && (*have)[1] != "bigint" &&
+            o.exec("ALTER TABLE " + table + " ALTER COLUMN " + o.name(f.name) + " TYPE bigint"))
+            return -1;
+    }
+    return 0;
+}
+
+int matchIndexes(PgOpener &o) {
+    Rows have;
+    if (o.query(kIndexesQuery, o.schema.table, have)) return -1;
+    std::vector<bool> kept(o.schema.indexes.size(), false);
+    std::string prefix = o.schema.table + "_";
+    for (const auto &h : have) {
+        size_t k = 0;
+        while (k < kept.size() && o.indexName(o.schema.indexes[k]) != h[0]) ++k;
+        if (k < kept.size() && h[1] == indexColumnsText(o, o.schema.indexes[k])) {
+            kept[k] = true;
+            continue;
+        }
+        if (h[0].compare(0, prefix.size(), prefix) == 0 && o.exec("DROP INDEX " + o.name(h[0])))
+            return -1;
+    }
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (!kept[k] && o.exec(createIndex(o, o.schema.indexes[k]))) return -1;
+    return 0;
+}
+
+int migrate(PgOpener &o) {
+    for (const StoreField &f : o.schema.fields)
+        if (hiddenColumn(f.name)) return o.fail("a field may not be called " + f.name);
+    Rows lock, columns;
+    if (o.query("SELECT pg_advisory_xact_lock(hashtext($1))", o.schema.table, lock)) return -1;
+    if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
+    if (columns.empty()) return createTable(o);
+    if (checkColumns(o, columns) || addColumns(o, columns)) return -1;
+    return matchIndexes(o);
+}
+
+int preparePgTable(PgOpener &o) {
+    if (o.exec("BEGIN")) return -1;
+    if (migrate(o)) {
+        Result r(PQexec(o.conn, "ROLLBACK"));
+        return -1;
+    }
+    return o.exec("COMMIT");
+}
+
+// The statement texts, with every name quoted by libpq.
+PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
+    PgSql s;
+    s.table = quoteName(conn, schema.table);
+    s.row = quoteName(conn, kRowColumn);
+    s.version = quoteName(conn, kVersionColumn);
+    for (const StoreField &f : schema.fields) {
+        s.columns.push_back(quoteName(conn, f.name));
+        s.fields += (s.fields.empty() ? "" : ",") + s.columns.back();
+    }
+    s.head = "SELECT " + s.row + "," + s.version + "," + s.fields + " FROM " + s.table;
+    return s;
+}
+
+} // namespace
+
+std::unique_ptr<Store> storeOpenPg(const std::string &conninfo, const std::string &shown,
+                                   const StoreSchema &schema, std::string &error) {
+    PgLink link{conninfo, shown, nullptr, {}};
+    std::string why;
+    if (link.connect(why)) {
+        error = storeMessage(schema, why);
+        return nullptr;
+    }
+    PgOpener o{link.conn.get(), schema, shown, error};
+    if (preparePgTable(o)) return nullptr;
+    PgSql sql = makeSql(link.conn.get(), schema);
+    return std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
+}
