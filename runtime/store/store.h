@@ -71,7 +71,10 @@ public:
     // kStoreNoSuchRecord when only greater (row read) or when there is none
     // (position after the last, row unchanged).
     virtual int find(const StoreRow &key, StoreRow &row) = 0;
-    // The record at the position; kStoreNoRecordSelected when on none.
+    // The record at the position; kStoreNoRecordSelected when on none. The
+    // record is read again, so that it shows what another program wrote
+    // since; kStoreChanged when another program deleted it (the position
+    // then stays between its neighbours).
     virtual int current(StoreRow &row) = 0;
     // Inserts a record; it becomes the current record.
     virtual int insert(const StoreRow &row) = 0;
@@ -81,6 +84,8 @@ public:
     virtual int update(const StoreRow &row) = 0;
     // Deletes the current record; the position stays between its
     // neighbours (next reads the one after, prev the one before).
+    // kStoreNoRecordSelected without one; kStoreChanged (nothing deleted)
+    // when another program changed or deleted it since it was read.
     virtual int remove() = 0;
     // The text of the last failure, naming the data file.
     virtual std::string lastError() const = 0;

@@ -102,46 +102,27 @@ int PgLink::connect(std::string &why) {
     return 0;
 }
 
-class PgStore : public Store {
+class PgStore : public StoreKeyed {
 public:
     PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
-        : schema_(schema), link_(std::move(link)), sql_(std::move(sql)) {}
+        : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)) {}
 
-    int useIndex(int index) override;
-    int rewind() override;
-    int next(StoreRow &row) override { return step(row, true); }
-    int prev(StoreRow &row) override { return step(row, false); }
-    int find(const StoreRow &key, StoreRow &row) override;
-    int current(StoreRow &row) override;
-    int insert(const StoreRow &row) override;
-    int update(const StoreRow &row) override;
-    int remove() override;
-    std::string lastError() const override { return error_; }
+protected:
+    int lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
+               bool &found) override;
+    int add(const StoreRow &row, StoreFound &added) override;
+    int change(const StoreFound &read, const StoreRow *row, bool &done,
+               long long &version) override;
 
 private:
-    int step(StoreRow &row, bool forward);
     int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
-    int fail(int code, const std::string &text);
     int failResult(PGresult *r);
-    std::string orderSql(const std::string &kind, std::string &name) const;
-    std::string orderColumns(const char *suffix) const;
-    void land(PGresult *r, StoreRow &row);
-    void addMark(Params &p) const;
+    std::string lookUpSql(StoreLookup how, int index) const;
+    std::string orderColumns(int index, const char *suffix) const;
 
-    StoreSchema schema_;
     PgLink link_;
     PgSql sql_;
-    int index_ = -1;
-    StoreMark mark_;
-    long long version_ = 0; // row version of the current record as read
-    StoreRow read_;
-    std::string error_;
 };
-
-int PgStore::fail(int code, const std::string &text) {
-    error_ = storeMessage(schema_, text);
-    return code;
-}
 
 int PgStore::failResult(PGresult *r) {
     if (!link_.alive())
@@ -175,120 +156,11 @@ int PgStore::run(const std::string &name, const std::string &sql, const Params &
     return failResult(out.get());
 }
 
-std::string PgStore::orderColumns(const char *suffix) const {
+std::string PgStore::orderColumns(int index, const char *suffix) const {
     std::string out;
-    if (index_ >= 0)
-        for (int f : schema_.indexes[index_].fields) out += sql_.columns[f] + suffix + ",";
+    if (index >= 0)
+        for (int f : schema().indexes[index].fields) out += sql_.columns[f] + suffix + ",";
     return out + sql_.row + suffix;
-}
-
-// The statement of the current order: first, last, after, before or find.
-std::string PgStore::orderSql(const std::string &kind, std::string &name) const {
-    name = kind + std::to_string(index_ + 1);
-    std::string asc = orderColumns(""), desc = orderColumns(" DESC");
-    size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
-    std::string marks;
-    for (size_t k = 1; k <= keys + 1; ++k) marks += (k > 1 ? ",$" : "$") + std::to_string(k);
-    std::string sql = sql_.head;
-    if (kind == "first") sql += " ORDER BY " + asc;
-    if (kind == "last") sql += " ORDER BY " + desc;
-    if (kind == "after") sql += " WHERE (" + asc + ")>(" + marks + ") ORDER BY " + asc;
-    if (kind == "before") sql += " WHERE (" + asc + ")<(" + marks + ") ORDER BY " + desc;
-    if (kind == "find" && keys) {
-        std::string cols = asc.substr(0, asc.size() - sql_.row.size() - 1);
-        sql += " WHERE (" + cols + ")>=(" + marks.substr(0, marks.rfind(',')) + ")";
-    }
-    if (kind == "find") sql += " ORDER BY " + asc;
-    return sql + " LIMIT 1";
-}
-
-// Row 0 of the result becomes the current record: row id, version, fields.
-void PgStore::land(PGresult *r, StoreRow &row) {
-    read_.assign(schema_.fields.size(), StoreValue());
-    for (size_t k = 0; k < read_.size(); ++k) {
-        const char *v = PQgetvalue(r, 0, static_cast<int>(k) + 2);
-        if (storeIsText(schema_.fields[k]))
-            read_[k].text = v;
-        else
-            read_[k].number = std::strtoll(v, nullptr, 10);
-    }
-    row = read_;
-    mark_.place = StorePlace::On;
-    mark_.rowId = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
-    version_ = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
-    mark_.key = storeKeyOf(schema_, index_, read_);
-}
-
-void PgStore::addMark(Params &p) const {
-    if (index_ >= 0)
-        for (size_t k = 0; k < mark_.key.size(); ++k)
-            p.addValue(schema_.fields[schema_.indexes[index_].fields[k]], mark_.key[k]);
-    p.add(mark_.rowId);
-}
-
-int PgStore::useIndex(int index) {
-    if (index < -1 || index >= static_cast<int>(schema_.indexes.size()))
-        return fail(kStoreError, "no index number " + std::to_string(index));
-    index_ = index;
-    return rewind();
-}
-
-int PgStore::rewind() {
-    mark_ = StoreMark();
-    return kStoreOk;
-}
-
-int PgStore::step(StoreRow &row, bool forward) {
-    StorePlace end = forward ? StorePlace::After : StorePlace::Before;
-    if (mark_.place == end) return fail(kStoreNoSuchRecord, "no more records");
-    bool fromEnd = mark_.place == (forward ? StorePlace::Before : StorePlace::After);
-    std::string name,
-        sql =
-            orderSql(fromEnd ? (forward ? "first" : "last") : (forward ? "after" : "before"), name);
-    Params p;
-    if (!fromEnd) addMark(p);
-    Result r;
-    if (int rc = run(name, sql, p, r)) return rc;
-    if (PQntuples(r.get()) > 0) {
-        land(r.get(), row);
-        return kStoreOk;
-    }
-    mark_ = StoreMark();
-    mark_.place = end;
-    return fail(kStoreNoSuchRecord, "no more records");
-}
-
-int PgStore::find(const StoreRow &key, StoreRow &row) {
-    size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
-    if (key.size() != keys) return fail(kStoreError, "a key of the wrong length");
-    std::string name, sql = orderSql("find", name);
-    Params p;
-    for (size_t k = 0; k < keys; ++k)
-        p.addValue(schema_.fields[schema_.indexes[index_].fields[k]], key[k]);
-    Result r;
-    if (int rc = run(name, sql, p, r)) return rc;
-    if (PQntuples(r.get()) == 0) {
-        mark_ = StoreMark();
-        mark_.place = StorePlace::After;
-        return fail(kStoreNoSuchRecord, "no record with this key or a greater one");
-    }
-    land(r.get(), row);
-    if (mark_.key == key) return kStoreOk;
-    return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
-}
-
-int PgStore::current(StoreRow &row) {
-    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
-    Params p;
-    p.add(mark_.rowId);
-    Result r;
-    if (int rc = run("current", sql_.head + " WHERE " + sql_.row + "=$1", p, r)) return rc;
-    if (PQntuples(r.get()) == 0) {
-        mark_.place = StorePlace::Gap;
-        return fail(kStoreChanged, "deleted by another user since it was read");
-    }
-    land(r.get(), row);
-    return kStoreOk;
 }
 
 std::string numbered(size_t from, size_t count) {
@@ -297,59 +169,91 @@ std::string numbered(size_t from, size_t count) {
     return out;
 }
 
-int PgStore::insert(const StoreRow &row) {
-    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+// The statement of a look-up in the order of `index`.
+std::string PgStore::lookUpSql(StoreLookup how, int index) const {
+    if (how == StoreLookup::ByRowId) return sql_.head + " WHERE " + sql_.row + "=$1";
+    std::string asc = orderColumns(index, ""), desc = orderColumns(index, " DESC");
+    size_t keys = index >= 0 ? schema().indexes[index].fields.size() : 0;
+    std::string sql = sql_.head;
+    if (how == StoreLookup::First) sql += " ORDER BY " + asc;
+    if (how == StoreLookup::Last) sql += " ORDER BY " + desc;
+    if (how == StoreLookup::After)
+        sql += " WHERE (" + asc + ")>(" + numbered(1, keys + 1) + ") ORDER BY " + asc;
+    if (how == StoreLookup::Before)
+        sql += " WHERE (" + asc + ")<(" + numbered(1, keys + 1) + ") ORDER BY " + desc;
+    if (how == StoreLookup::AtLeast) {
+        std::string cols = asc.substr(0, asc.size() - sql_.row.size());
+        if (keys) cols.pop_back();
+        sql += keys ? " WHERE (" + cols + ")>=(" + numbered(1, keys) + ")" : "";
+        sql += " ORDER BY " + asc;
+    }
+    return sql + " LIMIT 1";
+}
+
+// Row 0 of a result of `head`: row id, version, the fields.
+void readRow(const StoreSchema &schema, PGresult *r, StoreFound &out) {
+    out.rowId = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
+    out.version = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
+    out.row.assign(schema.fields.size(), StoreValue());
+    for (size_t k = 0; k < out.row.size(); ++k) {
+        const char *v = PQgetvalue(r, 0, static_cast<int>(k) + 2);
+        if (storeIsText(schema.fields[k]))
+            out.row[k].text = v;
+        else
+            out.row[k].number = std::strtoll(v, nullptr, 10);
+    }
+}
+
+int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
+                    bool &found) {
     Params p;
-    for (size_t k = 0; k < row.size(); ++k) p.addValue(schema_.fields[k], row[k]);
+    bool withKey =
+        how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::AtLeast;
+    if (withKey && index >= 0)
+        for (size_t k = 0; k < from.key.size(); ++k)
+            p.addValue(schema().fields[schema().indexes[index].fields[k]], from.key[k]);
+    if (how != StoreLookup::First && how != StoreLookup::Last && how != StoreLookup::AtLeast)
+        p.add(from.rowId);
+    std::string name =
+        "look" + std::to_string(static_cast<int>(how)) + "_" + std::to_string(index + 1);
+    Result r;
+    if (int rc = run(name, lookUpSql(how, index), p, r)) return rc;
+    found = PQntuples(r.get()) > 0;
+    if (found) readRow(schema(), r.get(), out);
+    return kStoreOk;
+}
+
+int PgStore::add(const StoreRow &row, StoreFound &added) {
+    Params p;
+    for (size_t k = 0; k < row.size(); ++k) p.addValue(schema().fields[k], row[k]);
     std::string sql = "INSERT INTO " + sql_.table + "(" + sql_.fields + ") VALUES(" +
                       numbered(1, row.size()) + ") RETURNING " + sql_.row + "," + sql_.version;
     Result r;
     if (int rc = run("insert", sql, p, r)) return rc;
-    read_ = row;
-    mark_.place = StorePlace::On;
-    mark_.rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
-    version_ = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
-    mark_.key = storeKeyOf(schema_, index_, row);
+    added.rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
+    added.version = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
     return kStoreOk;
 }
 
-int PgStore::update(const StoreRow &row) {
-    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
-    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, long long &version) {
     Params p;
     std::string sets;
-    for (size_t k = 0; k < row.size(); ++k) {
-        p.addValue(schema_.fields[k], row[k]);
+    for (size_t k = 0; row && k < row->size(); ++k) {
+        p.addValue(schema().fields[k], (*row)[k]);
         sets += sql_.columns[k] + "=$" + std::to_string(k + 1) + ",";
     }
-    p.add(mark_.rowId);
-    p.add(version_);
-    size_t n = row.size();
-    std::string sql = "UPDATE " + sql_.table + " SET " + sets + sql_.version + "=" + sql_.version +
-                      "+1 WHERE " + sql_.row + "=$" + std::to_string(n + 1) + " AND " +
-                      sql_.version + "=$" + std::to_string(n + 2) + " RETURNING " + sql_.version;
+    size_t n = p.values.size();
+    p.add(read.rowId);
+    p.add(read.version);
+    std::string unchanged = " WHERE " + sql_.row + "=$" + std::to_string(n + 1) + " AND " +
+                            sql_.version + "=$" + std::to_string(n + 2);
+    std::string sql = row ? "UPDATE " + sql_.table + " SET " + sets + sql_.version + "=" +
+                                sql_.version + "+1" + unchanged + " RETURNING " + sql_.version
+                          : "DELETE FROM " + sql_.table + unchanged;
     Result r;
-    if (int rc = run("update", sql, p, r)) return rc;
-    if (PQntuples(r.get()) == 0)
-        return fail(kStoreChanged, "changed by another user since it was read");
-    version_ = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
-    read_ = row;
-    mark_.key = storeKeyOf(schema_, index_, row);
-    return kStoreOk;
-}
-
-int PgStore::remove() {
-    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
-    Params p;
-    p.add(mark_.rowId);
-    p.add(version_);
-    std::string sql =
-        "DELETE FROM " + sql_.table + " WHERE " + sql_.row + "=$1 AND " + sql_.version + "=$2";
-    Result r;
-    if (int rc = run("delete", sql, p, r)) return rc;
-    if (std::string(PQcmdTuples(r.get())) == "0")
-        return fail(kStoreChanged, "changed by another user since it was read");
-    mark_.place = StorePlace::Gap;
+    if (int rc = run(row ? "update" : "delete", sql, p, r)) return rc;
+    done = std::string(PQcmdTuples(r.get())) != "0";
+    version = done && row ? std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10) : 0;
     return kStoreOk;
 }
 

@@ -70,55 +70,37 @@ std::string placeholders(size_t count) {
 
 // The prepared statements of one order, made when first used.
 struct OrderStmts {
-    Stmt first, last, after, before, find;
+    Stmt lookUps[5]; // First, Last, After, Before, AtLeast
 };
 
-class SqliteStore : public Store {
+class SqliteStore : public StoreKeyed {
 public:
     SqliteStore(const StoreSchema &schema, DbHandle db, std::string rowId)
-        : schema_(schema), db_(std::move(db)), rowId_(std::move(rowId)),
+        : StoreKeyed(schema), db_(std::move(db)), rowId_(std::move(rowId)),
           orders_(schema.indexes.size() + 1) {}
 
-    int useIndex(int index) override;
-    int rewind() override;
-    int next(StoreRow &row) override { return step(row, true); }
-    int prev(StoreRow &row) override { return step(row, false); }
-    int find(const StoreRow &key, StoreRow &row) override;
-    int current(StoreRow &row) override;
-    int insert(const StoreRow &row) override;
-    int update(const StoreRow &row) override;
-    int remove() override;
-    std::string lastError() const override { return error_; }
+protected:
+    int lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
+               bool &found) override;
+    int add(const StoreRow &row, StoreFound &added) override;
+    int change(const StoreFound &read, const StoreRow *row, bool &done,
+               long long &version) override;
 
 private:
-    int step(StoreRow &row, bool forward);
     sqlite3_stmt *prepared(Stmt &slot, const std::string &sql);
-    sqlite3_stmt *orderStmt(Stmt OrderStmts::*which);
+    sqlite3_stmt *lookUpStmt(StoreLookup how, int index);
     std::string selectHead() const;
     int run(sqlite3_stmt *s, bool &gotRow);
-    int fail(int code, const std::string &text);
     int failSql();
     void bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v);
     int bindRow(sqlite3_stmt *s, int at, const StoreRow &row);
-    void bindMark(sqlite3_stmt *s);
-    void readRow(sqlite3_stmt *s, StoreRow &row);
-    void land(sqlite3_stmt *s, StoreRow &row);
+    void readRow(sqlite3_stmt *s, StoreFound &out);
 
-    StoreSchema schema_;
     DbHandle db_;
     std::string rowId_;
-    int index_ = -1;
-    StoreMark mark_;
-    StoreRow read_; // the current record as it was read, for amend and delete
     std::vector<OrderStmts> orders_;
     Stmt insert_, update_, delete_, byRowId_;
-    std::string error_;
 };
-
-int SqliteStore::fail(int code, const std::string &text) {
-    error_ = storeMessage(schema_, text);
-    return code;
-}
 
 int SqliteStore::failSql() {
     int code = sqlite3_errcode(db_.get()) & 0xFF;
@@ -143,30 +125,30 @@ sqlite3_stmt *SqliteStore::prepared(Stmt &slot, const std::string &sql) {
 }
 
 std::string SqliteStore::selectHead() const {
-    return "SELECT " + rowId_ + "," + fieldList(schema_) + " FROM " + quoteName(schema_.table);
+    return "SELECT " + rowId_ + "," + fieldList(schema()) + " FROM " + quoteName(schema().table);
 }
 
-// The statement of the current order: first, last, after or before the
-// mark, or the first at or after a key.
-sqlite3_stmt *SqliteStore::orderStmt(Stmt OrderStmts::*which) {
-    OrderStmts &o = orders_[index_ + 1];
-    std::string asc = orderColumns(schema_, index_, rowId_, "");
-    std::string desc = orderColumns(schema_, index_, rowId_, " DESC");
-    size_t keyCount = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
+// The statement of a look-up in the order of `index`.
+sqlite3_stmt *SqliteStore::lookUpStmt(StoreLookup how, int index) {
+    if (how == StoreLookup::ByRowId)
+        return prepared(byRowId_, selectHead() + " WHERE " + rowId_ + "=?");
+    std::string asc = orderColumns(schema(), index, rowId_, "");
+    std::string desc = orderColumns(schema(), index, rowId_, " DESC");
+    size_t keys = index >= 0 ? schema().indexes[index].fields.size() : 0;
     std::string sql = selectHead();
-    if (which == &OrderStmts::first) sql += " ORDER BY " + asc;
-    if (which == &OrderStmts::last) sql += " ORDER BY " + desc;
-    if (which == &OrderStmts::after)
-        sql += " WHERE (" + asc + ")>(" + placeholders(keyCount + 1) + ") ORDER BY " + asc;
-    if (which == &OrderStmts::before)
-        sql += " WHERE (" + asc + ")<(" + placeholders(keyCount + 1) + ") ORDER BY " + desc;
-    if (which == &OrderStmts::find) {
-        std::string keys = asc.substr(0, asc.size() - rowId_.size());
-        if (keyCount) keys.pop_back();
-        sql += keyCount ? " WHERE (" + keys + ")>=(" + placeholders(keyCount) + ")" : "";
+    if (how == StoreLookup::First) sql += " ORDER BY " + asc;
+    if (how == StoreLookup::Last) sql += " ORDER BY " + desc;
+    if (how == StoreLookup::After)
+        sql += " WHERE (" + asc + ")>(" + placeholders(keys + 1) + ") ORDER BY " + asc;
+    if (how == StoreLookup::Before)
+        sql += " WHERE (" + asc + ")<(" + placeholders(keys + 1) + ") ORDER BY " + desc;
+    if (how == StoreLookup::AtLeast) {
+        std::string cols = asc.substr(0, asc.size() - rowId_.size());
+        if (keys) cols.pop_back();
+        sql += keys ? " WHERE (" + cols + ")>=(" + placeholders(keys) + ")" : "";
         sql += " ORDER BY " + asc;
     }
-    return prepared(o.*which, sql + " LIMIT 1");
+    return prepared(orders_[index + 1].lookUps[static_cast<int>(how)], sql + " LIMIT 1");
 }
 
 int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
@@ -177,7 +159,7 @@ int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
 }
 
 void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v) {
-    if (storeIsText(schema_.fields[field]))
+    if (storeIsText(schema().fields[field]))
         sqlite3_bind_text(s, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
     else
         sqlite3_bind_int64(s, at, v.number);
@@ -189,163 +171,76 @@ int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row) {
     return at;
 }
 
-void SqliteStore::bindMark(sqlite3_stmt *s) {
-    int at = 1;
-    if (index_ >= 0)
-        for (size_t k = 0; k < mark_.key.size(); ++k)
-            bindValue(s, at++, schema_.indexes[index_].fields[k], mark_.key[k]);
-    sqlite3_bind_int64(s, at, mark_.rowId);
-}
-
-void SqliteStore::readRow(sqlite3_stmt *s, StoreRow &row) {
-    row.assign(schema_.fields.size(), StoreValue());
-    for (size_t k = 0; k < row.size(); ++k) {
+void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
+    out.rowId = sqlite3_column_int64(s, 0);
+    out.row.assign(schema().fields.size(), StoreValue());
+    for (size_t k = 0; k < out.row.size(); ++k) {
         int col = static_cast<int>(k) + 1;
-        if (storeIsText(schema_.fields[k])) {
+        if (storeIsText(schema().fields[k])) {
             const unsigned char *text = sqlite3_column_text(s, col);
-            row[k].text = text ? reinterpret_cast<const char *>(text) : "";
+            out.row[k].text = text ? reinterpret_cast<const char *>(text) : "";
         } else {
-            row[k].number = sqlite3_column_int64(s, col);
+            out.row[k].number = sqlite3_column_int64(s, col);
         }
     }
 }
 
-// The statement's row becomes the current record and is read into `row`.
-void SqliteStore::land(sqlite3_stmt *s, StoreRow &row) {
-    readRow(s, read_);
-    row = read_;
-    mark_.place = StorePlace::On;
-    mark_.rowId = sqlite3_column_int64(s, 0);
-    mark_.key = storeKeyOf(schema_, index_, read_);
-}
-
-int SqliteStore::useIndex(int index) {
-    if (index < -1 || index >= static_cast<int>(schema_.indexes.size()))
-        return fail(kStoreError, "no index number " + std::to_string(index));
-    index_ = index;
-    return rewind();
-}
-
-int SqliteStore::rewind() {
-    mark_ = StoreMark();
+int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
+                        bool &found) {
+    sqlite3_stmt *s = lookUpStmt(how, index);
+    if (!s) return kStoreError;
+    StmtUse use{s};
+    int at = 1;
+    bool withKey =
+        how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::AtLeast;
+    if (withKey && index >= 0)
+        for (size_t k = 0; k < from.key.size(); ++k)
+            bindValue(s, at++, schema().indexes[index].fields[k], from.key[k]);
+    if (how != StoreLookup::First && how != StoreLookup::Last && how != StoreLookup::AtLeast)
+        sqlite3_bind_int64(s, at, from.rowId);
+    if (int rc = run(s, found)) return rc;
+    if (found) readRow(s, out);
     return kStoreOk;
 }
 
-int SqliteStore::step(StoreRow &row, bool forward) {
-    StorePlace end = forward ? StorePlace::After : StorePlace::Before;
-    if (mark_.place == end) return fail(kStoreNoSuchRecord, "no more records");
-    bool fromEnd = mark_.place == (forward ? StorePlace::Before : StorePlace::After);
-    sqlite3_stmt *s = fromEnd ? orderStmt(forward ? &OrderStmts::first : &OrderStmts::last)
-                              : orderStmt(forward ? &OrderStmts::after : &OrderStmts::before);
-    if (!s) return kStoreError;
-    StmtUse use{s};
-    if (!fromEnd) bindMark(s);
-    bool gotRow = false;
-    if (int rc = run(s, gotRow)) return rc;
-    if (gotRow) {
-        land(s, row);
-        return kStoreOk;
-    }
-    mark_ = StoreMark();
-    mark_.place = end;
-    return fail(kStoreNoSuchRecord, "no more records");
-}
-
-int SqliteStore::find(const StoreRow &key, StoreRow &row) {
-    size_t keyCount = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
-    if (key.size() != keyCount) return fail(kStoreError, "a key of the wrong length");
-    sqlite3_stmt *s = orderStmt(&OrderStmts::find);
-    if (!s) return kStoreError;
-    StmtUse use{s};
-    for (size_t k = 0; k < keyCount; ++k)
-        bindValue(s, static_cast<int>(k) + 1, schema_.indexes[index_].fields[k], key[k]);
-    bool gotRow = false;
-    if (int rc = run(s, gotRow)) return rc;
-    if (!gotRow) {
-        mark_ = StoreMark();
-        mark_.place = StorePlace::After;
-        return fail(kStoreNoSuchRecord, "no record with this key or a greater one");
-    }
-    land(s, row);
-    if (mark_.key == key) return kStoreOk;
-    return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
-}
-
-int SqliteStore::current(StoreRow &row) {
-    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
-    sqlite3_stmt *s = prepared(byRowId_, selectHead() + " WHERE " + rowId_ + "=?");
-    if (!s) return kStoreError;
-    StmtUse use{s};
-    sqlite3_bind_int64(s, 1, mark_.rowId);
-    bool gotRow = false;
-    if (int rc = run(s, gotRow)) return rc;
-    if (!gotRow) {
-        mark_.place = StorePlace::Gap;
-        return fail(kStoreChanged, "deleted by another user since it was read");
-    }
-    land(s, row);
-    return kStoreOk;
-}
-
-int SqliteStore::insert(const StoreRow &row) {
-    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+int SqliteStore::add(const StoreRow &row, StoreFound &added) {
     sqlite3_stmt *s =
-        prepared(insert_, "INSERT INTO " + quoteName(schema_.table) + "(" + fieldList(schema_) +
-                              ") VALUES(" + placeholders(schema_.fields.size()) + ")");
+        prepared(insert_, "INSERT INTO " + quoteName(schema().table) + "(" + fieldList(schema()) +
+                              ") VALUES(" + placeholders(schema().fields.size()) + ")");
     if (!s) return kStoreError;
     StmtUse use{s};
     bindRow(s, 1, row);
     bool gotRow = false;
     if (int rc = run(s, gotRow)) return rc;
-    read_ = row;
-    mark_.place = StorePlace::On;
-    mark_.rowId = sqlite3_last_insert_rowid(db_.get());
-    mark_.key = storeKeyOf(schema_, index_, row);
+    added.rowId = sqlite3_last_insert_rowid(db_.get());
     return kStoreOk;
 }
 
-// The condition that the current record is still as it was read.
+// The condition that a record is still as it was read: its row id and every value.
 std::string unchangedCondition(const StoreSchema &schema, const std::string &rowId) {
     std::string out = " WHERE " + rowId + "=?";
     for (const StoreField &f : schema.fields) out += " AND " + quoteName(f.name) + " IS ?";
     return out;
 }
 
-int SqliteStore::update(const StoreRow &row) {
-    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
-    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
-    std::string sets;
-    for (const StoreField &f : schema_.fields)
+int SqliteStore::change(const StoreFound &read, const StoreRow *row, bool &done,
+                        long long &version) {
+    std::string table = quoteName(schema().table), sets;
+    for (const StoreField &f : schema().fields)
         sets += (sets.empty() ? "" : ",") + quoteName(f.name) + "=?";
-    sqlite3_stmt *s = prepared(update_, "UPDATE " + quoteName(schema_.table) + " SET " + sets +
-                                            unchangedCondition(schema_, rowId_));
+    sqlite3_stmt *s =
+        row ? prepared(update_,
+                       "UPDATE " + table + " SET " + sets + unchangedCondition(schema(), rowId_))
+            : prepared(delete_, "DELETE FROM " + table + unchangedCondition(schema(), rowId_));
     if (!s) return kStoreError;
     StmtUse use{s};
-    int at = bindRow(s, 1, row);
-    sqlite3_bind_int64(s, at, mark_.rowId);
-    bindRow(s, at + 1, read_);
+    int at = row ? bindRow(s, 1, *row) : 1;
+    sqlite3_bind_int64(s, at, read.rowId);
+    bindRow(s, at + 1, read.row);
     bool gotRow = false;
     if (int rc = run(s, gotRow)) return rc;
-    if (sqlite3_changes(db_.get()) == 0)
-        return fail(kStoreChanged, "changed by another user since it was read");
-    read_ = row;
-    mark_.key = storeKeyOf(schema_, index_, row);
-    return kStoreOk;
-}
-
-int SqliteStore::remove() {
-    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
-    sqlite3_stmt *s = prepared(delete_, "DELETE FROM " + quoteName(schema_.table) +
-                                            unchangedCondition(schema_, rowId_));
-    if (!s) return kStoreError;
-    StmtUse use{s};
-    sqlite3_bind_int64(s, 1, mark_.rowId);
-    bindRow(s, 2, read_);
-    bool gotRow = false;
-    if (int rc = run(s, gotRow)) return rc;
-    if (sqlite3_changes(db_.get()) == 0)
-        return fail(kStoreChanged, "changed by another user since it was read");
-    mark_.place = StorePlace::Gap;
+    done = sqlite3_changes(db_.get()) > 0;
+    version = 0;
     return kStoreOk;
 }
 
