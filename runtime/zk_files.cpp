@@ -17,19 +17,21 @@ ZkFile *openFile(int file) {
     return &zk().files[file];
 }
 
-// Sets ZKerr and tells the user of a failure; positions past either end are no failure.
+// Sets ZKerr and tells the user of a failure, in the store's words when it
+// has them; positions past either end are no failure.
 int finish(int file, int code) {
     ZKerr = code;
     if (code == 0 || code == ZK_NSR) return code;
     ZkFile *f = openFile(file);
-    if (code == ZK_NRS)
+    std::string text = f ? f->store->lastError() : "";
+    if (code == ZK_NOTOPEN)
+        zkTell(-1, "data file " + std::to_string(file) + " is not open");
+    else if (!text.empty())
+        zkTell(-1, text);
+    else if (code == ZK_NRS)
         zkTell(file, "no record selected");
     else if (code == ZK_CHANGED)
         zkTell(file, "changed by another user since it was read");
-    else if (code == ZK_NOTOPEN)
-        zkTell(-1, "data file " + std::to_string(file) + " is not open");
-    else if (f && !f->store->lastError().empty())
-        zkTell(-1, f->store->lastError());
     else
         zkTell(file, "the operation failed");
     return code;
@@ -152,7 +154,8 @@ StoreSchema schemaOf(const Design &d, const std::string &path, const std::string
     for (int i = 0; i < d.indexCount; ++i) {
         for (int f : indexFields(d.indexes[i]))
             if (f < 0 || f >= d.fieldCount)
-                zkFatal(name + ": the index " + d.indexes[i].name + " names no field");
+                zkFatal("data file " + name + ": the index " + d.indexes[i].name +
+                        " names no field");
         schema.indexes.push_back({d.indexes[i].name, indexFields(d.indexes[i])});
     }
     return schema;
@@ -161,9 +164,9 @@ StoreSchema schemaOf(const Design &d, const std::string &path, const std::string
 std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file) {
     auto design = std::make_unique<Design>();
     if (design->load(path, plLastComponent(path)) != 0)
-        zkFatal(name + ": cannot read the design " + path + ".ZKD");
+        zkFatal("data file " + name + ": cannot read the design " + path + ".ZKD");
     if (countTexts(cvt_to_array(file)) != design->fieldCount)
-        zkFatal(name + ": the design " + path +
+        zkFatal("data file " + name + ": the design " + path +
                 ".ZKD has changed since the program was built; build it again with zkc");
     return design;
 }
@@ -204,7 +207,7 @@ int ZKopen(int file) {
     f.design = loadDesign(path, f.name, file);
     std::string error;
     f.store = storeOpen(path, schemaOf(*f.design, path, f.name), error);
-    if (!f.store) zkFatal(error.empty() ? f.name + ": cannot open the data file" : error);
+    if (!f.store) zkFatal(error.empty() ? "data file " + f.name + ": cannot be opened" : error);
     useMainIndex(file);
     ZKfile[file].open = 1;
     return 0;

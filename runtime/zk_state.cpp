@@ -47,7 +47,7 @@ void zkClearMessage() {
 void zkTell(int file, const std::string &text) {
     std::string named = text;
     if (file >= 0 && file < ZK_MAXFILES && !zk().files[file].name.empty())
-        named = zk().files[file].name + ": " + text;
+        named = "data file " + zk().files[file].name + ": " + text;
     if (!zk().displayUp) {
         std::fprintf(stderr, "%s\n", named.c_str());
         return;

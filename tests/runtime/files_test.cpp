@@ -100,7 +100,7 @@ TEST_F(FilesTest, AValueThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {
         CaptureStderr();
         EXPECT_EQ(ZKinsert(0), ZK_TOOLARGE) << c.name;
         std::string err = GetCapturedStderr();
-        EXPECT_EQ(err.rfind(std::string("CUST: ") + c.message, 0), 0u) << c.name << ": " << err;
+        EXPECT_EQ(err.rfind(std::string("data file CUST: ") + c.message, 0), 0u) << c.name << ": " << err;
         EXPECT_EQ(ZKerr, ZK_TOOLARGE);
         EXPECT_TRUE(table().records.empty()) << c.name;
     }
@@ -142,7 +142,7 @@ TEST_F(FilesTest, FindByTheCurrentIndex) {
     EXPECT_EQ(ZKfind(0), ZK_NSR);
     CaptureStderr();
     EXPECT_EQ(ZKretrieve(0), ZK_NRS);
-    EXPECT_EQ(GetCapturedStderr(), "CUST: no record selected\n");
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record selected\n");
 }
 
 TEST_F(FilesTest, ASecondIndexOrdersByItsFields) {
@@ -177,12 +177,12 @@ TEST_F(FilesTest, AmendRewritesTheCurrentRecordUnlessAnotherProgramChangedIt) {
     std::strcpy(CUST.NAME, "MINE");
     CaptureStderr();
     EXPECT_EQ(ZKamend(0), ZK_CHANGED);
-    EXPECT_EQ(GetCapturedStderr(), "CUST: changed by another user since it was read\n");
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: changed by another user since it was read\n");
     EXPECT_EQ(table().records[1].row[1].text, "B");
     ZKrewind(0);
     CaptureStderr();
     EXPECT_EQ(ZKamend(0), ZK_NRS);
-    EXPECT_EQ(GetCapturedStderr(), "CUST: no record selected\n");
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record selected\n");
 }
 
 TEST_F(FilesTest, DeleteAsksWhileTheDisplayIsUp) {
@@ -207,7 +207,7 @@ TEST_F(FilesTest, DeleteAsksWhileTheDisplayIsUp) {
     ZKrewind(0);
     con.pushText("x");
     EXPECT_EQ(ZKdelete(0), ZK_NRS);
-    EXPECT_TRUE(con.saw("CUST: no record selected - press a key"));
+    EXPECT_TRUE(con.saw("data file CUST: no record selected - press a key"));
 }
 
 TEST_F(FilesTest, DeleteWithoutTheDisplayDoesNotAsk) {
@@ -268,7 +268,7 @@ using FilesDeathTest = FilesTest;
 TEST_F(FilesDeathTest, OpenStopsTheProgramWithAClearMessage) {
     ZKclose(0);
     ZKfile[0].path = const_cast<char*>("NOSUCH");
-    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "NOSUCH: cannot read the design NOSUCH.ZKD");
+    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "data file NOSUCH: cannot read the design NOSUCH.ZKD");
     writeDesign(custDesign(), "BROKEN");
     ZKfile[0].path = const_cast<char*>("BROKEN");
     EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "BROKEN: not a database");
@@ -278,7 +278,7 @@ TEST_F(FilesDeathTest, OpenStopsTheProgramWithAClearMessage) {
     writeDesign(d, "SHORT");
     ZKfile[0].path = const_cast<char*>("SHORT");
     EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1),
-                "SHORT: the design SHORT.ZKD has changed since the program was built");
+                "data file SHORT: the design SHORT.ZKD has changed since the program was built");
 }
 
 TEST_F(FilesDeathTest, AnUnknownDatabaseStopsAtInit) {

@@ -128,7 +128,7 @@ TEST_F(ScreenTest, MessagesWaitForAKeyOnTheMessageRow) {
     ZKpntscr();
     con.pushText("x");
     zkTell(0, "no record selected");
-    EXPECT_TRUE(con.saw("CUST: no record selected - press a key"));
+    EXPECT_TRUE(con.saw("data file CUST: no record selected - press a key"));
     EXPECT_EQ(con.beeps(), 1);
     EXPECT_EQ(row(24), std::string(80, ' '));
     // An extended key is read whole.
@@ -141,7 +141,7 @@ TEST_F(ScreenTest, MessagesWaitForAKeyOnTheMessageRow) {
 TEST_F(ScreenTest, MessagesGoToStandardErrorWithoutTheDisplay) {
     testing::internal::CaptureStderr();
     zkTell(0, "no record selected");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "CUST: no record selected\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "data file CUST: no record selected\n");
     EXPECT_EQ(con.beeps(), 0);
     EXPECT_FALSE(zk().displayUp);
 }
