@@ -273,6 +273,13 @@ void valuesThatDoNotFitAreRefused(Bench& b) {
         if (k == 6) below[k].number = -2147483649LL;
         EXPECT_EQ(store->insert(below), kStoreTooLarge) << "field " << k;
     }
+    if (b.backend.server) { // integer, or bigint where integer is too small
+        std::vector<std::string> types;
+        for (auto& c : b.view()->columns()) types.push_back(c.second);
+        EXPECT_EQ(types,
+                  (std::vector<std::string>{"bigint", "bigint", "integer", "integer", "integer",
+                                            "integer", "integer", "bigint", "integer", "text"}));
+    }
     EXPECT_EQ(store->insert(make({0, 0, 0, 0, 0, 0, 0}, "abcd")), kStoreTooLarge);
     EXPECT_EQ(store->update(make({0, 0, 0, 0, 0, 0, 0}, "abcd")), kStoreTooLarge);
     EXPECT_EQ(b.view()->rows("I1").size(), 2u);
@@ -429,8 +436,52 @@ void unsafeNamesAreStoredSafely(Bench& b) {
     EXPECT_EQ(b.view()->rows(evil).size(), 1u);
 }
 
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void lockedFileIsReportedBusy(Bench& b) {
+    auto s = b.open();
+    insertAll(*s, kFour);
+    auto other = b.view();
+    ASSERT_TRUE(other->holdLock());
+    EXPECT_EQ(s->insert(customer("E50", 1, 0, 0, "")), kStoreBusy); // after the timeout
+    EXPECT_NE(s->lastError().find("for too long"), std::string::npos) << s->lastError();
+    other->release();
+    EXPECT_EQ(s->insert(customer("E50", 1, 0, 0, "")), kStoreOk) << s->lastError();
+    EXPECT_EQ(codesForward(*s).size(), 5u);
+}
+
+// Garbage over the pages of the records: a message on open or on the first
+// read of a damaged page, never a crash.
+void damagedPagesAreReported(Bench& b) {
+    {
+        auto s = b.open();
+        for (int k = 0; k < 400; ++k)
+            insertAll(*s, {customer("K" + std::to_string(k), 1, k, 0, std::string(20, 'n'))});
+    }
+    std::string path = b.dir + "/" + b.table + ".DB";
+    std::string bytes = readBytes(path);
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t k = 4096; k < bytes.size(); k += 7) bytes[k] = static_cast<char>(k * 31);
+    writeBytes(path, bytes);
+    std::string error;
+    auto s = b.backend.open(b.dir, b.schema(), error);
+    if (!s) {
+        EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+        return;
+    }
+    StoreRow row;
+    int rc, steps = 0;
+    while ((rc = s->next(row)) == kStoreOk) ++steps;
+    EXPECT_EQ(rc, kStoreError) << steps << " records read";
+    EXPECT_NE(s->lastError().find("the database file is damaged"), std::string::npos)
+        << s->lastError();
 }
 
 void damagedFileIsRefused(Bench& b) {
@@ -481,7 +532,9 @@ const std::vector<Case>& cases() {
         {"AmendOfRecordChangedElsewhereIsRefused", amendOfRecordChangedElsewhereIsRefused},
         {"StepsFollowChangesOfOtherPrograms", stepsFollowChangesOfOtherPrograms},
         {"UnsafeNamesAreStoredSafely", unsafeNamesAreStoredSafely},
+        {"LockedFileIsReportedBusy", lockedFileIsReportedBusy},
         {"DamagedFileIsRefused", damagedFileIsRefused, true},
+        {"DamagedPagesAreReported", damagedPagesAreReported, true},
         {"DatabaseFileFoundWithoutRegardToCase", databaseFileFoundWithoutRegardToCase, true},
     };
     return all;

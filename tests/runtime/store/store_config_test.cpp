@@ -28,6 +28,10 @@ const ConfigCase kConfigCases[] = {
     {"UnclosedQuote", "dbname='app", false},
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ConfigCaseTest : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigCaseTest, AcceptsOnlyStoreChoices) {

@@ -90,12 +90,15 @@ public:
     virtual std::vector<std::vector<std::string>> rows(const std::string& orderBy) = 0;
     // True when the database reports itself sound.
     virtual bool sound() = 0;
+    // Takes the table's write lock (held until release) from another connection.
+    virtual bool holdLock() = 0;
+    virtual void release() = 0;
 };
 
 class SqliteView : public RawView {
 public:
     SqliteView(const std::string& file, const std::string& table) : table_(table) {
-        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     }
     ~SqliteView() override { sqlite3_close(db_); }
     std::vector<std::pair<std::string, std::string>> columns() override {
@@ -118,6 +121,10 @@ public:
         auto r = query("PRAGMA integrity_check", "");
         return r.size() == 1 && r[0][0] == "ok";
     }
+    bool holdLock() override {
+        return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    void release() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
 private:
     std::vector<std::vector<std::string>> query(const std::string& sql, const std::string& p) {
@@ -144,7 +151,10 @@ private:
 class PgView : public RawView {
 public:
     PgView(const std::string& conninfo, const std::string& table)
-        : conn_(PQconnectdb(conninfo.c_str())), table_(table) {}
+        : conn_(PQconnectdb(conninfo.c_str())), table_(table) {
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
+    }
     ~PgView() override { PQfinish(conn_); }
     std::vector<std::pair<std::string, std::string>> columns() override {
         std::vector<std::pair<std::string, std::string>> out;
@@ -174,6 +184,10 @@ public:
                      "");
     }
     bool sound() override { return PQstatus(conn_) == CONNECTION_OK; }
+    bool holdLock() override {
+        return exec("BEGIN") && exec("LOCK TABLE " + name(table_) + " IN EXCLUSIVE MODE");
+    }
+    void release() override { exec("ROLLBACK"); }
     // Runs a statement that returns no rows; true on success.
     bool exec(const std::string& sql) {
         PGresult* r = PQexec(conn_, sql.c_str());
