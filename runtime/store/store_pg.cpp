@@ -12,6 +12,7 @@ namespace {
 
 const char *const kRowColumn = "_zkt_row";
 const char *const kVersionColumn = "_zkt_version";
+constexpr size_t kNameBytes = 63; // the longest name the server keeps
 
 struct ConnCloser {
     void operator()(PGconn *c) const { PQfinish(c); }
@@ -282,7 +283,10 @@ struct PgOpener {
     }
     int query(const char *sql, const std::string &param, Rows &rows);
     std::string name(const std::string &n) const { return quoteName(conn, n); }
-    std::string indexName(const StoreIndex &x) const { return schema.table + "_" + x.name; }
+    // The server cuts names to 63 bytes; so do we, to find the index again.
+    std::string indexName(const StoreIndex &x) const {
+        return (schema.table + "_" + x.name).substr(0, kNameBytes);
+    }
 };
 
 int PgOpener::query(const char *sql, const std::string &param, Rows &rows) {
@@ -405,7 +409,9 @@ int matchIndexes(PgOpener &o) {
 
 int migrate(PgOpener &o) {
     for (const StoreField &f : o.schema.fields)
-        if (hiddenColumn(f.name)) return o.fail("a field may not be called " + f.name);
+        if (hiddenColumn(f.name) || f.name.size() > kNameBytes)
+            return o.fail("the field name " + f.name + " cannot be used on the server");
+    if (o.schema.table.size() > kNameBytes) return o.fail("the name is too long for the server");
     Rows lock, columns;
     if (o.query("SELECT pg_advisory_xact_lock(hashtext($1))", o.schema.table, lock)) return -1;
     if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;

@@ -327,6 +327,26 @@ void migrationAddsAndDropsIndexes(Bench& b) {
     EXPECT_EQ(s->find({StoreValue{0, "Carol"}}, row), kStoreOk);
 }
 
+void migrationKeepsNumberWhenSizeGrows(Bench& b) {
+    StoreSchema small = b.schema();
+    small.fields[2] = field("BAL", 'i', 2);
+    {
+        auto s = b.open(small);
+        insertAll(*s, {customer("A", 1, -32768, 0, "")});
+    }
+    StoreSchema big = b.schema();
+    big.fields[2] = field("BAL", 'u', 4);
+    auto s = b.open(big);
+    insertAll(*s, {customer("B", 1, 4294967295LL, 0, "")});
+    s->useIndex(0);
+    EXPECT_EQ(codesForward(*s), (std::vector<std::string>{"A", "B"}));
+    StoreRow row;
+    ASSERT_EQ(s->find({StoreValue{0, "B"}}, row), kStoreOk);
+    EXPECT_EQ(row[2].number, 4294967295LL);
+    ASSERT_EQ(s->prev(row), kStoreOk);
+    EXPECT_EQ(row[2].number, -32768); // kept as it was, though no longer in range
+}
+
 // The rows and columns, before and after a refused open, must be the same.
 void expectRefusalChangesNothing(Bench& b, const StoreSchema& wrong, const std::string& field) {
     {
@@ -527,6 +547,7 @@ const std::vector<Case>& cases() {
         {"ValuesThatDoNotFitAreRefused", valuesThatDoNotFitAreRefused},
         {"MigrationAddsField", migrationAddsField},
         {"MigrationAddsAndDropsIndexes", migrationAddsAndDropsIndexes},
+        {"MigrationKeepsNumberWhenSizeGrows", migrationKeepsNumberWhenSizeGrows},
         {"MigrationRefusesDroppedField", migrationRefusesDroppedField},
         {"MigrationRefusesChangedType", migrationRefusesChangedType},
         {"AmendOfRecordChangedElsewhereIsRefused", amendOfRecordChangedElsewhereIsRefused},
