@@ -260,7 +260,15 @@ int ZKfind(int file) {
         zkTell(file, why);
         return ZK_TOOLARGE;
     }
-    return finish(file, f->store->find(key, row));
+    int rc = f->store->find(key, row);
+    if (rc == ZK_NSR && !row.empty()) {
+        // Positioned on the next record: say so. With none at all the
+        // retrieve that follows tells.
+        std::string text = f->store->lastError();
+        zkTell(text.empty() ? file : -1,
+               text.empty() ? "no record with this key; the next one is shown" : text);
+    }
+    return finish(file, rc);
 }
 
 int ZKinsert(int file) {

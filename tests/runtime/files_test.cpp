@@ -100,7 +100,8 @@ TEST_F(FilesTest, AValueThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {
         CaptureStderr();
         EXPECT_EQ(ZKinsert(0), ZK_TOOLARGE) << c.name;
         std::string err = GetCapturedStderr();
-        EXPECT_EQ(err.rfind(std::string("data file CUST: ") + c.message, 0), 0u) << c.name << ": " << err;
+        EXPECT_EQ(err.rfind(std::string("data file CUST: ") + c.message, 0), 0u)
+            << c.name << ": " << err;
         EXPECT_EQ(ZKerr, ZK_TOOLARGE);
         EXPECT_TRUE(table().records.empty()) << c.name;
     }
@@ -134,13 +135,16 @@ TEST_F(FilesTest, FindByTheCurrentIndex) {
     EXPECT_STREQ(CUST.NAME, "TEN");
     ZKclearfbuf(0);
     CUST.CUSTNO = 11;
+    CaptureStderr();
     EXPECT_EQ(ZKfind(0), ZK_NSR); // only the next one
-    EXPECT_STREQ(CUST.NAME, "");  // find positions; retrieve reads
+    EXPECT_EQ(GetCapturedStderr(),
+              "data file CUST: no record with this key; the next one is shown\n");
+    EXPECT_STREQ(CUST.NAME, ""); // find positions; retrieve reads
     EXPECT_EQ(ZKretrieve(0), 0);
     EXPECT_EQ(CUST.CUSTNO, 30u);
     CUST.CUSTNO = 31;
-    EXPECT_EQ(ZKfind(0), ZK_NSR);
     CaptureStderr();
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
     EXPECT_EQ(ZKretrieve(0), ZK_NRS);
     EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record selected\n");
 }
@@ -268,7 +272,8 @@ using FilesDeathTest = FilesTest;
 TEST_F(FilesDeathTest, OpenStopsTheProgramWithAClearMessage) {
     ZKclose(0);
     ZKfile[0].path = const_cast<char*>("NOSUCH");
-    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "data file NOSUCH: cannot read the design NOSUCH.ZKD");
+    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1),
+                "data file NOSUCH: cannot read the design NOSUCH.ZKD");
     writeDesign(custDesign(), "BROKEN");
     ZKfile[0].path = const_cast<char*>("BROKEN");
     EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "BROKEN: not a database");

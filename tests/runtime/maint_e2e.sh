@@ -73,6 +73,14 @@ fi
 PATH="$bin:$PATH" zkmaint CUST >build.log 2>&1 || { fail "zkmaint CUST: $(cat build.log)"; exit 1; }
 [ -x CUST ] || { fail "no program CUST"; exit 1; }
 
+if [ -z "$conninfo" ]; then
+    ZKT_DATABASE=mysql://elsewhere ./CUST >out 2>err </dev/null
+    status=$?
+    [[ $status == 1 && $(cat err) == *ZKT_DATABASE* && ! -s out ]] ||
+        fail "unknown database: status $status, $(cat err)"
+    [ -e CUST.DB ] && fail "CUST.DB made for an unknown database"
+fi
+
 tm -f /dev/null new-session -d -s m -x 80 -y 25 \
     "env -i PATH=$bin:/usr/bin:/bin HOME=$work LANG=C.UTF-8 TERM=xterm-256color ZKT_DATABASE='$conninfo' PS1='$ ' bash --norc --noprofile"
 wait_for '^\$'
@@ -129,6 +137,8 @@ wait_for 'Customer name \[JONES'
 keys f
 wait_for 'Customer no \[0    \]'
 keys 60 Enter
+wait_for 'no record with this key; the next one is shown - press a key'
+keys Space
 wait_for 'Customer name \[SMITH'
 
 # --- Amend: the name, then PgDn -----------------------------------------------
