@@ -1,5 +1,4 @@
-// Benchmark of the record store: inserts, steps and finds through the store against the same work
-// done directly.
+// Benchmark of the record store: inserts, steps and finds, through the store and done directly.
 //
 //   store_bench DIR [CONNINFO]
 // runs 200,000 inserts, next over every record and 100,000 finds by random

@@ -3,8 +3,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
-#include <climits>
+#include <memory>
 
 namespace {
 
@@ -46,56 +47,57 @@ bool looksLikeKeywords(const std::string &text) {
     return k != std::string::npos && text[k] == '=';
 }
 
-bool parses(const std::string &conninfo) {
+struct OptionsFree {
+    void operator()(PQconninfoOption *o) const { PQconninfoFree(o); }
+};
+using Options = std::unique_ptr<PQconninfoOption, OptionsFree>;
+
+// The options of a connection string or URI; null when it does not parse.
+Options parseOptions(const std::string &conninfo) {
     char *message = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &message);
+    Options options(PQconninfoParse(conninfo.c_str(), &message));
     if (message) PQfreemem(message);
-    if (!options) return false;
-    PQconninfoFree(options);
-    return true;
+    return options;
 }
 
-// The URI without the password of its user part and without a password parameter.
-std::string uriWithoutPassword(const std::string &uri) {
+// The URI without the password of its user part (user:password@host).
+std::string withoutUserPassword(const std::string &uri) {
     size_t hostStart = uri.find("://") + 3;
     size_t authorityEnd = uri.find_first_of("/?", hostStart);
     if (authorityEnd == std::string::npos) authorityEnd = uri.size();
-    std::string out = uri;
     size_t at = uri.rfind('@', authorityEnd);
-    if (at != std::string::npos && at >= hostStart) {
-        size_t colon = uri.find(':', hostStart);
-        if (colon < at) out = uri.substr(0, colon) + uri.substr(at);
-    }
-    size_t query = out.find('?');
-    if (query == std::string::npos) return out;
-    std::string kept, rest = out.substr(query + 1);
-    size_t from = 0;
-    while (from <= rest.size()) {
-        size_t amp = rest.find('&', from);
-        if (amp == std::string::npos) amp = rest.size();
+    if (at == std::string::npos || at < hostStart) return uri;
+    size_t colon = uri.find(':', hostStart);
+    return colon < at ? uri.substr(0, colon) + uri.substr(at) : uri;
+}
+
+// The URI without a password parameter (?password=...).
+std::string withoutPasswordParameter(const std::string &uri) {
+    size_t query = uri.find('?');
+    if (query == std::string::npos) return uri;
+    std::string kept, rest = uri.substr(query + 1);
+    for (size_t from = 0; from <= rest.size();) {
+        size_t amp = std::min(rest.find('&', from), rest.size());
         std::string param = rest.substr(from, amp - from);
         if (!param.empty() && !startsWith(param, "password="))
             kept += (kept.empty() ? "" : "&") + param;
         from = amp + 1;
     }
-    return out.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+    return uri.substr(0, query) + (kept.empty() ? "" : "?" + kept);
 }
 
 // A key=value string rebuilt from its parsed options, without the password.
 std::string keywordsWithoutPassword(const std::string &conninfo) {
-    char *message = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &message);
-    if (message) PQfreemem(message);
+    Options options = parseOptions(conninfo);
     if (!options) return "(connection string not shown)";
     std::string out;
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
+    for (PQconninfoOption *o = options.get(); o->keyword; ++o) {
         if (!o->val || std::string(o->keyword) == "password") continue;
         std::string value;
         for (const char *c = o->val; *c; ++c)
             value += (*c == '\'' || *c == '\\') ? std::string("\\") + *c : std::string(1, *c);
         out += (out.empty() ? "" : " ") + std::string(o->keyword) + "='" + value + "'";
     }
-    PQconninfoFree(options);
     return out;
 }
 
@@ -179,7 +181,8 @@ std::string storeMessage(const StoreSchema &schema, const std::string &text) {
 }
 
 std::string storeHidePassword(const std::string &conninfo) {
-    return isUri(conninfo) ? uriWithoutPassword(conninfo) : keywordsWithoutPassword(conninfo);
+    if (isUri(conninfo)) return withoutPasswordParameter(withoutUserPassword(conninfo));
+    return keywordsWithoutPassword(conninfo);
 }
 
 int storeConfigure(const char *database, std::string &error) {
@@ -192,7 +195,7 @@ int storeConfigure(const char *database, std::string &error) {
                 "or a connection string of key=value pairs";
         return -1;
     }
-    if (!parses(value)) {
+    if (!parseOptions(value)) {
         error = "ZKT_DATABASE is not a valid PostgreSQL connection string";
         return -1;
     }

@@ -1,5 +1,4 @@
-// Record storage: the position and record semantics both stores share, over their look-ups and
-// writes.
+// Record storage: position and record semantics shared by both stores, over their look-ups.
 #include "runtime/store/store_impl.h"
 
 int StoreKeyed::fail(int code, const std::string &text) {

@@ -1,5 +1,4 @@
-// Record storage on a PostgreSQL server: one table per data file, a row id and a row version per
-// record.
+// Record storage on a PostgreSQL server: a table per data file, with row id and row version.
 #include "runtime/store/store_impl.h"
 
 #include <libpq-fe.h>
@@ -273,7 +272,8 @@ struct PgOpener {
     std::string &error;
 
     int fail(const std::string &text) {
-        error = storeMessage(schema, "table " + schema.table + " on " + shown + ": " + text);
+        error = "data file " + schema.dataName + " (table " + schema.table + " on " + shown +
+                "): " + text;
         return -1;
     }
     int exec(const std::string &sql) {

@@ -1,4 +1,4 @@
-// Record storage in SQLite: one database file beside each design, one table, one index per design
+// Record storage in SQLite: a database file beside each design, one table, an index per design
 // index.
 #include "runtime/store/store_impl.h"
 
@@ -256,8 +256,15 @@ struct Opener {
     std::string &error;
 
     int fail(const std::string &text) {
-        error = storeMessage(schema, fileName + ": " + text);
+        error = "data file " + schema.dataName + " (" + fileName + "): " + text;
         return -1;
+    }
+    int failDb() {
+        int code = sqlite3_errcode(db) & 0xFF;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            return fail("not a database, or damaged");
+        if (code == SQLITE_BUSY) return fail("locked by another program for too long");
+        return fail(sqlite3_errmsg(db));
     }
     // Runs a statement; a database that another program is setting up at the
     // same moment (which the busy handler does not always wait for) is
@@ -267,12 +274,7 @@ struct Opener {
         while ((rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
                waited < kBusyMillis)
             waited += sqlite3_sleep(10);
-        if (rc == SQLITE_OK) return 0;
-        int code = sqlite3_errcode(db) & 0xFF;
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
-            return fail("not a database, or damaged");
-        if (code == SQLITE_BUSY) return fail("locked by another program for too long");
-        return fail(sqlite3_errmsg(db));
+        return rc == SQLITE_OK ? 0 : failDb();
     }
     // Rows of a one-parameter query, each as its text columns.
     int query(const char *sql, const std::string &param,
@@ -282,7 +284,7 @@ struct Opener {
 int Opener::query(const char *sql, const std::string &param,
                   std::vector<std::vector<std::string>> &rows) {
     sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return exec(sql);
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return failDb();
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, param.c_str(), -1, SQLITE_TRANSIENT);
     int rc;
@@ -294,7 +296,7 @@ int Opener::query(const char *sql, const std::string &param,
         }
         rows.push_back(row);
     }
-    return rc == SQLITE_DONE ? 0 : fail(sqlite3_errmsg(db));
+    return rc == SQLITE_DONE ? 0 : failDb();
 }
 
 bool declaredText(const std::string &type) {

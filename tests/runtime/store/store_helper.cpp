@@ -1,5 +1,4 @@
-// Store tests: a program that works on a data file beside others, for the tests of several programs
-// at once.
+// Store tests: a program working on a data file beside others, for the several-program tests.
 //
 //   store_helper insert DIR TABLE FROM COUNT   inserts keys FROM.. until COUNT have succeeded,
 //                                              printing "ok KEY" after each success

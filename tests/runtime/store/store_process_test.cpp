@@ -1,5 +1,4 @@
-// Store reliability: several programs on one data file, a program killed while inserting, a full
-// disk.
+// Store reliability: programs side by side, a program killed while inserting, a full disk.
 #include "tests/runtime/store/store_children.h"
 #include "tests/runtime/store/store_testing.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,4 @@
-// Store on a server: a restart of the server in the middle of a run of inserts loses nothing
-// reported.
+// Store on a server: a server restart amid a run of inserts loses nothing that was reported.
 #include "tests/runtime/store/store_children.h"
 #include "tests/runtime/store/store_testing.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,4 @@
-// Store tests: the backends (SQLite, PostgreSQL) behind one face, test designs, and a look at the
-// raw data.
+// Store tests: both backends behind one face, test designs, and a look at the raw data.
 #pragma once
 
 #include "runtime/store/store.h"
