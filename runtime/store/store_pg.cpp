@@ -25,9 +25,17 @@ using Result = std::unique_ptr<PGresult, ResultClearer>;
 // Server notices ("already exists, skipping") would land on the program's screen.
 void ignoreNotice(void *, const char *) {}
 
+// A server or libpq message on one line, for the message row.
 std::string trimmed(const char *text) {
-    std::string out = text ? text : "";
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    std::string out;
+    for (const char *c = text ? text : ""; *c; ++c) {
+        bool space = *c == '\n' || *c == '\t' || *c == ' ';
+        if (!space)
+            out += *c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
@@ -85,7 +93,11 @@ struct PgLink {
 
 int PgLink::connect(std::string &why) {
     prepared.clear();
-    conn.reset(PQconnectdb(conninfo.c_str()));
+    // A server that does not answer is given up after a while, unless the
+    // connection string says how long to wait.
+    const char *keys[] = {"connect_timeout", "dbname", nullptr};
+    const char *values[] = {"15", conninfo.c_str(), nullptr};
+    conn.reset(PQconnectdbParams(keys, values, 1));
     if (!alive()) {
         why = "cannot connect to " + shown + ": " +
               (conn ? trimmed(PQerrorMessage(conn.get())) : std::string("out of memory"));
