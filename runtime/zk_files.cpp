@@ -139,10 +139,17 @@ template <typename Write> int writeFrom(int file, Write write) {
     return finish(file, write(*f->store, row));
 }
 
-int countTexts(char **texts) {
+// True when the program's record has the design's fields: as many, and each
+// number converted through its row of ZKTarray, each string in the record.
+bool recordMatches(const Design &d, char **texts) {
     int n = 0;
     while (texts && n < 256 && texts[n]) ++n;
-    return n;
+    if (n != d.fieldCount) return false;
+    for (int i = 0; i < n; ++i) {
+        bool converted = texts[i] == reinterpret_cast<char *>(ZKTarray[i]);
+        if (converted == (d.fields[i].type == 's')) return false;
+    }
+    return true;
 }
 
 StoreSchema schemaOf(const Design &d, const std::string &path, const std::string &name) {
@@ -165,7 +172,7 @@ std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &n
     auto design = std::make_unique<Design>();
     if (design->load(path, plLastComponent(path)) != 0)
         zkFatal("data file " + name + ": cannot read the design " + path + ".ZKD");
-    if (countTexts(cvt_to_array(file)) != design->fieldCount)
+    if (!recordMatches(*design, cvt_to_array(file)))
         zkFatal("data file " + name + ": the design " + path +
                 ".ZKD has changed since the program was built; build it again with zkc");
     return design;

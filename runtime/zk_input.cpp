@@ -189,7 +189,8 @@ void drawEdit(const Edit &e) {
     zkDrawValue(*e.row, e.text, false, kZkEditAttr);
     ZkPlace p = zkPlaceField(*e.row);
     int pos = e.pos < e.max ? e.pos : (e.max > 0 ? e.max - 1 : 0);
-    FScursor(static_cast<int16_t>(p.row), static_cast<int16_t>(p.col + pos));
+    int col = p.col + pos > 79 ? 79 : p.col + pos;
+    FScursor(static_cast<int16_t>(p.row), static_cast<int16_t>(col));
 }
 
 // Reads keys until the field is left with a value that is accepted.

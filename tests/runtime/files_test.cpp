@@ -284,6 +284,11 @@ TEST_F(FilesDeathTest, OpenStopsTheProgramWithAClearMessage) {
     ZKfile[0].path = const_cast<char*>("SHORT");
     EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1),
                 "data file SHORT: the design SHORT.ZKD has changed since the program was built");
+    d = custDesign();
+    d.fields[4].type = 's'; // AGE: a number in the program
+    writeDesign(d, "RETYPED");
+    ZKfile[0].path = const_cast<char*>("RETYPED");
+    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "RETYPED.ZKD has changed since");
 }
 
 TEST_F(FilesDeathTest, AnUnknownDatabaseStopsAtInit) {

@@ -3,7 +3,8 @@
 # every field type, in a real terminal under tmux: inserts typed with hot keys,
 # Enter and PgDn, Esc in the middle of an insert, Next and Prev, Find, Amend, a
 # value out of range, an amend of a record another program changed, Delete
-# answered no and yes, Exit, and the records after a restart. The table is
+# answered no and yes, Exit, the records after a restart, and a report program
+# that prints to the terminal without taking it over. The table is
 # checked with the sqlite3 shell, or with psql when a connection string is given
 # (then ZKT_DATABASE points the program at that server).
 #
@@ -13,6 +14,7 @@ bin=$(realpath "${1:?usage: maint_e2e.sh BIN-DIR EXAMPLE-DIR [CONNINFO-FILE]}")
 examples=$(realpath "${2:?usage: maint_e2e.sh BIN-DIR EXAMPLE-DIR [CONNINFO-FILE]}")
 conninfo=""
 [ -n "${3:-}" ] && conninfo=$(cat "$3")
+here=$(cd "$(dirname "$0")" && pwd)
 sock=maint-$$-$RANDOM
 work=$(mktemp -d)
 failures=0
@@ -199,6 +201,17 @@ wait_for 'Customer name \[OTHER'
 keys Escape
 wait_for '^status=0'
 wait_table "$other"
+
+# --- A program that only prints writes to the terminal like any C program -----
+cp "$here/../../examples/cust/CUSTAPP.ZKT" "$here/../../examples/cust/report.zki" .
+PATH="$bin:$PATH" zkc CUSTAPP >>build.log 2>&1 || fail "zkc CUSTAPP: $(cat build.log)"
+keys clear Enter
+keys "zkr CUSTAPP -r; echo status=\$?" Enter
+wait_for '^status='
+out=$(screen)
+grep -qE '^  101  OTHER +1250$' <<<"$out" || fail "report line: $out"
+grep -qE '^1 customers$' <<<"$out" || fail "report count: $out"
+grep -q '^status=0' <<<"$out" || fail "report status: $out"
 
 if ((failures)); then
     echo "$failures check(s) failed"
