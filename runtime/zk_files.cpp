@@ -48,8 +48,9 @@ int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::
     char *end = nullptr;
     long long n = text ? std::strtoll(text, &end, 10) : 0;
     bool number = text && end != text && *end == 0;
+    long long day = 0;
     std::string ignored;
-    bool date = !kind.isDate || n == 0 || zkParseDate(zkDateText(n), n, ignored) == 0;
+    bool date = !kind.isDate || n == 0 || zkParseDate(zkDateText(n), day, ignored) == 0;
     if (!number || n < zkMinimum(kind) || n > zkMaximum(kind) || !date) {
         why = std::string(field.name) + ": the value " + (number ? std::string(text) + " " : "") +
               "does not fit the field";
