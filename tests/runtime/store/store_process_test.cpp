@@ -97,13 +97,13 @@ TEST_F(SqliteFaults, KilledWhileInsertingKeepsEveryReportedInsert) {
         Child c = startHelper(
             {"insert", dir(), "KILLED", std::to_string(round * 1000000), "1000000"}, "");
         std::string line;
-        int wanted = 20 + static_cast<int>(random() % 400), seen = 0;
-        while (seen < wanted && c.line(line)) ++seen;
-        ASSERT_EQ(seen, wanted) << "the helper stopped early";
+        std::vector<std::string> lines;
+        size_t wanted = 20 + random() % 400;
+        while (lines.size() < wanted && c.line(line)) lines.push_back(line);
+        ASSERT_EQ(lines.size(), wanted) << "the helper stopped early";
         kill(c.pid, SIGKILL);
-        std::vector<std::string> lines = c.rest(); // reported before it died
+        for (const std::string& l : c.rest()) lines.push_back(l); // reported before it died
         for (long long k : reportedKeys(lines)) reported.insert(k);
-        reported.insert(round * 1000000LL + seen - 1);
         EXPECT_EQ(c.wait(), -1);
         SqliteView view(dir() + "/KILLED.DB", "KILLED");
         ASSERT_TRUE(view.sound()) << "round " << round;
@@ -119,6 +119,10 @@ TEST_F(SqliteFaults, FullDiskIsReportedAndKeepsEarlierRecords) {
     ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
     if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=400k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount{disk};
     StoreSchema schema = counters("FULL");
     schema.fields[1].size = 200;
     long long inserted = 0;
@@ -135,7 +139,6 @@ TEST_F(SqliteFaults, FullDiskIsReportedAndKeepsEarlierRecords) {
     std::set<long long> stored;
     for (auto& r : SqliteView(disk + "/FULL.DB", "FULL").rows("KEYNUM"))
         stored.insert(std::atoll(r[0].c_str()));
-    umount(disk.c_str());
     EXPECT_EQ(rc, kStoreFull) << message;
     EXPECT_NE(message.find("data file FULL: the disk is full"), std::string::npos) << message;
     EXPECT_GT(inserted, 10);
