@@ -112,18 +112,16 @@ keys 77 Enter x
 wait_for 'Customer name \[X '
 keys Escape
 wait_for 'Customer name \[ {30}\]'
+
 # --- Next and Prev, in key order; Next at the end shows the last again --------
 keys n
 wait_for 'Customer name \[JONES'
 keys n
 wait_for 'Customer name \[SMITH'
-keys n
-sleep 0.2
-keys p
+# Keys are read in order: no wait is needed where the screen does not change.
+keys n p
 wait_for 'Customer name \[JONES'
-keys p
-sleep 0.2
-keys n
+keys p n
 wait_for 'Customer name \[SMITH'
 wait_table "$jones"$'\n'"$smith"
 
