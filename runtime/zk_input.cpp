@@ -44,9 +44,17 @@ Edit startEdit(ZKdisp_struct &row) {
     return e;
 }
 
+// Letters of code page 437 beyond ASCII that have both cases: lower, upper.
+const unsigned char kCasePairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                       {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+
 int forceCase(int ch, int special) {
     if (special == 'u' && ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
     if (special == 'l' && ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
+    for (const auto &pair : kCasePairs) {
+        if (special == 'u' && ch == pair[0]) return pair[1];
+        if (special == 'l' && ch == pair[1]) return pair[0];
+    }
     return ch;
 }
 

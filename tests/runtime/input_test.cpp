@@ -48,6 +48,8 @@ std::vector<InputCase> inputCases() {
          [] { return CUST.CUSTNO == 5; }, 0, ""},
         {"upper case forced", none, CUST.NAME, keys("ab c\r"), 0, 0,
          [] { return std::strcmp(CUST.NAME, "AB C") == 0; }, 0, ""},
+        {"case of code-page letters", none, CUST.NAME, keys("m\x81ller \x82\x94\r"), 0, 0,
+         [] { return std::strcmp(CUST.NAME, "M\x9aLLER \x90\x99") == 0; }, 0, ""},
         {"only the allowed characters", none, CUST.CODE, keys("abxz1\r"), 0, 0,
          [] { return std::strcmp(CUST.CODE, "AB1") == 0; }, 0, ""},
         {"decimal places", none, &CUST.BALANCE, keys("12.5\r"), 0, 0,

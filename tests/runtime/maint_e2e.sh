@@ -141,7 +141,14 @@ wait_for 'no record with this key; the next one is shown - press a key'
 keys Space
 wait_for 'Customer name \[SMITH'
 
-# --- Amend: the name, then PgDn -----------------------------------------------
+# --- Amend: Up, Down, Tab and Shift-Tab between fields, a letter of the code
+# page typed as UTF-8 and forced to upper case, then PgDn ----------------------
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter smythe Up
+wait_for 'Customer no \[101  \]'
+keys Enter 'müller' Down Up BTab Tab Tab PageDown
+wait_table "$jones"$'\n'"${smith/SMITH/MÜLLER}"
 keys a
 wait_for 'Customer no \[101  \]'
 keys Enter smythe PageDown
