@@ -17,12 +17,6 @@ bool showsTitle(const char *title) {
     return title && *title && std::strcmp(title, " ") != 0;
 }
 
-void drawBoxRow(const ZKdisp_struct &row, int r, int col, uint8_t attr) {
-    const char *box = row.boxchars ? row.boxchars : "";
-    if (box[0]) zkPrintClipped(std::string(1, box[0]), attr, r, col - 1);
-    if (box[0] && box[1]) zkPrintClipped(std::string(1, box[1]), attr, r, col + row.width);
-}
-
 } // namespace
 
 void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col) {
@@ -38,14 +32,14 @@ void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col) {
     if (!shown.empty()) FSprint(shown.c_str(), attr, static_cast<int16_t>(row), col);
 }
 
-ZkPlace zkPlaceField(const ZKdisp_struct &row) {
-    int k = titleLength(row.title);
-    ZkPlace p{row.row, row.col, row.row, 0, 1};
-    if (row.scroll <= 0) {
+ZkPlace zkPlaceField(int row, int col, int width, const char *title, int scroll) {
+    int k = titleLength(title);
+    ZkPlace p{row, col, row, 0, 1};
+    if (scroll <= 0) {
         p.titleCol = p.col - k - 2;
     } else {
-        p.titleCol = p.col + row.width / 2 - k / 2;
-        p.rows = row.scroll > 23 ? 23 : row.scroll;
+        p.titleCol = p.col + width / 2 - k / 2;
+        p.rows = scroll > 23 ? 23 : scroll;
         if (p.row < 2) p.row = 2;
         if (p.row + p.rows > 25) p.row = 25 - p.rows;
         p.titleRow = p.row - 1;
@@ -57,14 +51,22 @@ ZkPlace zkPlaceField(const ZKdisp_struct &row) {
     return p;
 }
 
-void zkDrawField(const ZKdisp_struct &row, uint8_t attr) {
-    ZkPlace p = zkPlaceField(row);
-    if (showsTitle(row.title)) zkPrintClipped(row.title, attr, p.titleRow, p.titleCol);
-    for (int r = p.row; r < p.row + p.rows; ++r) drawBoxRow(row, r, p.col, attr);
+void zkDrawField(const ZkPlace &p, int width, const char *title, const char *boxchars,
+                 uint8_t attr) {
+    if (showsTitle(title)) zkPrintClipped(title, attr, p.titleRow, p.titleCol);
+    const char *box = boxchars ? boxchars : "";
+    for (int r = p.row; r < p.row + p.rows; ++r) {
+        if (box[0]) zkPrintClipped(std::string(1, box[0]), attr, r, p.col - 1);
+        if (box[0] && box[1]) zkPrintClipped(std::string(1, box[1]), attr, r, p.col + width);
+    }
+}
+
+ZkPlace zkPlaceRow(const ZKdisp_struct &row) {
+    return zkPlaceField(row.row, row.col, row.width, row.title, row.scroll);
 }
 
 void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr) {
-    ZkPlace p = zkPlaceField(row);
+    ZkPlace p = zkPlaceRow(row);
     int width = row.width > 0 ? row.width : 0;
     std::string shown = text;
     if (static_cast<int>(shown.size()) > width)
@@ -98,7 +100,9 @@ void ZKpntscr(void) {
     FSscroll(1, 0, 24, 79, 0);
     int count;
     ZKdisp_struct *rows = zkScreenRows(count);
-    for (int i = 0; i < count; ++i) zkDrawField(rows[i], kZkTitleAttr);
+    for (int i = 0; i < count; ++i)
+        zkDrawField(zkPlaceRow(rows[i]), rows[i].width, rows[i].title, rows[i].boxchars,
+                    kZkTitleAttr);
 }
 
 void ZKtitle(char *text, int attr) {
