@@ -73,7 +73,7 @@ int rowFromRecord(int file, StoreRow &row, std::string &why) {
 // The index that ZKcurridx names, or -1 (insertion order).
 int currentIndex(int file) {
     const Design &d = *zk().files[file].design;
-    for (int i = 0; i < d.indexCount; ++i)
+    for (int i = 0; i < d.indexCount && ZKcurridx[file]; ++i)
         if (std::strcmp(d.indexes[i].name, ZKcurridx[file]) == 0) return i;
     return -1;
 }

@@ -126,6 +126,7 @@ void ZKdisplayall(void) {
 }
 
 int ZKbarmenu(int row, int col, int gap, char **items) {
+    if (!items) return -1;
     zkDisplay();
     if (row >= 0 && row <= 24) FSscroll(row, 0, row, 79, 0);
     return FSbarmenu(row, col, gap, items, kZkMenuAttr, kZkMenuSelAttr, kZkMenuHotAttr);
