@@ -269,7 +269,7 @@ struct Keys {
     }
 };
 
-// Runs the three phases on both sides; memory of the process after a tenth
+// Runs the three phases on both sides; memory of the process after half
 // of the inserts and at the end.
 void runBoth(Side& store, Side& direct, Figures& s, Figures& d, long& rssEarly, long& rssEnd) {
     static const Keys keys;
@@ -280,7 +280,7 @@ void runBoth(Side& store, Side& direct, Figures& s, Figures& d, long& rssEarly, 
             figures[k]->insert += timed([&] {
                 for (size_t i = from; i < from + kChunk; ++i) sides[k]->insert(keys.inserts[i]);
             });
-        if (from == kRecords / 10) rssEarly = residentKib();
+        if (from == kRecords / 2) rssEarly = residentKib();
     }
     bool more[2] = {true, true};
     for (int k = 0; k < 2; ++k) sides[k]->rewind();
@@ -311,7 +311,7 @@ void report(const char* name, const Figures& s, const Figures& d, double goal, l
         std::printf("%-8s steps: store %ld, direct %ld of %d records\n", name, s.steps, d.steps,
                     kRecords);
     std::printf("%-8s memory resident after %d inserts %ld KiB, at the end %ld KiB\n", name,
-                kRecords / 10, early, end);
+                kRecords / 2, early, end);
 }
 
 } // namespace
