@@ -269,9 +269,9 @@ int ZKfind(int file) {
         return ZK_TOOLARGE;
     }
     int rc = f->store->find(key, row);
-    if (rc == ZK_NSR && !row.empty()) {
-        // Positioned on the next record: say so. With none at all the
-        // retrieve that follows tells.
+    if (rc == ZK_NSR && !row.empty() && zk().displayUp) {
+        // Positioned on the next record: the user is told (a batch program
+        // has the result). With none at all the retrieve that follows tells.
         std::string text = f->store->lastError();
         zkTell(text.empty() ? file : -1,
                text.empty() ? "no record with this key; the next one is shown" : text);

@@ -136,9 +136,8 @@ TEST_F(FilesTest, FindByTheCurrentIndex) {
     ZKclearfbuf(0);
     CUST.CUSTNO = 11;
     CaptureStderr();
-    EXPECT_EQ(ZKfind(0), ZK_NSR); // only the next one
-    EXPECT_EQ(GetCapturedStderr(),
-              "data file CUST: no record with this key; the next one is shown\n");
+    EXPECT_EQ(ZKfind(0), ZK_NSR); // only the next one: no failure for a batch program
+    EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_STREQ(CUST.NAME, ""); // find positions; retrieve reads
     EXPECT_EQ(ZKretrieve(0), 0);
     EXPECT_EQ(CUST.CUSTNO, 30u);
@@ -147,6 +146,19 @@ TEST_F(FilesTest, FindByTheCurrentIndex) {
     EXPECT_EQ(ZKfind(0), ZK_NSR);
     EXPECT_EQ(ZKretrieve(0), ZK_NRS);
     EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record selected\n");
+}
+
+TEST_F(FilesTest, FindTellsTheUserWhenItShowsTheNextRecord) {
+    insert(30, "THIRTY");
+    ZKpntscr();
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 11;
+    con.pushText(" ");
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_TRUE(con.saw("data file CUST: no record with this key; the next one is shown - press"));
+    CUST.CUSTNO = 31; // none at all: nothing said here, ZKretrieve tells
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_EQ(con.keysLeft(), 0u);
 }
 
 TEST_F(FilesTest, ASecondIndexOrdersByItsFields) {
