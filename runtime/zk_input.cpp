@@ -181,7 +181,8 @@ Saved save(const ZKdisp_struct &row) {
         s.number = zkLoadNumber(row);
     else {
         const char *text = static_cast<const char *>(row.varptr);
-        s.bytes.assign(text, text + zkStringCapacity(row) + 1);
+        s.bytes.assign(text, text + strnlen(text, zkStringCapacity(row)));
+        s.bytes.push_back(0);
     }
     return s;
 }
@@ -208,10 +209,8 @@ Leave edit(Edit &e, bool &messageShown) {
         Leave leave = readKey(e);
         if (messageShown) zkClearMessage();
         messageShown = false;
-        if (leave == Leave::Stay || leave == Leave::Escape) {
-            if (leave == Leave::Escape) return leave;
-            continue;
-        }
+        if (leave == Leave::Escape) return leave;
+        if (leave == Leave::Stay) continue;
         if (accept(e)) return leave;
         messageShown = true;
     }
