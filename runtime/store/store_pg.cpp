@@ -39,6 +39,12 @@ std::string trimmed(const char *text) {
     return out;
 }
 
+// The server's own message on a result, or libpq's when the server sent none.
+std::string resultText(PGconn *conn, PGresult *r) {
+    const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    return trimmed(primary ? primary : PQerrorMessage(conn));
+}
+
 // An identifier quoted by libpq; empty when it cannot be quoted.
 std::string quoteName(PGconn *conn, const std::string &name) {
     char *q = PQescapeIdentifier(conn, name.c_str(), name.size());
@@ -141,12 +147,11 @@ int PgStore::failResult(PGresult *r) {
         return fail(kStoreLost, "the connection to " + link_.shown +
                                     " was lost; the next operation connects again");
     std::string state = trimmed(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-    std::string text = trimmed(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
     if (state == "53100") return fail(kStoreFull, "the server's disk is full");
     if (state == "55P03" || state == "40P01" || state == "57014")
         return fail(kStoreBusy, "locked by another user for too long");
     if (state == "22003") return fail(kStoreTooLarge, "a value does not fit its field");
-    return fail(kStoreError, "the server says: " + text);
+    return fail(kStoreError, "the server says: " + resultText(link_.conn.get(), r));
 }
 
 // Runs a prepared statement, preparing it on first use on this connection;
@@ -288,10 +293,10 @@ struct PgOpener {
                 "): " + text;
         return -1;
     }
+    int failResult(PGresult *r) { return fail(resultText(conn, r)); }
     int exec(const std::string &sql) {
         Result r(PQexec(conn, sql.c_str()));
-        if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return 0;
-        return fail(trimmed(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)));
+        return PQresultStatus(r.get()) == PGRES_COMMAND_OK ? 0 : failResult(r.get());
     }
     int query(const char *sql, const std::string &param, Rows &rows);
     std::string name(const std::string &n) const { return quoteName(conn, n); }
@@ -304,8 +309,7 @@ struct PgOpener {
 int PgOpener::query(const char *sql, const std::string &param, Rows &rows) {
     const char *values[1] = {param.c_str()};
     Result r(PQexecParams(conn, sql, 1, nullptr, values, nullptr, nullptr, 0));
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-        return fail(trimmed(PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY)));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return failResult(r.get());
     for (int k = 0; k < PQntuples(r.get()); ++k) {
         std::vector<std::string> row;
         for (int c = 0; c < PQnfields(r.get()); ++c) row.push_back(PQgetvalue(r.get(), k, c));
