@@ -1,4 +1,4 @@
-// zkt: the driver behind zkc, zkr and zkn; translates sources with zkcomp and compiles the C.
+// zkt: the driver behind zkc, zkr and zkn; translates sources, builds programs, runs them.
 #include "launcher/launcher.h"
 #include "platform/platform.h"
 
@@ -27,15 +27,26 @@ std::string findCompiler() {
     return plFindOnPath({"zkcomp"}, false);
 }
 
-// The folder holding zkt.h: the installed one (../include beside bin), else the source tree's.
-std::string headerDir() {
+// A folder beside the driver's own (../NAME), when it holds `file`.
+std::string besideDriver(const std::string& folder, const std::string& file) {
     std::string self = plSelfDir();
     size_t slash = self.rfind('/');
-    if (slash != std::string::npos) {
-        std::string installed = self.substr(0, slash) + "/include";
-        if (plFileExists(installed + "/zkt.h")) return installed;
-    }
-    return ZKT_HEADER_DIR;
+    if (slash == std::string::npos) return "";
+    std::string dir = self.substr(0, slash) + "/" + folder;
+    return plFileExists(dir + "/" + file) ? dir : "";
+}
+
+// The folder holding zkt.h: the installed one (../include beside bin), else the source tree's.
+std::string headerDir() {
+    std::string installed = besideDriver("include", "zkt.h");
+    return installed.empty() ? ZKT_HEADER_DIR : installed;
+}
+
+// The folder holding libzkt: ../lib beside bin (installed or in the build tree), else the build's.
+std::string libraryDir() {
+    std::string beside = besideDriver("lib", "libzkt.so");
+    if (!beside.empty()) return beside;
+    return plFileExists(std::string(ZKT_LIB_DIR) + "/libzkt.so") ? ZKT_LIB_DIR : "";
 }
 
 std::vector<std::string> words(const std::string& text) {
@@ -61,18 +72,55 @@ int translate(const std::string& zkcomp, const std::string& name) {
     return plRunWait(zkcomp, {"zkcomp", name});
 }
 
-// Compiles the C that zkcomp made from `name` into an object file beside it.
-int compileC(const std::string& name) {
-    std::string cFile = plHostPath(stripExtension(name) + ".C");
-    std::string object = cFile.substr(0, cFile.size() - 2) + ".o";
+// The program of the C compiler (found on PATH unless it is a path), then the words of its
+// command; the word alone when the program cannot be found.
+std::vector<std::string> compilerWords() {
     std::vector<std::string> args = compilerCommand();
+    if (args[0].find('/') == std::string::npos) {
+        std::string program = plFindOnPath({args[0]}, false);
+        if (program.empty()) return {args[0]};
+        args.insert(args.begin(), program);
+    } else {
+        args.insert(args.begin(), args[0]);
+    }
+    return args; // program, then argument 0 and the rest
+}
+
+int runCompiler(std::vector<std::string> args, const std::vector<std::string>& flags) {
     std::string program = args[0];
-    if (program.find('/') == std::string::npos) program = plFindOnPath({program}, false);
-    if (program.empty()) return complain("cannot find the C compiler " + args[0], 255);
-    std::vector<std::string> flags = {"-std=gnu89", "-I", headerDir(), "-c", "-o",
-                                      object,       "-x", "c",         cFile};
+    args.erase(args.begin());
     args.insert(args.end(), flags.begin(), flags.end());
     return plRunWait(program, args);
+}
+
+// Compiles the C that zkcomp made from `name` into an object file beside it,
+// then links that with libzkt into the program beside it.
+int compileC(const std::string& name) {
+    std::string cFile = plHostPath(stripExtension(name) + ".C");
+    std::string program = cFile.substr(0, cFile.size() - 2);
+    std::string object = program + ".o";
+    std::vector<std::string> cc = compilerWords();
+    if (cc.size() < 2) return complain("cannot find the C compiler " + cc[0], 255);
+    int status =
+        runCompiler(cc, {"-std=gnu89", "-I", headerDir(), "-c", "-o", object, "-x", "c", cFile});
+    if (status != 0) return status;
+    std::string lib = libraryDir();
+    if (lib.empty()) return complain("cannot find the ZKT run-time library libzkt", 255);
+    std::vector<std::string> link = {"-o",   program, object, "-L", lib, "-Wl,-rpath," + lib,
+                                     "-lzkt"};
+    for (const std::string& flag : words(ZKT_PROGRAM_LINK_FLAGS)) link.push_back(flag);
+    return runCompiler(cc, link);
+}
+
+// Mode r: runs the program NAME of the current directory (or the path given), never one on PATH.
+int run(const std::vector<std::string>& args) {
+    if (args.empty()) return complain("name the program, for example: zkr CUST");
+    const std::string& name = args[0];
+    std::string path = plHostPath(name.find('/') == std::string::npos ? "./" + name : name);
+    if (!plIsProgram(path))
+        return complain("no program " + name + " here; build it with zkc " + name);
+    plExecReplace(path, args);
+    return complain("cannot start " + path, 255);
 }
 
 // Modes c and n: every name in turn, stopping at the first failure with its status.
@@ -97,8 +145,6 @@ int main(int argc, char** argv) {
     switch (argv[1][0]) {
     case 'c': return build(names, true);
     case 'n': return build(names, false);
-    default:
-        return complain("no program has been built: linking a program needs the ZKT run-time "
-                        "library, which is not part of this release; zkc makes the object file");
+    default: return run(names);
     }
 }

@@ -21,6 +21,7 @@ void ZKpntscr(void);
 void ZKtitle(char *text, int attr);
 void ZKdisplayall(void);
 int ZKbarmenu(int row, int col, int gap, char **items);
+int ZKusescr(int screen); /* selects the screen the others draw; 0 or -1 */
 
 /* One row of a screen's display table, initialised in this order. */
 struct ZKdisp_struct {
@@ -57,6 +58,15 @@ extern char *ZKcurridx[ZK_MAXFILES];
 #define ZK_PGDN 81
 #define ZK_NRS (-2) /* no record selected */
 #define ZK_NSR (-3) /* no such record */
+#define ZK_ERROR (-1)    /* any other failure */
+#define ZK_CHANGED (-4)  /* changed or deleted by another program since it was read */
+#define ZK_BUSY (-5)     /* locked beyond the busy timeout */
+#define ZK_FULL (-6)     /* disk full */
+#define ZK_TOOLARGE (-7) /* a value does not fit its field */
+#define ZK_LOST (-8)     /* connection to the database lost */
+#define ZK_NOTOPEN (-9)  /* the data file is not open */
+#define ZK_KEPT (-10)    /* ZKdelete answered No: nothing deleted */
+#define ZK_NOFIELD (-11) /* ZKinput: the field is not on the current screen */
 extern int ZKerr;
 
 /* Input. A string field is passed as its array, any other by address. */

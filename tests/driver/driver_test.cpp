@@ -56,11 +56,33 @@ TEST_F(DriverTest, RefusesAnythingButAModeArgument) {
     }
 }
 
-TEST_F(DriverTest, RunModeSaysNoProgramHasBeenBuilt) {
-    RunResult run = drive(mode('r') + " CUST");
+TEST_F(DriverTest, RunModeNamesTheMissingProgram) {
+    // A program of that name on PATH is never run.
+    writeScript(tools.str("CUST"), "echo from PATH; exit 3");
+    const std::string cases[] = {"CUST", "sub/CUST"};
+    for (const std::string& name : cases) {
+        RunResult run = drive(mode('r') + " " + name, "PATH=" + quote(tools.str()) + ":$PATH");
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.err, "zkt: no program " + name + " here; build it with zkc " + name + "\n");
+        EXPECT_EQ(run.out, "") << name;
+    }
+    RunResult run = drive(mode('r'));
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("no program has been built"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "zkt: name the program, for example: zkr CUST\n");
     EXPECT_TRUE(fs::is_empty(work.path));
+}
+
+TEST_F(DriverTest, RunModeRunsTheProgramHereWithItsArgumentsAndStatus) {
+    writeScript(work.str("CUST"), "printf '[%s]' \"$0\" \"$@\"; exit 7");
+    writeScript(work.str("sub/PROG"), "printf 'sub:%s' \"$1\"; exit 0");
+    RunResult run = drive(mode('r') + " CUST -r 'two words'");
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.out, "[./CUST][-r][two words]");
+    run = drive(mode('r') + " cust"); // DOS names: case does not matter
+    EXPECT_EQ(run.status, 7);
+    run = drive(mode('r') + " sub/prog x");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "sub:x");
 }
 
 TEST_F(DriverTest, TranslateAndCompileNeedNames) {
@@ -80,8 +102,8 @@ TEST_F(DriverTest, TranslateModeRunsOnlyZkcomp) {
     EXPECT_FALSE(fs::exists(work.str("cc.args")));
 }
 
-TEST_F(DriverTest, CompileModeMakesAnObjectFileBesideTheC) {
-    writeText(work.str("HELLO.ZKT"), kHello);
+TEST_F(DriverTest, CompileModeLinksTheProgramBesideTheC) {
+    writeText(work.str("HELLO.ZKT"), "main()\n{\n\tprintf(\"hello\\n\");\n\treturn 4;\n}\n");
     writeText(work.str("sub/TWO.ZKT"), kHello);
     RunResult run = drive(mode('c') + " HELLO sub/two.zkt");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -89,6 +111,23 @@ TEST_F(DriverTest, CompileModeMakesAnObjectFileBesideTheC) {
                                                           "ELF");
     EXPECT_EQ(readText(work.str("sub/TWO.o")).substr(0, 4), "\x7f"
                                                             "ELF");
+    EXPECT_TRUE(plIsProgram(work.str("sub/TWO")));
+    run = drive(mode('r') + " HELLO");
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(run.out, "hello\n");
+}
+
+TEST_F(DriverTest, ALinkFailurePassesItsMessageAndStatus) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    // Compiles with the real compiler, fails when asked to link with libzkt.
+    std::string cc = tools.str("cc-link-fails");
+    writeScript(cc,
+                "case \"$*\" in *-lzkt*) echo 'ld: no room' >&2; exit 6;; esac\nexec cc \"$@\"");
+    RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(cc));
+    EXPECT_EQ(run.status, 6);
+    EXPECT_EQ(run.err, "ld: no room\n");
+    EXPECT_TRUE(fs::exists(work.str("HELLO.o")));
+    EXPECT_FALSE(fs::exists(work.str("HELLO")));
 }
 
 TEST_F(DriverTest, CompileModeUsesTheWordsOfCcAndReturnsItsStatus) {

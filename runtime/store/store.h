@@ -1,0 +1,102 @@
+// Record storage of the run-time library: one open data file behind one small interface.
+//
+// Nothing above this interface knows SQL. A store holds the records of one
+// data file in key order of its current index; it keeps a position (before
+// the first record, on a record, or after the last) and steps from the
+// current record's key, so that steps stay right when another program
+// changes the file in between.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Results. 0 is success; the others match the ZK_ codes of zkt.h where one exists.
+constexpr int kStoreOk = 0;
+constexpr int kStoreNoRecordSelected = -2; // ZK_NRS
+constexpr int kStoreNoSuchRecord = -3;     // ZK_NSR
+constexpr int kStoreChanged = -4;          // amended or deleted by another program since read
+constexpr int kStoreBusy = -5;             // locked beyond the busy timeout
+constexpr int kStoreFull = -6;             // disk full
+constexpr int kStoreTooLarge = -7;         // a value does not fit its field
+constexpr int kStoreLost = -8;             // connection lost; the next operation reconnects
+constexpr int kStoreError = -1;            // anything else; see lastError()
+
+// One field of the data file: design name, type 'i', 'u', 'd' or 's', size
+// in bytes (i/u: 1, 2 or 4; d: 4) or characters (s).
+struct StoreField {
+    std::string name;
+    char type = 'i';
+    int size = 2;
+};
+
+// One index: its name and the 0-based positions of its fields in key order.
+struct StoreIndex {
+    std::string name;
+    std::vector<int> fields;
+};
+
+// What a data file looks like, as the design describes it.
+struct StoreSchema {
+    std::string table;    // the design's last path component, upper case
+    std::string dataName; // the data file's name, for messages
+    std::vector<StoreField> fields;
+    std::vector<StoreIndex> indexes;
+};
+
+// One field's value: `number` for i, u and d (dates as YYYYMMDD, decimal
+// places as the scaled integer), `text` (UTF-8) for s.
+struct StoreValue {
+    long long number = 0;
+    std::string text;
+    bool operator==(const StoreValue &o) const { return number == o.number && text == o.text; }
+};
+using StoreRow = std::vector<StoreValue>; // one value per field, in design order
+
+class Store {
+public:
+    virtual ~Store() = default;
+    // Selects the order: an index position of the schema, or -1 for
+    // insertion order. The position goes before the first record.
+    virtual int useIndex(int index) = 0;
+    // Before the first record.
+    virtual int rewind() = 0;
+    // To the next / previous record in the current order, read into `row`.
+    // Past the end (before the start) the position goes after the last
+    // (before the first) record, `row` is unchanged, kStoreNoSuchRecord.
+    virtual int next(StoreRow &row) = 0;
+    virtual int prev(StoreRow &row) = 0;
+    // `key` holds the current index's field values in key order. Positions on
+    // the first record whose key is >= key and reads it: kStoreOk when equal,
+    // kStoreNoSuchRecord when only greater (row read) or when there is none
+    // (position after the last, row unchanged).
+    virtual int find(const StoreRow &key, StoreRow &row) = 0;
+    // The record at the position; kStoreNoRecordSelected when on none. The
+    // record is read again, so that it shows what another program wrote
+    // since; kStoreChanged when another program deleted it (the position
+    // then stays between its neighbours).
+    virtual int current(StoreRow &row) = 0;
+    // Inserts a record; it becomes the current record.
+    virtual int insert(const StoreRow &row) = 0;
+    // Rewrites the current record; kStoreNoRecordSelected without one,
+    // kStoreChanged (nothing written) when another program changed or
+    // deleted it since it was read.
+    virtual int update(const StoreRow &row) = 0;
+    // Deletes the current record; the position stays between its
+    // neighbours (next reads the one after, prev the one before).
+    // kStoreNoRecordSelected without one; kStoreChanged (nothing deleted)
+    // when another program changed or deleted it since it was read.
+    virtual int remove() = 0;
+    // The text of the last failure, naming the data file.
+    virtual std::string lastError() const = 0;
+};
+
+// Chooses the store for the whole program from the value of ZKT_DATABASE
+// (null or empty: SQLite beside each design). 0, or -1 with `error` set.
+int storeConfigure(const char *database, std::string &error);
+
+// Opens (creating or migrating as needed) the data file of design path
+// `designPath` (a DOS name without extension) with the configured store.
+// Null with `error` set (naming the data file) on failure.
+std::unique_ptr<Store> storeOpen(const std::string &designPath, const StoreSchema &schema,
+                                 std::string &error);

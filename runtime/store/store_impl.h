@@ -1,0 +1,107 @@
+// Record storage: what the SQLite and PostgreSQL stores share (not for use above the store).
+#pragma once
+
+#include "runtime/store/store.h"
+
+#include <string>
+
+// Position of a store: before the first record, on a record, between two
+// records (where a deleted one was), or after the last.
+enum class StorePlace { Before, On, Gap, After };
+
+// The key of the position in the current order: the index's field values,
+// then the row id that breaks ties (insertion order).
+struct StoreMark {
+    StorePlace place = StorePlace::Before;
+    StoreRow key;
+    long long rowId = 0;
+};
+
+// The look-ups a store's database makes for the position logic below, in
+// the order of an index (-1: row id order): the first or last record, the
+// one after or before a mark (its key, then its row id), the first whose key
+// is at least the mark's key, or the record with the mark's row id.
+enum class StoreLookup { First, Last, After, Before, AtLeast, ByRowId };
+
+// One record as a look-up found it: row id, row version (0 where the
+// database keeps none) and values.
+struct StoreFound {
+    long long rowId = 0;
+    long long version = 0;
+    StoreRow row;
+};
+
+// The record semantics both stores share: position, steps from the current
+// record's key, find, and the checks of insert, amend and delete. The
+// database part supplies look-ups and writes.
+class StoreKeyed : public Store {
+public:
+    explicit StoreKeyed(const StoreSchema &schema) : schema_(schema) {}
+    int useIndex(int index) override;
+    int rewind() override;
+    int next(StoreRow &row) override { return step(row, true); }
+    int prev(StoreRow &row) override { return step(row, false); }
+    int find(const StoreRow &key, StoreRow &row) override;
+    int current(StoreRow &row) override;
+    int insert(const StoreRow &row) override;
+    int update(const StoreRow &row) override;
+    int remove() override;
+    std::string lastError() const override { return error_; }
+
+protected:
+    // kStoreOk with `found` telling whether a record was found into `out`,
+    // or a failure code (after fail).
+    virtual int lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
+                       bool &found) = 0;
+    // Adds a record; its row id and version into `added`.
+    virtual int add(const StoreRow &row, StoreFound &added) = 0;
+    // Rewrites (`row` set) or deletes (`row` null) the record `read` unless
+    // it changed since it was read; `done` false when it had. The new
+    // version into `version`.
+    virtual int change(const StoreFound &read, const StoreRow *row, bool &done,
+                       long long &version) = 0;
+    int fail(int code, const std::string &text);
+    const StoreSchema &schema() const { return schema_; }
+
+private:
+    int step(StoreRow &row, bool forward);
+    void land(const StoreFound &found, StoreRow &row);
+    void placeAt(StorePlace place);
+
+    StoreSchema schema_;
+    int index_ = -1;
+    StoreMark mark_;
+    StoreFound read_; // the current record as it was read, for amend and delete
+    std::string error_;
+};
+
+// Type class of a field: number (i, u, d) or text (s).
+bool storeIsText(const StoreField &field);
+
+// Smallest and largest value a number field of this type and size holds.
+void storeNumberRange(const StoreField &field, long long &low, long long &high);
+
+// 0 when every value of `row` fits its field, else kStoreTooLarge with
+// `error` naming the field. A row of the wrong length is kStoreError.
+int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &error);
+
+// The values of the current index's fields, in key order, taken from `row`.
+StoreRow storeKeyOf(const StoreSchema &schema, int index, const StoreRow &row);
+
+// True when two names are the same without regard to ASCII case.
+bool storeSameName(const std::string &a, const std::string &b);
+
+// "data file NAME: " + text, the shape of every store message.
+std::string storeMessage(const StoreSchema &schema, const std::string &text);
+
+// The SQLite store: the database `designPath`.DB beside the design.
+std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
+                                       std::string &error);
+
+// The PostgreSQL store over the connection string `conninfo`; `shown` is
+// the same without its password, for messages.
+std::unique_ptr<Store> storeOpenPg(const std::string &conninfo, const std::string &shown,
+                                   const StoreSchema &schema, std::string &error);
+
+// A connection string or URI with any password removed, for messages.
+std::string storeHidePassword(const std::string &conninfo);

@@ -1,0 +1,113 @@
+// Record storage: position and record semantics shared by both stores, over their look-ups.
+#include "runtime/store/store_impl.h"
+
+int StoreKeyed::fail(int code, const std::string &text) {
+    error_ = storeMessage(schema_, text);
+    return code;
+}
+
+void StoreKeyed::placeAt(StorePlace place) {
+    mark_ = StoreMark();
+    mark_.place = place;
+}
+
+// The found record becomes the current record and is read into `row`.
+void StoreKeyed::land(const StoreFound &found, StoreRow &row) {
+    read_ = found;
+    row = found.row;
+    mark_.place = StorePlace::On;
+    mark_.rowId = found.rowId;
+    mark_.key = storeKeyOf(schema_, index_, found.row);
+}
+
+int StoreKeyed::useIndex(int index) {
+    if (index < -1 || index >= static_cast<int>(schema_.indexes.size()))
+        return fail(kStoreError, "no index number " + std::to_string(index));
+    index_ = index;
+    return rewind();
+}
+
+int StoreKeyed::rewind() {
+    placeAt(StorePlace::Before);
+    return kStoreOk;
+}
+
+int StoreKeyed::step(StoreRow &row, bool forward) {
+    StorePlace end = forward ? StorePlace::After : StorePlace::Before;
+    if (mark_.place == end) return fail(kStoreNoSuchRecord, "no more records");
+    bool fromEnd = mark_.place == (forward ? StorePlace::Before : StorePlace::After);
+    StoreLookup how = fromEnd ? (forward ? StoreLookup::First : StoreLookup::Last)
+                              : (forward ? StoreLookup::After : StoreLookup::Before);
+    StoreFound found;
+    bool got = false;
+    if (int rc = lookUp(how, index_, mark_, found, got)) return rc;
+    if (got) {
+        land(found, row);
+        return kStoreOk;
+    }
+    placeAt(end);
+    return fail(kStoreNoSuchRecord, "no more records");
+}
+
+int StoreKeyed::find(const StoreRow &key, StoreRow &row) {
+    size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
+    if (key.size() != keys) return fail(kStoreError, "a key of the wrong length");
+    StoreMark at;
+    at.key = key;
+    StoreFound found;
+    bool got = false;
+    if (int rc = lookUp(StoreLookup::AtLeast, index_, at, found, got)) return rc;
+    if (!got) {
+        placeAt(StorePlace::After);
+        return fail(kStoreNoSuchRecord, "no record with this key or a greater one");
+    }
+    land(found, row);
+    if (mark_.key == key) return kStoreOk;
+    return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
+}
+
+int StoreKeyed::current(StoreRow &row) {
+    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
+    StoreFound found;
+    bool got = false;
+    if (int rc = lookUp(StoreLookup::ByRowId, index_, mark_, found, got)) return rc;
+    if (!got) {
+        mark_.place = StorePlace::Gap;
+        return fail(kStoreChanged, "deleted by another user since it was read");
+    }
+    land(found, row);
+    return kStoreOk;
+}
+
+int StoreKeyed::insert(const StoreRow &row) {
+    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+    StoreFound added;
+    if (int rc = add(row, added)) return rc;
+    added.row = row;
+    StoreRow ignored;
+    land(added, ignored);
+    return kStoreOk;
+}
+
+int StoreKeyed::update(const StoreRow &row) {
+    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
+    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+    bool done = false;
+    long long version = 0;
+    if (int rc = change(read_, &row, done, version)) return rc;
+    if (!done) return fail(kStoreChanged, "changed by another user since it was read");
+    read_.row = row;
+    read_.version = version;
+    mark_.key = storeKeyOf(schema_, index_, row);
+    return kStoreOk;
+}
+
+int StoreKeyed::remove() {
+    if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
+    bool done = false;
+    long long version = 0;
+    if (int rc = change(read_, nullptr, done, version)) return rc;
+    if (!done) return fail(kStoreChanged, "changed by another user since it was read");
+    mark_.place = StorePlace::Gap;
+    return kStoreOk;
+}

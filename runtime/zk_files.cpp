@@ -1,0 +1,306 @@
+// Run-time library: data files and their records, between the record variables and the store.
+#include "runtime/zk_internal.h"
+
+#include "fs/fs.h"
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+char noIndex[] = "";
+
+ZkFile *openFile(int file) {
+    if (file < 0 || file >= ZK_MAXFILES || !zk().files[file].store) return nullptr;
+    return &zk().files[file];
+}
+
+// Sets ZKerr and tells the user of a failure, in the store's words when it
+// has them; positions past either end are no failure.
+int finish(int file, int code) {
+    ZKerr = code;
+    if (code == 0 || code == ZK_NSR) return code;
+    ZkFile *f = openFile(file);
+    std::string text = f ? f->store->lastError() : "";
+    if (code == ZK_NOTOPEN)
+        zkTell(-1, "data file " + std::to_string(file) + " is not open");
+    else if (!text.empty())
+        zkTell(-1, text);
+    else if (code == ZK_NRS)
+        zkTell(file, "no record selected");
+    else if (code == ZK_CHANGED)
+        zkTell(file, "changed by another user since it was read");
+    else
+        zkTell(file, "the operation failed");
+    return code;
+}
+
+// One field's value from its text in the record: a string is converted to
+// UTF-8, a number is checked against its type and size.
+int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why) {
+    ZkKind kind = zkFieldKind(field);
+    if (kind.isString) {
+        value.text = zkCp437ToUtf8(text ? text : "", field.size);
+        return 0;
+    }
+    char *end = nullptr;
+    long long n = text ? std::strtoll(text, &end, 10) : 0;
+    bool number = text && end != text && *end == 0;
+    long long day = 0;
+    std::string ignored;
+    bool date = !kind.isDate || n == 0 || zkParseDate(zkDateText(n), day, ignored) == 0;
+    if (!number || n < zkMinimum(kind) || n > zkMaximum(kind) || !date) {
+        why = std::string(field.name) + ": the value " + (number ? std::string(text) + " " : "") +
+              "does not fit the field";
+        return ZK_TOOLARGE;
+    }
+    value.number = n;
+    return 0;
+}
+
+int rowFromRecord(int file, StoreRow &row, std::string &why) {
+    const Design &d = *zk().files[file].design;
+    char **texts = cvt_to_array(file);
+    row.assign(d.fieldCount, StoreValue());
+    for (int i = 0; i < d.fieldCount; ++i)
+        if (fieldValue(d.fields[i], texts ? texts[i] : nullptr, row[i], why) != 0)
+            return ZK_TOOLARGE;
+    return 0;
+}
+
+// The index that ZKcurridx names, or -1 (insertion order).
+int currentIndex(int file) {
+    const Design &d = *zk().files[file].design;
+    for (int i = 0; i < d.indexCount && ZKcurridx[file]; ++i)
+        if (std::strcmp(d.indexes[i].name, ZKcurridx[file]) == 0) return i;
+    return -1;
+}
+
+std::vector<int> indexFields(const IndexDef &index) {
+    std::vector<int> fields;
+    for (int h = 0; h < kIndexFields && index.fields[h] != 0; ++h)
+        fields.push_back(index.fields[h] - 1);
+    return fields;
+}
+
+int keyFromRecord(int file, StoreRow &key, std::string &why) {
+    const Design &d = *zk().files[file].design;
+    int index = currentIndex(file);
+    char **texts = index < 0 ? nullptr : cvt_to_array_idx(file);
+    key.clear();
+    if (!texts) return 0;
+    std::vector<int> fields = indexFields(d.indexes[index]);
+    key.resize(fields.size());
+    for (size_t h = 0; h < fields.size(); ++h)
+        if (fieldValue(d.fields[fields[h]], texts[h], key[h], why) != 0) return ZK_TOOLARGE;
+    return 0;
+}
+
+// Stores a row into the record variable; strings are cut to their field's size.
+void recordFromRow(int file, const StoreRow &row) {
+    const Design &d = *zk().files[file].design;
+    std::vector<std::string> texts(d.fieldCount);
+    std::vector<char *> pointers(d.fieldCount + 1, nullptr);
+    for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
+        if (d.fields[i].type == 's') {
+            texts[i] = zkUtf8ToCp437(row[i].text);
+            if (static_cast<int>(texts[i].size()) > d.fields[i].size)
+                texts[i].resize(d.fields[i].size);
+        } else {
+            texts[i] = std::to_string(row[i].number);
+        }
+        pointers[i] = &texts[i][0];
+    }
+    cvt_from_array(file, pointers.data());
+}
+
+// Reads a row with `step` and stores it into the record variable on success.
+template <typename Step> int readInto(int file, Step step) {
+    ZkFile *f = openFile(file);
+    if (!f) return finish(file, ZK_NOTOPEN);
+    StoreRow row;
+    int rc = step(*f->store, row);
+    if (rc == 0) recordFromRow(file, row);
+    return finish(file, rc);
+}
+
+// Writes the record variable with `write`.
+template <typename Write> int writeFrom(int file, Write write) {
+    ZkFile *f = openFile(file);
+    if (!f) return finish(file, ZK_NOTOPEN);
+    StoreRow row;
+    std::string why;
+    if (rowFromRecord(file, row, why) != 0) {
+        ZKerr = ZK_TOOLARGE;
+        zkTell(file, why);
+        return ZK_TOOLARGE;
+    }
+    return finish(file, write(*f->store, row));
+}
+
+// True when the program's record has the design's fields: as many, and each
+// number converted through its row of ZKTarray, each string in the record.
+bool recordMatches(const Design &d, char **texts) {
+    int n = 0;
+    while (texts && n < 256 && texts[n]) ++n;
+    if (n != d.fieldCount) return false;
+    for (int i = 0; i < n; ++i) {
+        bool converted = texts[i] == reinterpret_cast<char *>(ZKTarray[i]);
+        if (converted == (d.fields[i].type == 's')) return false;
+    }
+    return true;
+}
+
+StoreSchema schemaOf(const Design &d, const std::string &path, const std::string &name) {
+    StoreSchema schema;
+    schema.table = plUpper(plLastComponent(path));
+    schema.dataName = name;
+    for (int i = 0; i < d.fieldCount; ++i)
+        schema.fields.push_back({d.fields[i].name, d.fields[i].type, d.fields[i].size});
+    for (int i = 0; i < d.indexCount; ++i) {
+        for (int f : indexFields(d.indexes[i]))
+            if (f < 0 || f >= d.fieldCount)
+                zkFatal("data file " + name + ": the index " + d.indexes[i].name +
+                        " names no field");
+        schema.indexes.push_back({d.indexes[i].name, indexFields(d.indexes[i])});
+    }
+    return schema;
+}
+
+std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file) {
+    auto design = std::make_unique<Design>();
+    if (design->load(path, plLastComponent(path)) != 0)
+        zkFatal("data file " + name + ": cannot read the design " + path + ".ZKD");
+    if (!recordMatches(*design, cvt_to_array(file)))
+        zkFatal("data file " + name + ": the design " + path +
+                ".ZKD has changed since the program was built; build it again with zkc");
+    return design;
+}
+
+// Selects the index named by ZKfile[file].mainidx, or insertion order.
+void useMainIndex(int file) {
+    ZKcurridx[file] = ZKfile[file].mainidx ? ZKfile[file].mainidx : noIndex;
+    int index = currentIndex(file);
+    if (index < 0)
+        ZKcurridx[file] = noIndex;
+    else
+        ZKcurridx[file] = zk().files[file].design->indexes[index].name;
+    zk().files[file].store->useIndex(index);
+}
+
+} // namespace
+
+int zkStringCapacity(const ZKdisp_struct &row) {
+    for (int file = 0; file < ZK_MAXFILES; ++file) {
+        ZkFile *f = openFile(file);
+        char **texts = f ? cvt_to_array(file) : nullptr;
+        for (int i = 0; texts && i < f->design->fieldCount; ++i)
+            if (texts[i] == row.varptr && f->design->fields[i].type == 's')
+                return f->design->fields[i].size;
+    }
+    return row.width > 0 ? row.width : 0;
+}
+
+extern "C" {
+
+int ZKopen(int file) {
+    if (file < 0 || file >= ZK_MAXFILES) return finish(file, ZK_NOTOPEN);
+    if (openFile(file)) return 0;
+    ZkFile &f = zk().files[file];
+    std::string path = ZKfile[file].path ? ZKfile[file].path : "";
+    f.name = path;
+    if (path.empty()) zkFatal("data file " + std::to_string(file) + " has no design path");
+    f.design = loadDesign(path, f.name, file);
+    std::string error;
+    f.store = storeOpen(path, schemaOf(*f.design, path, f.name), error);
+    if (!f.store) zkFatal(error.empty() ? "data file " + f.name + ": cannot be opened" : error);
+    useMainIndex(file);
+    ZKfile[file].open = 1;
+    return 0;
+}
+
+int ZKclose(int file) {
+    if (file < 0 || file >= ZK_MAXFILES) return finish(file, ZK_NOTOPEN);
+    zk().files[file].store.reset();
+    zk().files[file].design.reset();
+    ZKfile[file].open = 0;
+    ZKcurridx[file] = noIndex;
+    return 0;
+}
+
+int ZKuseidx(int file, char *name) {
+    ZkFile *f = openFile(file);
+    if (!f || !name) return -1;
+    for (int i = 0; i < f->design->indexCount; ++i)
+        if (std::strcmp(f->design->indexes[i].name, name) == 0) {
+            ZKcurridx[file] = f->design->indexes[i].name;
+            return f->store->useIndex(i) == 0 ? 0 : -1;
+        }
+    return -1;
+}
+
+int ZKrewind(int file) {
+    ZkFile *f = openFile(file);
+    return finish(file, f ? f->store->rewind() : ZK_NOTOPEN);
+}
+
+int ZKnext(int file) {
+    return readInto(file, [](Store &s, StoreRow &row) { return s.next(row); });
+}
+
+int ZKprev(int file) {
+    return readInto(file, [](Store &s, StoreRow &row) { return s.prev(row); });
+}
+
+int ZKretrieve(int file) {
+    return readInto(file, [](Store &s, StoreRow &row) { return s.current(row); });
+}
+
+int ZKfind(int file) {
+    ZkFile *f = openFile(file);
+    if (!f) return finish(file, ZK_NOTOPEN);
+    StoreRow key, row;
+    std::string why;
+    if (keyFromRecord(file, key, why) != 0) {
+        ZKerr = ZK_TOOLARGE;
+        zkTell(file, why);
+        return ZK_TOOLARGE;
+    }
+    int rc = f->store->find(key, row);
+    if (rc == ZK_NSR && !row.empty() && zk().displayUp) {
+        // Positioned on the next record: the user is told (a batch program
+        // has the result). With none at all the retrieve that follows tells.
+        std::string text = f->store->lastError();
+        zkTell(text.empty() ? file : -1,
+               text.empty() ? "no record with this key; the next one is shown" : text);
+    }
+    return finish(file, rc);
+}
+
+int ZKinsert(int file) {
+    return writeFrom(file, [](Store &s, const StoreRow &row) { return s.insert(row); });
+}
+
+int ZKamend(int file) {
+    return writeFrom(file, [](Store &s, const StoreRow &row) { return s.update(row); });
+}
+
+int ZKdelete(int file) {
+    ZkFile *f = openFile(file);
+    if (!f) return finish(file, ZK_NOTOPEN);
+    StoreRow row;
+    int rc = f->store->current(row);
+    if (rc != 0) return finish(file, rc);
+    if (zk().displayUp) {
+        const char question[] = "Delete this record (Yes/No)?";
+        zkShowMessage(question);
+        int yes = FSyesno(kZkMessageAttr, kZkMessageRow, sizeof question);
+        zkClearMessage();
+        if (!yes) return ZKerr = ZK_KEPT;
+    }
+    return finish(file, f->store->remove());
+}
+
+} // extern "C"

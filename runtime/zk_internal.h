@@ -1,0 +1,123 @@
+// Run-time library: state and helpers shared between the library's source files.
+#pragma once
+
+#include "runtime/include/zkt.h"
+#include "runtime/store/store.h"
+
+#include "formats/design.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The library defines and calls the record operations by file number.
+#undef ZKopen
+#undef ZKclose
+#undef ZKinsert
+#undef ZKamend
+#undef ZKdelete
+#undef ZKfind
+#undef ZKretrieve
+#undef ZKnext
+#undef ZKprev
+#undef ZKrewind
+#undef ZKclearfbuf
+
+// Colours of the library's screens.
+constexpr uint8_t kZkTitleAttr = 0x0F;   // field titles and box characters, as the painter
+constexpr uint8_t kZkValueAttr = 0x07;   // values in their boxes
+constexpr uint8_t kZkEditAttr = 0x70;    // the box being edited
+constexpr uint8_t kZkMessageAttr = 0x4F; // the message row
+constexpr uint8_t kZkMenuAttr = 0x1E, kZkMenuSelAttr = 0x31, kZkMenuHotAttr = 0x1F;
+constexpr int kZkMenuRow = 22;
+constexpr int kZkMessageRow = 24;
+
+// One open data file: its design and its store.
+struct ZkFile {
+    std::unique_ptr<Design> design;
+    std::unique_ptr<Store> store;
+    std::string name; // the data file's name in messages
+};
+
+// The library's own state: data files, the current screen, the display.
+struct ZkState {
+    ZkFile files[ZK_MAXFILES];
+    int screen = 0;
+    bool displayUp = false; // a screen operation has taken over the terminal
+    bool configured = false;
+};
+ZkState &zk();
+// Back to the state at program start, for tests that run several programs
+// in one process: data files closed, tables cleared, no display.
+void zkReset();
+
+// Called by every screen operation first: from now on messages go to the
+// message row.
+void zkDisplay();
+// Tells the user of a failure: on the message row with a key wait while the
+// display is up, else on the standard error stream. `file` may be -1.
+void zkTell(int file, const std::string &text);
+// Shows a text on the message row without waiting (cleared by zkClearMessage).
+void zkShowMessage(const std::string &text);
+void zkClearMessage();
+// Ends the program after a message: the display closed first, status 1.
+[[noreturn]] void zkFatal(const std::string &text);
+
+// Field kinds of the display table's type codes.
+struct ZkKind {
+    bool isString, isDate, isSigned;
+    int size; // bytes of the field in the design: 1, 2 or 4
+};
+ZkKind zkKind(int typeCode);
+// The kind of a design field.
+ZkKind zkFieldKind(const FieldDef &field);
+// The smallest and largest value of a numeric kind.
+long long zkMinimum(const ZkKind &kind);
+long long zkMaximum(const ZkKind &kind);
+
+// Texts of values, as shown and typed. `places` is 0 to 9.
+std::string zkNumberText(long long value, int places);
+std::string zkDateText(long long yyyymmdd);
+// Reads a typed text; 0, or -1 with `why` set. An empty text is 0.
+int zkParseNumber(const std::string &text, int places, long long &value, std::string &why);
+int zkParseDate(const std::string &text, long long &value, std::string &why);
+// Decimal places of a special code ('1' to '9'), else 0.
+int zkPlaces(int special);
+
+// Code page 437 and UTF-8.
+std::string zkCp437ToUtf8(const char *text, size_t length);
+std::string zkUtf8ToCp437(const std::string &text);
+
+// The value a display row's variable holds, and storing one into it.
+long long zkLoadNumber(const ZKdisp_struct &row);
+void zkStoreNumber(const ZKdisp_struct &row, long long value);
+// The text of a row's value as ZKdisplayall shows it (before alignment).
+std::string zkValueText(const ZKdisp_struct &row);
+// Characters a string field's variable can hold: its design size when it is
+// a field of an open data file, else the box width.
+int zkStringCapacity(const ZKdisp_struct &row);
+
+// Where a field's title and box stand, by the painter's rules: a title that
+// would begin left of column 0 pushes the field right; a scrolling field
+// (scroll > 0) has its title on the row above and keeps its rows on the
+// screen. A title of one space, or none, is not shown. The routine takes plain
+// values so that the painter can draw with it too.
+struct ZkPlace {
+    int row, col; // first cell of the box
+    int titleRow, titleCol;
+    int rows; // box rows: 1, or the scroll count
+};
+ZkPlace zkPlaceField(int row, int col, int width, const char *title, int scroll);
+// Draws a placed field's title and box characters (not its value), nothing past column 79.
+void zkDrawField(const ZkPlace &place, int width, const char *title, const char *boxchars,
+                 uint8_t attr);
+// The place of a display row.
+ZkPlace zkPlaceRow(const ZKdisp_struct &row);
+// Writes `text` into the field's box in `attr`, padded or cut to the width;
+// right-aligned when `right`.
+void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr);
+// Writes text at a position without passing column 79.
+void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col);
+
+// The current screen's table, or null.
+ZKdisp_struct *zkScreenRows(int &count);

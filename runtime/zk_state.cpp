@@ -1,0 +1,113 @@
+// Run-time library: the program's start and end, the shared tables, and messages to the user.
+#include "runtime/zk_internal.h"
+
+#include "fs/fs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+struct ZKdisp_struct *ZKscreen[ZK_MAXSCREENS];
+int ZKnelems[ZK_MAXSCREENS];
+struct ZKfile_struct ZKfile[ZK_MAXFILES];
+char *ZKcurridx[ZK_MAXFILES];
+int ZKerr;
+}
+
+namespace {
+
+char noIndex[] = "";
+
+// The message row: text in the message colour, the rest of the row blank.
+void drawMessageRow(const std::string &text) {
+    FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
+    zkPrintClipped(text, kZkMessageAttr, kZkMessageRow, 0);
+}
+
+} // namespace
+
+ZkState &zk() {
+    static ZkState state;
+    return state;
+}
+
+void zkDisplay() {
+    zk().displayUp = true;
+}
+
+void zkShowMessage(const std::string &text) {
+    zkDisplay();
+    drawMessageRow(text);
+}
+
+void zkClearMessage() {
+    FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
+}
+
+void zkTell(int file, const std::string &text) {
+    std::string named = text;
+    if (file >= 0 && file < ZK_MAXFILES && !zk().files[file].name.empty())
+        named = "data file " + zk().files[file].name + ": " + text;
+    if (!zk().displayUp) {
+        std::fprintf(stderr, "%s\n", named.c_str());
+        return;
+    }
+    int16_t row, col;
+    FSgetcursor(&row, &col);
+    FSbeep();
+    drawMessageRow(named + " - press a key");
+    if (FSgetkey() == 0) FSgetkey();
+    zkClearMessage();
+    FScursor(row, col);
+}
+
+void zkFatal(const std::string &text) {
+    for (ZkFile &f : zk().files) f.store.reset();
+    std::fflush(stdout);
+    if (zk().displayUp) FSend();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::exit(1);
+}
+
+extern "C" {
+
+void FSinit(void) {
+    FSdetect();
+}
+
+void ZKinit(void) {
+    ZkState &s = zk();
+    for (int i = 0; i < ZK_MAXFILES; ++i)
+        if (!ZKcurridx[i]) ZKcurridx[i] = noIndex;
+    if (s.configured) return;
+    std::string error;
+    const char *database = std::getenv("ZKT_DATABASE");
+    if (storeConfigure(database, error) != 0) zkFatal(error);
+    s.configured = true;
+}
+
+void ZKexit(int status) {
+    for (int i = 0; i < ZK_MAXFILES; ++i) ZKclose(i);
+    std::fflush(stdout);
+    if (zk().displayUp) FSend();
+    std::exit(status);
+}
+
+} // extern "C"
+
+void zkReset() {
+    ZkState &s = zk();
+    for (ZkFile &f : s.files) f = ZkFile();
+    s.screen = 0;
+    s.displayUp = false;
+    s.configured = false;
+    for (int i = 0; i < ZK_MAXSCREENS; ++i) {
+        ZKscreen[i] = nullptr;
+        ZKnelems[i] = 0;
+    }
+    for (int i = 0; i < ZK_MAXFILES; ++i) {
+        ZKfile[i] = ZKfile_struct();
+        ZKcurridx[i] = noIndex;
+    }
+    ZKerr = 0;
+}

@@ -1,0 +1,145 @@
+// Run-time library: the tostring/stringto routines, typed numbers and dates, code page 437.
+#include "tests/runtime/runtime_fixture.h"
+
+#include <climits>
+
+namespace {
+
+unsigned char* text(const char* s) {
+    return reinterpret_cast<unsigned char*>(const_cast<char*>(s));
+}
+
+std::string str(const unsigned char* s) {
+    return reinterpret_cast<const char*>(s);
+}
+
+TEST(ZkConvert, NumbersToTextsFitTheConversionBuffer) {
+    unsigned char b[12];
+    EXPECT_EQ(str(ctostring(-128, b)), "-128");
+    EXPECT_EQ(str(itostring(-32768, b)), "-32768");
+    EXPECT_EQ(str(ltostring(-2147483648L, b)), "-2147483648");
+    EXPECT_EQ(str(uctostring(255, b)), "255");
+    EXPECT_EQ(str(uitostring(65535, b)), "65535");
+    EXPECT_EQ(str(ultostring(4294967295UL, b)), "4294967295");
+    // Values no field of a design can hold do not overrun the 12 bytes.
+    EXPECT_EQ(str(ltostring(LONG_MIN, b)), "?");
+    EXPECT_EQ(str(ultostring(ULONG_MAX, b)), "?");
+}
+
+TEST(ZkConvert, TextsToNumbersSaturateToTheirType) {
+    EXPECT_EQ(stringtoc(text("-5")), -5);
+    EXPECT_EQ(stringtoc(text("300")), 127);
+    EXPECT_EQ(stringtouc(text("300")), 255);
+    EXPECT_EQ(stringtouc(text("-1")), 0);
+    EXPECT_EQ(stringtoi(text("70000")), 70000);
+    EXPECT_EQ(stringtoui(text("65535")), 65535u);
+    EXPECT_EQ(stringtol(text("20240229")), 20240229L);
+    EXPECT_EQ(stringtoul(text("4294967295")), 4294967295UL);
+    EXPECT_EQ(stringtoi(text("")), 0);
+    EXPECT_EQ(stringtoi(nullptr), 0);
+}
+
+TEST(ZkConvert, SafstrcpyCopiesAndTakesNullAsEmpty) {
+    char buffer[8] = "old";
+    EXPECT_EQ(safstrcpy(buffer, "new"), buffer);
+    EXPECT_STREQ(buffer, "new");
+    safstrcpy(buffer, nullptr);
+    EXPECT_STREQ(buffer, "");
+}
+
+struct NumberCase {
+    const char* name;
+    const char* typed;
+    int places;
+    int result;
+    long long value;
+    const char* why;
+};
+
+const NumberCase kNumbers[] = {
+    {"plain", "42", 0, 0, 42, ""},
+    {"negative", "-42", 0, 0, -42, ""},
+    {"empty is zero", "", 0, 0, 0, ""},
+    {"two places", "12.50", 2, 0, 1250, ""},
+    {"fewer places typed", "12.5", 2, 0, 1250, ""},
+    {"no point with places", "12", 2, 0, 1200, ""},
+    {"leading point", ".5", 2, 0, 50, ""},
+    {"negative fraction", "-0.05", 2, 0, -5, ""},
+    {"too many places", "1.234", 2, -1, 0, "at most 2 decimal places"},
+    {"point without places", "1.5", 0, -1, 0, "1.5 is not a number"},
+    {"sign alone", "-", 0, -1, 0, "- is not a number"},
+    {"letters", "1a", 0, -1, 0, "1a is not a number"},
+    {"absurdly long", "99999999999999999999", 0, -1, 0, "99999999999999999999 is too large"},
+};
+
+TEST(ZkConvert, TypedNumbers) {
+    for (const NumberCase& c : kNumbers) {
+        long long value = 0;
+        std::string why;
+        EXPECT_EQ(zkParseNumber(c.typed, c.places, value, why), c.result) << c.name;
+        if (c.result == 0)
+            EXPECT_EQ(value, c.value) << c.name;
+        else
+            EXPECT_EQ(why, c.why) << c.name;
+    }
+}
+
+TEST(ZkConvert, NumberTextsWithDecimalPlaces) {
+    EXPECT_EQ(zkNumberText(0, 0), "0");
+    EXPECT_EQ(zkNumberText(1250, 2), "12.50");
+    EXPECT_EQ(zkNumberText(5, 2), "0.05");
+    EXPECT_EQ(zkNumberText(-5, 2), "-0.05");
+    EXPECT_EQ(zkNumberText(0, 1), "0.0");
+    EXPECT_EQ(zkNumberText(-2147483648LL, 0), "-2147483648");
+}
+
+TEST(ZkConvert, DatesAreShownAndTypedAsYearMonthDay) {
+    EXPECT_EQ(zkDateText(20240229), "2024-02-29");
+    EXPECT_EQ(zkDateText(0), "");
+    const struct {
+        const char* typed;
+        int result;
+        long long value;
+    } cases[] = {{"2024-02-29", 0, 20240229}, {"", 0, 0},
+                 {"2023-02-29", -1, 0},       {"2000-02-29", 0, 20000229},
+                 {"1900-02-29", -1, 0},       {"2024-13-01", -1, 0},
+                 {"2024-04-31", -1, 0},       {"2024-4-1", -1, 0},
+                 {"20240401", -1, 0},         {"0000-01-01", -1, 0},
+                 {"2024-00-10", -1, 0},       {"2024-01-00", -1, 0}};
+    for (const auto& c : cases) {
+        long long value = -1;
+        std::string why;
+        EXPECT_EQ(zkParseDate(c.typed, value, why), c.result) << c.typed;
+        if (c.result == 0)
+            EXPECT_EQ(value, c.value) << c.typed;
+        else
+            EXPECT_EQ(why, std::string(c.typed) + " is not a date (YYYY-MM-DD)");
+    }
+}
+
+TEST(ZkConvert, RangesFollowTypeAndSize) {
+    const struct {
+        int typeCode;
+        long long low, high;
+    } cases[] = {{0, -128, 127},  {1, -32768, 32767}, {2, -2147483648LL, 2147483647LL},
+                 {6, 0, 255},     {7, 0, 65535},      {8, 0, 4294967295LL},
+                 {3, 0, 99991231}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(zkMinimum(zkKind(c.typeCode)), c.low) << c.typeCode;
+        EXPECT_EQ(zkMaximum(zkKind(c.typeCode)), c.high) << c.typeCode;
+    }
+}
+
+TEST(ZkConvert, CodePage437RoundTripsThroughUtf8) {
+    std::string cp437 = "M\x81ller \x9c"
+                        "5 \xe1\xb0";
+    std::string utf8 = zkCp437ToUtf8(cp437.c_str(), cp437.size());
+    EXPECT_EQ(utf8, "M\xc3\xbcller \xc2\xa3"
+                    "5 \xc3\x9f\xe2\x96\x91"); // Müller £5 ß░
+    EXPECT_EQ(zkUtf8ToCp437(utf8), cp437);
+    EXPECT_EQ(zkCp437ToUtf8("abcdef", 3), "abc");
+    // Characters code page 437 lacks, and broken UTF-8, become '?'.
+    EXPECT_EQ(zkUtf8ToCp437("\xe2\x82\xac x \xff"), "? x ?");
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// Test support: the in-memory store, with the record semantics the library relies on.
+#include "tests/runtime/fake_store.h"
+
+#include <algorithm>
+
+namespace {
+
+int failCode = 0;
+std::string failText;
+std::string configured;
+
+// Key of a record in the current order: the index's values, then the row id.
+struct Cursor {
+    StoreRow key;
+    long id = 0;
+};
+
+bool lessValue(const StoreValue& a, const StoreValue& b) {
+    return a.number != b.number ? a.number < b.number : a.text < b.text;
+}
+
+bool lessKey(const StoreRow& a, const StoreRow& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lessValue);
+}
+
+class FakeStore : public Store {
+public:
+    explicit FakeStore(FakeTable& table) : t_(table) {}
+    int useIndex(int index) override {
+        index_ = index;
+        return rewind();
+    }
+    int rewind() override {
+        where_ = Before;
+        return failed();
+    }
+    int next(StoreRow& row) override { return step(row, true); }
+    int prev(StoreRow& row) override { return step(row, false); }
+    int find(const StoreRow& key, StoreRow& row) override {
+        if (int rc = failed()) return rc;
+        for (const FakeRecord* r : ordered()) {
+            if (lessKey(keyOf(r->row), key)) continue;
+            take(*r, row);
+            return keyOf(r->row) == key ? kStoreOk : kStoreNoSuchRecord;
+        }
+        where_ = After;
+        return kStoreNoSuchRecord;
+    }
+    int current(StoreRow& row) override {
+        if (int rc = failed()) return rc;
+        FakeRecord* r = where_ == On ? byId(at_.id) : nullptr;
+        if (!r) return kStoreNoRecordSelected;
+        take(*r, row);
+        return kStoreOk;
+    }
+    int insert(const StoreRow& row) override {
+        if (int rc = failed()) return rc;
+        t_.records.push_back({t_.nextId++, 1, row});
+        StoreRow ignored;
+        take(t_.records.back(), ignored);
+        return kStoreOk;
+    }
+    int update(const StoreRow& row) override {
+        if (int rc = failed()) return rc;
+        if (where_ != On) return kStoreNoRecordSelected;
+        FakeRecord* r = byId(at_.id);
+        if (!r || r->version != version_) return kStoreChanged;
+        r->row = row;
+        version_ = ++r->version;
+        at_.key = keyOf(row);
+        return kStoreOk;
+    }
+    int remove() override {
+        if (int rc = failed()) return rc;
+        FakeRecord* r = where_ == On ? byId(at_.id) : nullptr;
+        if (!r) return kStoreNoRecordSelected;
+        t_.records.erase(t_.records.begin() + (r - t_.records.data()));
+        where_ = Between;
+        return kStoreOk;
+    }
+    std::string lastError() const override { return error_; }
+
+private:
+    enum Where { Before, On, Between, After };
+
+    int failed() {
+        int rc = failCode;
+        error_ = rc ? failText : "";
+        failCode = 0;
+        return rc;
+    }
+    StoreRow keyOf(const StoreRow& row) const {
+        StoreRow key;
+        if (index_ >= 0)
+            for (int f : t_.schema.indexes[index_].fields) key.push_back(row[f]);
+        return key;
+    }
+    bool before(const Cursor& a, const Cursor& b) const {
+        if (lessKey(a.key, b.key)) return true;
+        return a.key == b.key && a.id < b.id;
+    }
+    std::vector<const FakeRecord*> ordered() const {
+        std::vector<const FakeRecord*> list;
+        for (const FakeRecord& r : t_.records) list.push_back(&r);
+        std::stable_sort(list.begin(), list.end(),
+                         [this](const FakeRecord* a, const FakeRecord* b) {
+                             return before({keyOf(a->row), a->id}, {keyOf(b->row), b->id});
+                         });
+        return list;
+    }
+    FakeRecord* byId(long id) {
+        for (FakeRecord& r : t_.records)
+            if (r.id == id) return &r;
+        return nullptr;
+    }
+    void take(const FakeRecord& r, StoreRow& row) {
+        row = r.row;
+        where_ = On;
+        at_ = {keyOf(r.row), r.id};
+        version_ = r.version;
+    }
+    int step(StoreRow& row, bool forward) {
+        if (int rc = failed()) return rc;
+        std::vector<const FakeRecord*> list = ordered();
+        if (!forward) std::reverse(list.begin(), list.end());
+        for (const FakeRecord* r : list) {
+            Cursor c{keyOf(r->row), r->id};
+            bool fromEnd = where_ == (forward ? Before : After);
+            bool beyond = forward ? before(at_, c) : before(c, at_);
+            if (where_ != (forward ? After : Before) && (fromEnd || beyond)) {
+                take(*r, row);
+                return kStoreOk;
+            }
+        }
+        where_ = forward ? After : Before;
+        return kStoreNoSuchRecord;
+    }
+
+    FakeTable& t_;
+    int index_ = -1;
+    Where where_ = Before;
+    Cursor at_;
+    int version_ = 0;
+    std::string error_;
+};
+
+} // namespace
+
+std::map<std::string, FakeTable>& fakeTables() {
+    static std::map<std::string, FakeTable> tables;
+    return tables;
+}
+
+void fakeFailNext(int code, const std::string& text) {
+    failCode = code;
+    failText = text;
+}
+
+const std::string& fakeConfigured() {
+    return configured;
+}
+
+int storeConfigure(const char* database, std::string& error) {
+    configured = database ? database : "(null)";
+    if (database && *database && configured != "fake") {
+        error = "ZKT_DATABASE: not a database this program knows: " + configured;
+        return -1;
+    }
+    return 0;
+}
+
+std::unique_ptr<Store> storeOpen(const std::string& designPath, const StoreSchema& schema,
+                                 std::string& error) {
+    if (designPath.find("BROKEN") != std::string::npos) {
+        error = schema.dataName + ": not a database";
+        return nullptr;
+    }
+    FakeTable& t = fakeTables()[designPath];
+    t.schema = schema;
+    ++t.opens;
+    return std::make_unique<FakeStore>(t);
+}

@@ -1,0 +1,321 @@
+// Run-time library: opening data files and the record operations, over the in-memory store.
+#include "tests/runtime/runtime_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+class FilesTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        open();
+    }
+    // The numbers of the records in the order ZKnext gives them from the start.
+    std::string order() {
+        std::string numbers;
+        ZKrewind(0);
+        while (ZKnext(0) == 0) numbers += std::to_string(CUST.CUSTNO) + " ";
+        return numbers;
+    }
+};
+
+TEST_F(FilesTest, OpenGivesTheStoreTheDesignAndSelectsTheMainIndex) {
+    const StoreSchema& s = table().schema;
+    EXPECT_EQ(s.table, "CUST");
+    EXPECT_EQ(s.dataName, "CUST");
+    ASSERT_EQ(s.fields.size(), 9u);
+    EXPECT_EQ(s.fields[1].name, "NAME");
+    EXPECT_EQ(s.fields[1].type, 's');
+    EXPECT_EQ(s.fields[1].size, 30);
+    EXPECT_EQ(s.fields[3].type, 'd');
+    ASSERT_EQ(s.indexes.size(), 2u);
+    EXPECT_EQ(s.indexes[1].name, "BYNAME");
+    EXPECT_EQ(s.indexes[1].fields, (std::vector<int>{1, 0}));
+    EXPECT_STREQ(ZKcurridx[0], "BYNO");
+    EXPECT_EQ(ZKfile[0].open, 1);
+    EXPECT_EQ(ZKopen(0), 0); // again: nothing happens
+    EXPECT_EQ(table().opens, 1);
+    EXPECT_EQ(fakeConfigured(),
+              std::getenv("ZKT_DATABASE") ? std::getenv("ZKT_DATABASE") : "(null)");
+}
+
+TEST_F(FilesTest, RecordsGoToTheStoreAsUtf8NumbersAndDates) {
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 7;
+    std::strcpy(CUST.NAME, "M\x81LLER \x9c");
+    CUST.BALANCE = -1250;
+    CUST.JOINED = 20240229;
+    CUST.AGE = 255;
+    CUST.RATING = -128;
+    CUST.VISITS = -32768;
+    CUST.POINTS = 4294967295UL;
+    ASSERT_EQ(ZKinsert(0), 0);
+    ASSERT_EQ(table().records.size(), 1u);
+    const StoreRow& r = table().records[0].row;
+    EXPECT_EQ(r[0].number, 7);
+    EXPECT_EQ(r[1].text, "M\xc3\xbcLLER \xc2\xa3");
+    EXPECT_EQ(r[2].number, -1250);
+    EXPECT_EQ(r[3].number, 20240229);
+    EXPECT_EQ(r[4].number, 255);
+    EXPECT_EQ(r[6].number, -128);
+    EXPECT_EQ(r[7].number, -32768);
+    EXPECT_EQ(r[8].number, 4294967295LL);
+    ZKclearfbuf(0);
+    ASSERT_EQ(ZKretrieve(0), 0);
+    EXPECT_STREQ(CUST.NAME, "M\x81LLER \x9c");
+    EXPECT_EQ(CUST.BALANCE, -1250);
+    EXPECT_EQ(CUST.JOINED, 20240229);
+    EXPECT_EQ(CUST.POINTS, 4294967295UL);
+}
+
+TEST_F(FilesTest, ATextFromTheDatabaseIsCutToItsField) {
+    table().records.push_back({99, 1, StoreRow(9)});
+    table().records.back().row[5].text = "\xe2\x82\xac"
+                                         "ABCDEFGH"; // € has no code
+    ZKrewind(0);
+    ASSERT_EQ(ZKnext(0), 0);
+    EXPECT_STREQ(CUST.CODE, "?ABCDE");
+}
+
+TEST_F(FilesTest, AValueThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {
+    const struct {
+        const char* name;
+        void (*set)();
+        const char* message;
+    } cases[] = {
+        {"two-byte field", [] { CUST.VISITS = 70000; }, "VISITS: the value 70000 does not fit"},
+        {"unsigned four-byte", [] { CUST.POINTS = 5000000000UL; }, "POINTS: the value 5000000000"},
+        {"beyond any field", [] { CUST.POINTS = ~0UL; }, "POINTS: the value does not fit"},
+        {"impossible date", [] { CUST.JOINED = 20230229; }, "JOINED: the value 20230229"},
+        {"unsigned two-byte", [] { CUST.CUSTNO = 70000; }, "CUSTNO: the value 70000"},
+    };
+    for (const auto& c : cases) {
+        ZKclearfbuf(0);
+        c.set();
+        CaptureStderr();
+        EXPECT_EQ(ZKinsert(0), ZK_TOOLARGE) << c.name;
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.rfind(std::string("data file CUST: ") + c.message, 0), 0u)
+            << c.name << ": " << err;
+        EXPECT_EQ(ZKerr, ZK_TOOLARGE);
+        EXPECT_TRUE(table().records.empty()) << c.name;
+    }
+}
+
+TEST_F(FilesTest, StepsAtBothEnds) {
+    insert(2, "B");
+    insert(1, "A");
+    insert(3, "C");
+    EXPECT_EQ(order(), "1 2 3 ");
+    // Past the end: ZK_NSR, the variable unchanged; Prev then shows the last again.
+    EXPECT_EQ(ZKnext(0), ZK_NSR);
+    EXPECT_EQ(CUST.CUSTNO, 3u);
+    EXPECT_EQ(ZKprev(0), 0);
+    EXPECT_EQ(CUST.CUSTNO, 3u);
+    ZKrewind(0);
+    EXPECT_EQ(ZKprev(0), ZK_NSR);
+    EXPECT_EQ(ZKnext(0), 0);
+    EXPECT_EQ(CUST.CUSTNO, 1u);
+    ZKrewind(0);
+    EXPECT_EQ(ZKretrieve(0), ZK_NRS);
+}
+
+TEST_F(FilesTest, FindByTheCurrentIndex) {
+    insert(10, "TEN");
+    insert(30, "THIRTY");
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 10;
+    EXPECT_EQ(ZKfind(0), 0);
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_STREQ(CUST.NAME, "TEN");
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 11;
+    CaptureStderr();
+    EXPECT_EQ(ZKfind(0), ZK_NSR); // only the next one: no failure for a batch program
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_STREQ(CUST.NAME, ""); // find positions; retrieve reads
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_EQ(CUST.CUSTNO, 30u);
+    CUST.CUSTNO = 31;
+    CaptureStderr();
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_EQ(ZKretrieve(0), ZK_NRS);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record selected\n");
+}
+
+TEST_F(FilesTest, FindTellsTheUserWhenItShowsTheNextRecord) {
+    insert(30, "THIRTY");
+    ZKpntscr();
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 11;
+    con.pushText(" ");
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_TRUE(con.saw("data file CUST: no record with this key; the next one is shown - press"));
+    CUST.CUSTNO = 31; // none at all: nothing said here, ZKretrieve tells
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(FilesTest, ASecondIndexOrdersByItsFields) {
+    insert(1, "SMITH");
+    insert(2, "ADAMS");
+    insert(3, "SMITH");
+    insert(4, "ADAMS");
+    EXPECT_EQ(ZKuseidx(0, const_cast<char*>("BYNAME")), 0);
+    EXPECT_STREQ(ZKcurridx[0], "BYNAME");
+    EXPECT_EQ(order(), "2 4 1 3 ");
+    ZKclearfbuf(0);
+    std::strcpy(CUST.NAME, "SMITH");
+    CUST.CUSTNO = 3;
+    EXPECT_EQ(ZKfind(0), 0);
+    EXPECT_EQ(ZKuseidx(0, const_cast<char*>("BYWHAT")), -1);
+    EXPECT_STREQ(ZKcurridx[0], "BYNAME");
+    EXPECT_EQ(ZKuseidx(1, const_cast<char*>("BYNO")), -1);
+    EXPECT_EQ(ZKuseidx(0, const_cast<char*>("BYNO")), 0);
+    EXPECT_EQ(order(), "1 2 3 4 ");
+}
+
+TEST_F(FilesTest, AmendRewritesTheCurrentRecordUnlessAnotherProgramChangedIt) {
+    insert(1, "A");
+    insert(2, "B");
+    ZKrewind(0);
+    ZKnext(0);
+    std::strcpy(CUST.NAME, "NEW");
+    EXPECT_EQ(ZKamend(0), 0);
+    EXPECT_EQ(table().records[0].row[1].text, "NEW");
+    ZKnext(0);
+    table().records[1].version++; // another program wrote it since
+    std::strcpy(CUST.NAME, "MINE");
+    CaptureStderr();
+    EXPECT_EQ(ZKamend(0), ZK_CHANGED);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: changed by another user since it was read\n");
+    EXPECT_EQ(table().records[1].row[1].text, "B");
+    ZKrewind(0);
+    CaptureStderr();
+    EXPECT_EQ(ZKamend(0), ZK_NRS);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record selected\n");
+}
+
+TEST_F(FilesTest, DeleteAsksWhileTheDisplayIsUp) {
+    insert(1, "A");
+    insert(2, "B");
+    insert(3, "C");
+    ZKpntscr();
+    ZKrewind(0);
+    ZKnext(0);
+    ZKnext(0);
+    con.pushText("xn");
+    EXPECT_EQ(ZKdelete(0), ZK_KEPT);
+    EXPECT_TRUE(con.saw("Delete this record (Yes/No)?"));
+    EXPECT_EQ(table().records.size(), 3u);
+    con.pushText("y");
+    EXPECT_EQ(ZKdelete(0), 0);
+    EXPECT_EQ(row(24), std::string(80, ' '));
+    ASSERT_EQ(table().records.size(), 2u);
+    // The position stays between the neighbours.
+    EXPECT_EQ(ZKprev(0), 0);
+    EXPECT_EQ(CUST.CUSTNO, 1u);
+    ZKrewind(0);
+    con.pushText("x");
+    EXPECT_EQ(ZKdelete(0), ZK_NRS);
+    EXPECT_TRUE(con.saw("data file CUST: no record selected - press a key"));
+}
+
+TEST_F(FilesTest, DeleteWithoutTheDisplayDoesNotAsk) {
+    insert(1, "A");
+    EXPECT_EQ(ZKdelete(0), 0);
+    EXPECT_TRUE(table().records.empty());
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(FilesTest, StoreFailuresAreToldWithTheStoresText) {
+    insert(1, "A");
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {{kStoreBusy, "CUST.DB: locked by another program"},
+                 {kStoreFull, "CUST.DB: the disk is full"},
+                 {kStoreError, "CUST.DB: disk I/O error"}};
+    for (const auto& c : cases) {
+        fakeFailNext(c.code, c.text);
+        CaptureStderr();
+        EXPECT_EQ(ZKinsert(0), c.code);
+        EXPECT_EQ(GetCapturedStderr(), std::string(c.text) + "\n");
+        EXPECT_EQ(ZKerr, c.code);
+    }
+    EXPECT_EQ(table().records.size(), 1u);
+}
+
+TEST_F(FilesTest, AFileThatIsNotOpenIsToldAndRefused) {
+    CaptureStderr();
+    EXPECT_EQ(ZKnext(3), ZK_NOTOPEN);
+    EXPECT_EQ(ZKinsert(-1), ZK_NOTOPEN);
+    EXPECT_EQ(GetCapturedStderr(), "data file 3 is not open\ndata file -1 is not open\n");
+    EXPECT_EQ(ZKclose(0), 0);
+    EXPECT_EQ(ZKfile[0].open, 0);
+    EXPECT_STREQ(ZKcurridx[0], "");
+}
+
+TEST_F(FilesTest, ADataFileWithoutIndexesIsInInsertionOrder) {
+    ZKclose(0);
+    Design d = custDesign();
+    d.indexCount = 0;
+    testdesign::copyText(d.indexes[0].name, "");
+    plRemove("CUST.ZKD");
+    writeDesign(d, "CUST");
+    ZKfile[0].mainidx = const_cast<char*>("");
+    ASSERT_EQ(ZKopen(0), 0);
+    insert(3, "C");
+    insert(1, "A");
+    EXPECT_EQ(order(), "3 1 ");
+    ZKclearfbuf(0);
+    EXPECT_EQ(ZKfind(0), 0); // an empty key: the first record
+    ZKretrieve(0);
+    EXPECT_EQ(CUST.CUSTNO, 3u);
+}
+
+using FilesDeathTest = FilesTest;
+
+TEST_F(FilesDeathTest, OpenStopsTheProgramWithAClearMessage) {
+    ZKclose(0);
+    ZKfile[0].path = const_cast<char*>("NOSUCH");
+    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1),
+                "data file NOSUCH: cannot read the design NOSUCH.ZKD");
+    writeDesign(custDesign(), "BROKEN");
+    ZKfile[0].path = const_cast<char*>("BROKEN");
+    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "BROKEN: not a database");
+    Design d = custDesign();
+    d.fieldCount = 8;
+    d.fields.pop_back();
+    writeDesign(d, "SHORT");
+    ZKfile[0].path = const_cast<char*>("SHORT");
+    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1),
+                "data file SHORT: the design SHORT.ZKD has changed since the program was built");
+    d = custDesign();
+    d.fields[4].type = 's'; // AGE: a number in the program
+    writeDesign(d, "RETYPED");
+    ZKfile[0].path = const_cast<char*>("RETYPED");
+    EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "RETYPED.ZKD has changed since");
+}
+
+TEST_F(FilesDeathTest, AnUnknownDatabaseStopsAtInit) {
+    zkReset();
+    setenv("ZKT_DATABASE", "mysql://nowhere", 1);
+    EXPECT_EXIT(ZKinit(), testing::ExitedWithCode(1), "not a database this program knows");
+    unsetenv("ZKT_DATABASE");
+}
+
+TEST_F(FilesDeathTest, ExitClosesTheFilesAndTheDisplayAndEndsWithTheStatus) {
+    EXPECT_EXIT(ZKexit(3), testing::ExitedWithCode(3), "");
+    con.reportClose = true;
+    EXPECT_EXIT(ZKexit(0), testing::ExitedWithCode(0), "^$"); // no display: not closed
+    ZKpntscr();
+    EXPECT_EXIT(ZKexit(5), testing::ExitedWithCode(5), "console closed");
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// Run-time library: ZKinput on scripted keys, field by field, and ZKfnlist.
+#include "tests/runtime/runtime_fixture.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+class InputTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        open();
+        ZKpntscr();
+    }
+};
+
+struct InputCase {
+    const char* name;
+    std::function<void()> before; // sets the record before the edit
+    void* field;
+    std::vector<int> keys;
+    int result;
+    int err;
+    std::function<bool()> check; // the record after the edit
+    int beeps;
+    const char* message; // seen on the message row while a key was read, or ""
+};
+
+std::vector<InputCase> inputCases() {
+    auto none = [] {};
+    return {
+        {"number typed over zero", none, &CUST.CUSTNO, keys("42\r"), 0, 0,
+         [] { return CUST.CUSTNO == 42; }, 0, ""},
+        {"letters are not typed into a number", none, &CUST.CUSTNO, keys("4x2-\r"), 0, 0,
+         [] { return CUST.CUSTNO == 42; }, 0, ""},
+        {"tab accepts", none, &CUST.CUSTNO, keys("7\t"), 0, 0, [] { return CUST.CUSTNO == 7; }, 0,
+         ""},
+        {"down accepts", none, &CUST.CUSTNO, keys("7") + ext(FS_DOWN), 0, 0,
+         [] { return CUST.CUSTNO == 7; }, 0, ""},
+        {"up goes back", none, &CUST.CUSTNO, keys("7") + ext(FS_UP), ZK_BACK, 0,
+         [] { return CUST.CUSTNO == 7; }, 0, ""},
+        {"shift-tab goes back", none, &CUST.CUSTNO, keys("8") + ext(0x0F), ZK_BACK, 0,
+         [] { return CUST.CUSTNO == 8; }, 0, ""},
+        {"page down accepts and says so", none, &CUST.CUSTNO, keys("9") + ext(FS_PGDN), 0, ZK_PGDN,
+         [] { return CUST.CUSTNO == 9; }, 0, ""},
+        {"esc restores the value", [] { CUST.CUSTNO = 5; }, &CUST.CUSTNO, keys("99\x1b"), 0, ZK_ESC,
+         [] { return CUST.CUSTNO == 5; }, 0, ""},
+        {"upper case forced", none, CUST.NAME, keys("ab c\r"), 0, 0,
+         [] { return std::strcmp(CUST.NAME, "AB C") == 0; }, 0, ""},
+        {"case of code-page letters", none, CUST.NAME, keys("m\x81ller \x82\x94\r"), 0, 0,
+         [] { return std::strcmp(CUST.NAME, "M\x9aLLER \x90\x99") == 0; }, 0, ""},
+        {"only the allowed characters", none, CUST.CODE, keys("abxz1\r"), 0, 0,
+         [] { return std::strcmp(CUST.CODE, "AB1") == 0; }, 0, ""},
+        {"decimal places", none, &CUST.BALANCE, keys("12.5\r"), 0, 0,
+         [] { return CUST.BALANCE == 1250; }, 0, ""},
+        {"negative decimal", none, &CUST.BALANCE, keys("-0.05\r"), 0, 0,
+         [] { return CUST.BALANCE == -5; }, 0, ""},
+        {"a second point is not typed", none, &CUST.BALANCE, keys("1.2.3\r"), 0, 0,
+         [] { return CUST.BALANCE == 123; }, 0, ""},
+        {"signed byte", none, &CUST.RATING, keys("-128\r"), 0, 0,
+         [] { return CUST.RATING == -128; }, 0, ""},
+        {"unsigned long", none, &CUST.POINTS, keys("4294967295\r"), 0, 0,
+         [] { return CUST.POINTS == 4294967295UL; }, 0, ""},
+        {"date", none, &CUST.JOINED, keys("2024-02-29\r"), 0, 0,
+         [] { return CUST.JOINED == 20240229; }, 0, ""},
+        {"empty date is no date", [] { CUST.JOINED = 20240101; }, &CUST.JOINED,
+         ext(FS_END) + ext(FS_DEL) + std::vector<int>(9, kBs) + keys("\r"), 0, 0,
+         [] { return CUST.JOINED == 0; }, 0, ""},
+        {"out of range refused, then corrected", none, &CUST.AGE,
+         keys("300\r") + std::vector<int>{kBs, kBs, kBs} + keys("30\r"), 0, 0,
+         [] { return CUST.AGE == 30; }, 1, "Age: 300 is out of range (0 to 255)"},
+        {"out of range for two bytes", none, &CUST.VISITS, keys("32768\r\x1b"), 0, ZK_ESC,
+         [] { return CUST.VISITS == 0; }, 1, "Visits: 32768 is out of range (-32768 to 32767)"},
+        {"impossible date refused", none, &CUST.JOINED, keys("2023-02-29\r\x1b"), 0, ZK_ESC,
+         [] { return CUST.JOINED == 0; }, 1, "Joined: 2023-02-29 is not a date (YYYY-MM-DD)"},
+        {"too many places refused", none, &CUST.BALANCE, keys("1.234\r\x1b"), 0, ZK_ESC,
+         [] { return CUST.BALANCE == 0; }, 1, "Balance: at most 2 decimal places"},
+        {"editing keys", [] { std::strcpy(CUST.NAME, "ABCD"); }, CUST.NAME,
+         ext(FS_END) + std::vector<int>{kBs} + keys("x") + ext(FS_HOME) + ext(FS_DEL) +
+             ext(FS_RIGHT) + keys("y") + ext(FS_LEFT) + ext(FS_LEFT) + keys("z\r"),
+         0, 0, [] { return std::strcmp(CUST.NAME, "ZYX") == 0; }, 0, ""},
+        {"insert mode", [] { std::strcpy(CUST.NAME, "AC"); }, CUST.NAME,
+         ext(FS_RIGHT) + ext(FS_INS) + keys("b\r"), 0, 0,
+         [] { return std::strcmp(CUST.NAME, "ABC") == 0; }, 0, ""},
+        {"the first key typed replaces the value", [] { std::strcpy(CUST.NAME, "SMITHSON"); },
+         CUST.NAME, keys("jones\r"), 0, 0, [] { return std::strcmp(CUST.NAME, "JONES") == 0; }, 0,
+         ""},
+        {"esc restores a string", [] { std::strcpy(CUST.NAME, "KEEP"); }, CUST.NAME,
+         keys("lost\x1b"), 0, ZK_ESC, [] { return std::strcmp(CUST.NAME, "KEEP") == 0; }, 0, ""},
+    };
+}
+
+TEST_F(InputTest, KeysAndTheValuesTheyLeave) {
+    for (const InputCase& c : inputCases()) {
+        SCOPED_TRACE(c.name);
+        ZKclearfbuf(0);
+        c.before();
+        int beeps = con.beeps();
+        con.seen.clear();
+        con.pushCodes(c.keys);
+        ZKerr = -99;
+        EXPECT_EQ(ZKinput(c.field), c.result) << c.name;
+        EXPECT_EQ(ZKerr, c.err) << c.name;
+        EXPECT_TRUE(c.check()) << c.name;
+        EXPECT_EQ(con.beeps() - beeps, c.beeps) << c.name;
+        EXPECT_EQ(con.keysLeft(), 0u) << c.name;
+        if (*c.message) {
+            EXPECT_TRUE(con.saw(c.message)) << c.name;
+        }
+        EXPECT_EQ(row(24), std::string(80, ' ')) << c.name << ": message row left up";
+    }
+}
+
+TEST_F(InputTest, ANumberIsEditedLeftAlignedAndShownRightAligned) {
+    CUST.BALANCE = 1250;
+    con.watchRow = 5;
+    con.pushCodes(ext(FS_END) + keys("\r"));
+    ZKinput(&CUST.BALANCE);
+    ASSERT_EQ(con.looks.size(), 3u); // 0 and the scan code of End, then Enter
+    const auto& editing = con.looks[0];
+    EXPECT_EQ(editing.text.substr(19, 13), "[12.50      ]");
+    for (int c = 20; c < 31; ++c) EXPECT_EQ(editing.attrs[c], kZkEditAttr) << c;
+    EXPECT_EQ(editing.cursorCol, 20);
+    EXPECT_EQ(con.looks[2].cursorCol, 25); // End: after the text
+    EXPECT_EQ(con.text(5, 19, 13), "[      12.50]");
+    for (int c = 20; c < 31; ++c) EXPECT_EQ(con.attrAt(5, c), kZkValueAttr) << c;
+    EXPECT_EQ(con.attrAt(5, 19), kZkTitleAttr);
+}
+
+TEST_F(InputTest, TheCursorStaysOnTheLastCellOfAFullBox) {
+    con.watchRow = 7;
+    con.pushCodes(keys("255\r"));
+    ZKinput(&CUST.AGE);
+    ASSERT_EQ(con.looks.size(), 4u);
+    EXPECT_EQ(con.looks[1].cursorCol, 21);
+    EXPECT_EQ(con.looks[2].cursorCol, 22);
+    EXPECT_EQ(con.looks[3].cursorCol, 22);
+    EXPECT_EQ(con.text(7, 19, 5), "[255]");
+}
+
+TEST_F(InputTest, AStringNeverOutgrowsItsVariable) {
+    ZKusescr(1);
+    ZKpntscr();
+    // CODE holds 6 characters; its box on this screen is 10 wide. Lower case forced.
+    con.pushCodes(keys("ABCDEFGHIJ\r"));
+    EXPECT_EQ(ZKinput(CUST.CODE), 0);
+    EXPECT_STREQ(CUST.CODE, "abcdej");
+}
+
+TEST_F(InputTest, AFieldNotOnTheScreenIsLeftAlone) {
+    TOTAL = 3;
+    EXPECT_EQ(ZKinput(&TOTAL), 0);
+    EXPECT_EQ(ZKerr, ZK_NOFIELD);
+    EXPECT_EQ(TOTAL, 3u);
+    ZKusescr(1);
+    con.pushCodes(keys("12\r"));
+    EXPECT_EQ(ZKinput(&TOTAL), 0);
+    EXPECT_EQ(TOTAL, 12u);
+}
+
+// Input functions as zkmaint writes them, here scripted: each call takes the next result.
+std::vector<int> script;
+std::vector<char> calls;
+int next(char name) {
+    calls.push_back(name);
+    int r = script.front();
+    script.erase(script.begin());
+    return r;
+}
+int inA() {
+    return next('a');
+}
+int inB() {
+    return next('b');
+}
+int inC() {
+    return next('c');
+}
+
+TEST(ZkFnlist, RunsTheInputsForwardAndBack) {
+    const struct {
+        const char* name;
+        std::vector<int> results;
+        int expected;
+        const char* order;
+    } cases[] = {
+        {"all forward", {1, 1, 1}, 3, "abc"},
+        {"back from the second", {1, -1, 1, 1, 1}, 3, "ababc"},
+        {"back on the first stays", {-1, 1, 1, 1}, 3, "aabc"},
+        {"escape ends with -1", {1, -999}, -1, "ab"},
+        {"page down ends with count", {1, 999}, 3, "ab"},
+        {"back from the last", {1, 1, -1, 1, 1}, 3, "abcbc"},
+        {"other results go on", {7, 0, 1}, 3, "abc"},
+    };
+    for (const auto& c : cases) {
+        script = c.results;
+        calls.clear();
+        EXPECT_EQ(ZKfnlist(3, inA, inB, inC), c.expected) << c.name;
+        EXPECT_EQ(std::string(calls.begin(), calls.end()), c.order) << c.name;
+        EXPECT_TRUE(script.empty()) << c.name;
+    }
+    EXPECT_EQ(ZKfnlist(0), 0);
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# End-to-end run of the maintenance program that zkmaint makes for a design with
+# every field type, in a real terminal under tmux: inserts typed with hot keys,
+# Enter and PgDn, Esc in the middle of an insert, Next and Prev, Find, Amend, a
+# value out of range, an amend of a record another program changed, Delete
+# answered no and yes, Exit, the records after a restart, and a report program
+# that prints to the terminal without taking it over. The table is
+# checked with the sqlite3 shell, or with psql when a connection string is given
+# (then ZKT_DATABASE points the program at that server).
+#
+# Usage: maint_e2e.sh BIN-DIR EXAMPLE-DIR [CONNINFO-FILE]
+set -u
+bin=$(realpath "${1:?usage: maint_e2e.sh BIN-DIR EXAMPLE-DIR [CONNINFO-FILE]}")
+examples=$(realpath "${2:?usage: maint_e2e.sh BIN-DIR EXAMPLE-DIR [CONNINFO-FILE]}")
+conninfo=""
+[ -n "${3:-}" ] && conninfo=$(cat "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+sock=maint-$$-$RANDOM
+work=$(mktemp -d)
+failures=0
+trap 'tmux -L "$sock" kill-server 2>/dev/null; sleep 0.1; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+tm() { tmux -L "$sock" "$@"; }
+keys() { tm send-keys -t m "$@"; }
+screen() { tm capture-pane -p -t m; }
+row() { screen | sed -n "$(($1 + 1))p"; }
+
+# Waits until the pane shows text matching the pattern (grep -E). Nothing after
+# a timeout can be trusted: stop there.
+wait_for() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        screen | grep -qE -- "$1" && return 0
+        sleep 0.05
+    done
+    fail "timed out waiting for '$1'"
+    screen
+    exit 1
+}
+
+# The table's rows, one a line, fields separated by |.
+sql() {
+    if [ -n "$conninfo" ]; then
+        psql "$conninfo" -AtqX -c "$1"
+    else
+        sqlite3 "$work/CUST.DB" "$1"
+    fi
+}
+fields='"CUSTNO","NAME","BALANCE","JOINED","AGE","CODE","RATING","VISITS","POINTS"'
+table() { sql "SELECT $fields FROM \"CUST\" ORDER BY \"CUSTNO\""; }
+
+# Waits until the table holds exactly the expected rows.
+wait_table() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        [[ $(table 2>/dev/null) == "$1" ]] && return 0
+        sleep 0.05
+    done
+    fail "table: expected '$1', found '$(table 2>&1)'"
+    screen
+    exit 1
+}
+
+smith='101|SMITH|1250|20240229|42|AB|-3|7|99'
+jones='55|JONES|0|0|0||0|0|0'
+
+# --- the program --------------------------------------------------------------
+cp "$examples/CUST.ZKD" "$examples/CUST.SCR" "$work/"
+cd "$work" || exit 1
+if [ -n "$conninfo" ]; then
+    export ZKT_DATABASE=$conninfo
+    sql 'DROP TABLE IF EXISTS "CUST"' 2>/dev/null
+fi
+PATH="$bin:$PATH" zkmaint CUST >build.log 2>&1 || { fail "zkmaint CUST: $(cat build.log)"; exit 1; }
+[ -x CUST ] || { fail "no program CUST"; exit 1; }
+
+if [ -z "$conninfo" ]; then
+    ZKT_DATABASE=mysql://elsewhere ./CUST >out 2>err </dev/null
+    status=$?
+    [[ $status == 1 && $(cat err) == *ZKT_DATABASE* && ! -s out ]] ||
+        fail "unknown database: status $status, $(cat err)"
+    [ -e CUST.DB ] && fail "CUST.DB made for an unknown database"
+fi
+
+tm -f /dev/null new-session -d -s m -x 80 -y 25 \
+    "env -i PATH=$bin:/usr/bin:/bin HOME=$work LANG=C.UTF-8 TERM=xterm-256color ZKT_DATABASE='$conninfo' PS1='$ ' bash --norc --noprofile"
+wait_for '^\$'
+keys "cd $work && zkr CUST; echo status=\$?" Enter
+wait_for 'Insert  Amend  Delete  Find  Next  Prev  Exit'
+[[ $(row 0) == *'CUST File Maintenance'* ]] || fail "title: $(row 0)"
+[[ $(row 3) == '       Customer no [     ]'* ]] || fail "screen: $(row 3)"
+
+# --- Insert: every field typed, Enter between them ----------------------------
+keys i
+wait_for 'Customer no \[0    \]'
+keys 101 Enter smith Enter 12.5 Enter 2024-02-29 Enter 42 Enter ab Enter -3 Enter 7 Tab 99 Enter
+wait_table "$smith"
+[[ $(row 7) == *'Balance [      12.50]'* ]] || fail "decimal places shown: $(row 7)"
+[[ $(row 9) == *'Joined [2024-02-29]'* ]] || fail "date shown: $(row 9)"
+
+# --- Insert: two fields, then PgDn writes the record --------------------------
+keys i
+wait_for 'Customer no \[0    \]'
+keys 55 Enter jones PageDown
+wait_table "$jones"$'\n'"$smith"
+
+# --- Esc in the middle of an insert writes nothing ----------------------------
+keys i
+wait_for 'Customer no \[0    \]'
+keys 77 Enter x
+wait_for 'Customer name \[X '
+keys Escape
+wait_for 'Customer name \[ {30}\]'
+
+# --- Next and Prev, in key order; Next at the end shows the last again --------
+keys n
+wait_for 'Customer name \[JONES'
+keys n
+wait_for 'Customer name \[SMITH'
+# Keys are read in order: no wait is needed where the screen does not change.
+keys n p
+wait_for 'Customer name \[JONES'
+keys p n
+wait_for 'Customer name \[SMITH'
+wait_table "$jones"$'\n'"$smith"
+
+# --- Find by the first index: equal, then only the next one -------------------
+keys p
+wait_for 'Customer name \[JONES'
+keys f
+wait_for 'Customer no \[0    \]'
+keys 101 Enter
+wait_for 'Customer name \[SMITH'
+keys p
+wait_for 'Customer name \[JONES'
+keys f
+wait_for 'Customer no \[0    \]'
+keys 60 Enter
+wait_for 'no record with this key; the next one is shown - press a key'
+keys Space
+wait_for 'Customer name \[SMITH'
+
+# --- Amend: Up, Down, Tab and Shift-Tab between fields, a letter of the code
+# page typed as UTF-8 and forced to upper case, then PgDn ----------------------
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter smythe Up
+wait_for 'Customer no \[101  \]'
+keys Enter 'müller' Down Up BTab Tab Tab PageDown
+wait_table "$jones"$'\n'"${smith/SMITH/MÜLLER}"
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter smythe PageDown
+wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
+
+# --- A value out of range is refused with a message, the cursor stays ---------
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter Enter 300 Enter
+wait_for 'Age: 300 is out of range \(0 to 255\)'
+[[ $(tm display -p -t m '#{cursor_y}') == 11 ]] || fail "cursor left the Age field"
+keys Escape
+wait_for 'Age \[ 42\]'
+[[ $(row 24) =~ ^\ *$ ]] || fail "message row left up: $(row 24)"
+wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
+
+# --- An amend of a record another program changed is refused ------------------
+keys a
+wait_for 'Customer no \[101  \]'
+# On a server a program writes through the library, which counts the row's
+# version up; the shell does the same by hand there.
+bump=""
+[ -n "$conninfo" ] && bump=', "_zkt_version" = "_zkt_version" + 1'
+sql "UPDATE \"CUST\" SET \"NAME\" = 'OTHER'$bump WHERE \"CUSTNO\" = 101"
+keys Enter mine PageDown
+wait_for 'changed by another user since it was read'
+keys Space
+wait_for 'Insert  Amend'
+other=${smith/SMITH/OTHER}
+wait_table "$jones"$'\n'"$other"
+
+# --- Delete: answered no, then yes --------------------------------------------
+keys p
+wait_for 'Customer name \[JONES'
+keys d
+wait_for 'Delete this record \(Yes/No\)\?'
+keys n
+wait_for 'Customer no \[    0\]'
+wait_table "$jones"$'\n'"$other"
+keys p
+wait_for 'Customer name \[JONES'
+keys d
+wait_for 'Delete this record \(Yes/No\)\?'
+keys y
+wait_table "$other"
+
+# --- Exit, and the records after a restart ------------------------------------
+keys e
+wait_for '^status=0'
+keys clear Enter
+keys "zkr CUST; echo status=\$?" Enter
+wait_for 'Insert  Amend'
+keys n
+wait_for 'Customer name \[OTHER'
+keys Escape
+wait_for '^status=0'
+wait_table "$other"
+
+# --- A program that only prints writes to the terminal like any C program -----
+cp "$here/../../examples/cust/CUSTAPP.ZKT" "$here/../../examples/cust/report.zki" .
+PATH="$bin:$PATH" zkc CUSTAPP >>build.log 2>&1 || fail "zkc CUSTAPP: $(cat build.log)"
+keys clear Enter
+keys "zkr CUSTAPP -r; echo status=\$?" Enter
+wait_for '^status='
+out=$(screen)
+grep -qE '^  101  OTHER +1250$' <<<"$out" || fail "report line: $out"
+grep -qE '^1 customers$' <<<"$out" || fail "report count: $out"
+grep -q '^status=0' <<<"$out" || fail "report status: $out"
+
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"

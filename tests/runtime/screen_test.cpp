@@ -1,0 +1,176 @@
+// Run-time library: the screen as the painter draws it, values in their boxes, title, menu,
+// messages.
+#include "tests/runtime/runtime_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+class ScreenTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        open();
+    }
+    void fill() {
+        for (int i = 0; i < kCellBytes; i += 2) {
+            con.cells()[i] = '#';
+            con.cells()[i + 1] = 0x5A;
+        }
+    }
+    void expectAttr(int r, int from, int count, uint8_t attr) {
+        for (int c = from; c < from + count; ++c)
+            EXPECT_EQ(con.attrAt(r, c), attr) << r << "," << c;
+    }
+};
+
+TEST_F(ScreenTest, NothingIsDrawnBeforeTheFirstScreenOperation) {
+    fill();
+    insert(1, "A");
+    ZKnext(0);
+    EXPECT_FALSE(zk().displayUp);
+    EXPECT_EQ(con.charAt(5, 5), '#');
+}
+
+TEST_F(ScreenTest, PaintClearsRowsOneToTwentyFourAndDrawsTitlesAndBoxes) {
+    fill();
+    ZKpntscr();
+    EXPECT_EQ(row(0), std::string(80, '#')); // the title row stays
+    EXPECT_EQ(row(3), "       Customer no [     ]" + std::string(54, ' '));
+    EXPECT_EQ(row(4), "     Customer name [" + std::string(30, ' ') + "]" + std::string(29, ' '));
+    EXPECT_EQ(row(8), "              Code <      >" + std::string(53, ' '));
+    expectAttr(3, 7, 11, kZkTitleAttr);
+    EXPECT_EQ(con.attrAt(3, 18), 0x07); // the gap between title and box
+    EXPECT_EQ(con.attrAt(3, 19), kZkTitleAttr);
+    expectAttr(3, 20, 5, 0x07);
+    EXPECT_EQ(con.attrAt(3, 25), kZkTitleAttr);
+    for (int r = 12; r <= 24; ++r) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+}
+
+TEST_F(ScreenTest, PaintFollowsThePaintersPlacementRules) {
+    ASSERT_EQ(ZKusescr(1), 0);
+    ZKpntscr();
+    // A title that would start left of column 0 pushes the box right.
+    EXPECT_EQ(row(2).substr(0, 23), "Code name (          ) ");
+    // A scrolling field: its title row above (empty here), box characters on each of its rows.
+    for (int r = 12; r <= 14; ++r) EXPECT_EQ(row(r).substr(38, 9), " |     | ") << r;
+    EXPECT_EQ(row(15), std::string(80, ' '));
+    // A box past the right edge is cut there; nothing wraps onto the next row.
+    EXPECT_EQ(row(6).substr(60, 20), "Overlong [          ");
+    EXPECT_EQ(row(7), std::string(80, ' '));
+    EXPECT_EQ(ZKusescr(2), -1);
+    EXPECT_EQ(ZKusescr(-1), -1);
+    EXPECT_EQ(ZKusescr(ZK_MAXSCREENS), -1);
+}
+
+TEST(ZkPlace, ThePaintersRulesForTitlesAndScrollingFields) {
+    const struct {
+        const char* name;
+        int row, col, width;
+        const char* title;
+        int scroll;
+        ZkPlace place; // row, col, title row, title col, rows
+    } cases[] = {
+        {"title left of the box", 3, 20, 5, "Customer no", 0, {3, 20, 3, 7, 1}},
+        {"ten-character title at column 5", 4, 5, 6, "0123456789", 0, {4, 12, 4, 0, 1}},
+        {"one space: no title, room for the box", 4, 0, 6, " ", 0, {4, 1, 4, 0, 1}},
+        {"scrolling: title centred above", 10, 30, 10, "Lines", 4, {10, 30, 9, 33, 4}},
+        {"scrolling carried to row 23", 23, 30, 10, "Lines", 5, {20, 30, 19, 33, 5}},
+        {"scrolling with 30 rows shows 23", 5, 30, 10, "Lines", 30, {2, 30, 1, 33, 23}},
+        {"scrolling carried to row 1", 1, 30, 10, "Lines", 3, {2, 30, 1, 33, 3}},
+        {"scrolling title pushes right", 5, 1, 2, "Long title", 2, {5, 4, 4, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        ZkPlace p = zkPlaceField(c.row, c.col, c.width, c.title, c.scroll);
+        EXPECT_EQ(p.row, c.place.row) << c.name;
+        EXPECT_EQ(p.col, c.place.col) << c.name;
+        EXPECT_EQ(p.titleRow, c.place.titleRow) << c.name;
+        EXPECT_EQ(p.titleCol, c.place.titleCol) << c.name;
+        EXPECT_EQ(p.rows, c.place.rows) << c.name;
+    }
+}
+
+TEST_F(ScreenTest, DisplayAllWritesEveryValueIntoItsBox) {
+    ZKpntscr();
+    CUST.CUSTNO = 42;
+    std::strcpy(CUST.NAME, "M\x81LLER");
+    CUST.BALANCE = -1250;
+    CUST.JOINED = 20240229;
+    CUST.AGE = 7;
+    std::strcpy(CUST.CODE, "AB1");
+    CUST.RATING = -5;
+    CUST.VISITS = 32767;
+    CUST.POINTS = 4294967295UL;
+    ZKdisplayall();
+    EXPECT_EQ(con.text(3, 19, 7), "[   42]");
+    EXPECT_EQ(con.text(4, 19, 32), "[M\x81LLER" + std::string(24, ' ') + "]");
+    EXPECT_EQ(con.text(5, 19, 13), "[     -12.50]");
+    EXPECT_EQ(con.text(6, 19, 12), "[2024-02-29]");
+    EXPECT_EQ(con.text(7, 19, 5), "[  7]");
+    EXPECT_EQ(con.text(8, 19, 8), "<AB1   >");
+    EXPECT_EQ(con.text(9, 19, 6), "[  -5]");
+    EXPECT_EQ(con.text(10, 19, 8), "[ 32767]");
+    EXPECT_EQ(con.text(11, 19, 12), "[4294967295]");
+    expectAttr(3, 20, 5, kZkValueAttr);
+    // No date, and a number wider than its box.
+    CUST.JOINED = 0;
+    CUST.BALANCE = -2147483647L - 1;
+    ZKdisplayall();
+    EXPECT_EQ(con.text(6, 19, 12), "[          ]");
+    EXPECT_EQ(con.text(5, 19, 13), "[***********]");
+}
+
+TEST_F(ScreenTest, TitleIsCentredOnRowZero) {
+    fill();
+    ZKtitle(const_cast<char*>("CUST File Maintenance"), 0);
+    EXPECT_EQ(row(0), std::string(29, ' ') + "CUST File Maintenance" + std::string(30, ' '));
+    expectAttr(0, 29, 21, kZkTitleAttr);
+    ZKtitle(const_cast<char*>("Odd"), 0x1E);
+    EXPECT_EQ(row(0).substr(38, 3), "Odd");
+    EXPECT_EQ(con.attrAt(0, 38), 0x1E);
+    EXPECT_EQ(con.charAt(1, 0), '#');
+}
+
+TEST_F(ScreenTest, BarMenuIsCentredWithHotKeys) {
+    static const char* items[8] = {"^Insert", "^Amend", "^Delete", "^Find",
+                                   "^Next",   "^Prev",  "^Exit",   nullptr};
+    char** menu = const_cast<char**>(items);
+    fill();
+    con.pushText("n");
+    EXPECT_EQ(ZKbarmenu(22, FS_CENTRE, 2, menu), 4);
+    // 33 characters and 6 gaps of 2: 45 cells from column 17.
+    EXPECT_EQ(row(22), std::string(17, ' ') + "Insert  Amend  Delete  Find  Next  Prev  Exit" +
+                           std::string(18, ' '));
+    EXPECT_EQ(con.attrAt(22, 17), kZkMenuHotAttr);
+    EXPECT_EQ(con.attrAt(22, 18), kZkMenuAttr);
+    expectAttr(22, 46, 4, kZkMenuSelAttr); // Next, chosen
+    con.pushCodes(ext(FS_RIGHT));
+    con.pushCodes({kCr});
+    EXPECT_EQ(ZKbarmenu(22, FS_CENTRE, 2, menu), 5);
+    con.pushCodes({kEscKey});
+    EXPECT_EQ(ZKbarmenu(22, FS_CENTRE, 2, menu), -1);
+}
+
+TEST_F(ScreenTest, MessagesWaitForAKeyOnTheMessageRow) {
+    ZKpntscr();
+    con.pushText("x");
+    zkTell(0, "no record selected");
+    EXPECT_TRUE(con.saw("data file CUST: no record selected - press a key"));
+    EXPECT_EQ(con.beeps(), 1);
+    EXPECT_EQ(row(24), std::string(80, ' '));
+    // An extended key is read whole.
+    con.pushCodes(ext(FS_F1));
+    zkTell(-1, "plain");
+    EXPECT_EQ(con.keysLeft(), 0u);
+    EXPECT_TRUE(con.saw("plain - press a key"));
+}
+
+TEST_F(ScreenTest, MessagesGoToStandardErrorWithoutTheDisplay) {
+    testing::internal::CaptureStderr();
+    zkTell(0, "no record selected");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "data file CUST: no record selected\n");
+    EXPECT_EQ(con.beeps(), 0);
+    EXPECT_FALSE(zk().displayUp);
+}
+
+} // namespace
