@@ -6,6 +6,14 @@
 namespace {
 
 constexpr int kEsc = 0x1B;
+// Numbers in a sequence stop growing here: no key or screen position needs more,
+// and a long run of digits cannot overflow.
+constexpr int kLargestParameter = 9999;
+
+int addDigit(int value, char digit) {
+    int grown = value * 10 + (digit - '0');
+    return grown < kLargestParameter ? grown : kLargestParameter;
+}
 
 // PC scan codes.
 constexpr int kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x47, kEnd = 0x4F,
@@ -118,7 +126,7 @@ PlInput sgrMouse(const std::string& b, bool complete) {
     for (size_t i = 3; i < b.size(); ++i) {
         char c = b[i];
         if (std::isdigit(static_cast<unsigned char>(c))) {
-            values[n] = values[n] * 10 + (c - '0');
+            values[n] = addDigit(values[n], c);
         } else if (c == ';' && n < 2) {
             ++n;
         } else if ((c == 'M' || c == 'm') && n == 2) {
@@ -158,7 +166,7 @@ PlInput csi(const std::string& b, bool complete) {
         if (c >= 0x40 && c <= 0x7E) return csiFinal(char(c), first, int(i) + 1);
         if (c < 0x20 || c > 0x3F) return ignored(int(i));
         if (c == ';') inFirst = false;
-        if (inFirst && std::isdigit(c)) first = first * 10 + (c - '0');
+        if (inFirst && std::isdigit(c)) first = addDigit(first, char(c));
     }
     return complete ? key(kEsc, 1) : incomplete();
 }
