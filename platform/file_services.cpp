@@ -61,6 +61,13 @@ bool plFileExists(const std::string& dosName) {
     return stat(plHostPath(dosName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool plIsSameFile(FILE* open, const std::string& dosName) {
+    struct stat opened, named;
+    if (!open || fstat(fileno(open), &opened) != 0) return false;
+    if (stat(plHostPath(dosName).c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 int plCreateTemp(const std::string& dosName, PlTempFile& temp) {
     std::string target = plHostPath(dosName);
     std::string pattern = hostDirectory(target) + ".zkt-save-XXXXXX";

@@ -45,6 +45,10 @@ int plRename(const std::string& fromDos, const std::string& toDos);
 // True when the name resolves to an existing ordinary file.
 bool plFileExists(const std::string& dosName);
 
+// True when `dosName` names the very file that `open` has open (the same file
+// under any name or link); false when either cannot be looked at.
+bool plIsSameFile(FILE* open, const std::string& dosName);
+
 // A temporary file beside `dosName`, for saving a file whole: write to the
 // stream, close it, then plCommitTemp renames it over `dosName`; on any
 // failure plDiscardTemp removes it and the old file stays as it was.
