@@ -2,7 +2,7 @@
 # End-to-end sessions of tabledef in a real 80 x 25 terminal under tmux: a
 # design typed from nothing and saved, its listing, the exit prompt, the DATA
 # ERROR box, the help pop-up, the screen's frames and colours, a missing design
-# after another one, and Ctrl-C.
+# after another one, a stop from outside and fg, and Ctrl-C.
 set -u
 tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -223,6 +223,38 @@ wait_for 'File: NEWONE'
 keys X
 [[ $(finished) == status=0 ]] || fail "two-design session status"
 [[ -e $work/d/NEWONE.ZKD ]] && fail "NEWONE written without a save"
+
+# --- a stop from outside gives the terminal back; fg takes it over again ---------
+flag() { tm display -p -t s "#{$1}"; }
+tm send-keys -t s "clear; stty -g >$work/stty.before; sh -c 'echo \$\$ >$work/pid; exec $tabledef CUST'" Enter
+wait_for 'File: CUST'
+kill -TSTP "$(cat "$work/pid")"
+wait_for 'Stopped'
+[[ $(flag alternate_on) == 0 ]] || fail "alternate screen left on while stopped"
+[[ $(flag cursor_flag) == 1 ]] || fail "cursor hidden while stopped"
+tm send-keys -t s "stty -g >$work/stty.stopped" Enter
+for ((i = 0; i < 100; i++)); do [[ -s $work/stty.stopped ]] && break; sleep 0.05; done
+cmp -s "$work/stty.before" "$work/stty.stopped" || fail "terminal modes not the shell's while stopped"
+tm send-keys -t s "clear; fg" Enter
+wait_for 'File: CUST'
+[[ $(flag alternate_on) == 1 ]] || fail "alternate screen not back after fg"
+[[ $(row 1) == '     Field Name                Screen Title              T  Siz  S  Ln  Allow' ]] ||
+    fail "field header not redrawn after fg: $(row 1)"
+[[ $(row 2) == '1   [CODE '* ]] || fail "field row not redrawn after fg: $(row 2)"
+[[ $(row 23) == '5   ['*']' ]] || fail "index rows not redrawn after fg: $(row 23)"
+keys D # taken at once, without Enter: raw mode again (echo goes with it)
+text Q
+wait_for '^1   \[Q(C?ODE) '
+escape
+keys X
+wait_for 'Save File Before'
+keys n
+wait_gone 'File: CUST'
+tm send-keys -t s "s=\$?; clear; echo status=\$s" Enter
+[[ $(finished) == status=0 ]] || fail "status after the stop: $(screen | grep status=)"
+tm send-keys -t s "stty -g >$work/stty.after" Enter
+for ((i = 0; i < 100; i++)); do [[ -s $work/stty.after ]] && break; sleep 0.05; done
+cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal modes not restored at the end"
 
 # --- Ctrl-C in a cell ends at once and saves nothing ----------------------------
 cp "$work/d/CUST.ZKD" "$work/cust.before"
