@@ -94,6 +94,11 @@ std::string plFindOnPath(const std::vector<std::string>& names, bool anyCase);
 // The directory that holds the running executable, or empty.
 std::string plSelfDir();
 
+// As plFindOnPath, but the directory of the running executable is searched
+// first, so that programs built or installed together find one another. The
+// current directory is never searched.
+std::string plFindProgram(const std::vector<std::string>& names, bool anyCase);
+
 // True when `path` (a host path) names an executable regular file.
 bool plIsProgram(const std::string& path);
 
