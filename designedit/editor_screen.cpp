@@ -4,19 +4,21 @@
 #include <cstring>
 
 #include "fs/fs.h"
+#include "platform/platform.h"
 
 namespace {
 
 const char* const kMenu[] = {"^Data Fields", "^Index Fields", "^Save File", "E^xit", nullptr};
 enum MenuChoice { MenuDataFields, MenuIndexFields, MenuSaveFile, MenuExit };
 
-// The last component of a DOS name, in upper case.
+// The last component of a DOS name, in upper case, shown as typed: a name
+// given in UTF-8 appears in the screen's code page.
 std::string titleName(const std::string& fileName) {
     size_t slash = fileName.find_last_of("\\/");
     std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     for (char& ch : name)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return name;
+    return plUtf8ToCp437(name);
 }
 
 void clearUnusedRows(EditableDesign& design) {

@@ -105,6 +105,10 @@ void plDiscardTemp(PlTempFile& temp) {
     temp.hostPath.clear();
 }
 
+bool plIsTerminal(FILE* stream) {
+    return stream && isatty(fileno(stream));
+}
+
 int plGetTextChar(FILE* f) {
     int c = getc(f);
     if (c != '\r') return c;

@@ -56,17 +56,35 @@ void emptyDesign(EditableDesign& design) {
     for (IndexDef& x : design.indexes) clearIndex(x);
 }
 
-void handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
-    if (arg.size() > kLongestArgument) return;
+// A base name that is empty or names a directory ("", ".", "dir/", "..")
+// would make a design with an empty name, saved as a hidden ".ZKD".
+bool namesADirectory(const std::string& base) {
+    std::string last = plLastComponent(base);
+    return last.empty() || last == "." || last == "..";
+}
+
+// What became of one argument.
+enum Handled { Skipped, Refused, Listed, Edited };
+
+Handled handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
+    if (arg.size() > kLongestArgument) return Skipped;
     std::string base = stripExtension(arg);
-    if (base.size() > kLongestBase) return;
+    if (base.size() > kLongestBase) return Skipped;
+    if (namesADirectory(base)) {
+        std::fprintf(stderr,
+                     "Not a design name: \"%s\" (its base name is empty or names a directory)\n",
+                     arg.c_str());
+        return Refused;
+    }
     base = plUpper(base);
     emptyDesign(design);
     int loaded = design.load(base, "");
-    if (!listing)
+    if (!listing) {
         editDesign(design, base);
-    else if (loaded == 0)
-        listDesign(design);
+        return Edited;
+    }
+    if (loaded == 0) listDesign(design);
+    return Listed;
 }
 
 } // namespace
@@ -78,12 +96,17 @@ int main(int argc, char** argv) {
     bool listing = readSwitches(args);
     FSdetect();
     EditableDesign design;
-    for (size_t i = 1; i < args.size(); ++i)
-        if (!isSwitch(args[i])) handleDesign(design, args[i], listing);
-    if (!listing) {
+    bool edited = false, refused = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (isSwitch(args[i])) continue;
+        Handled handled = handleDesign(design, args[i], listing);
+        edited = edited || handled == Edited;
+        refused = refused || handled == Refused;
+    }
+    if (edited) { // the screen is cleared only after editing
         FSscroll(0, 0, 24, 79, 0);
         FScursor(0, 0);
         FSend();
     }
-    return 0;
+    return refused ? 1 : 0;
 }

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 sock=tabledef-$$-$RANDOM
 work=$(mktemp -d)
 failures=0
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tmux -L "$sock" kill-server 2>/dev/null; sleep 0.1; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 tm() { tmux -L "$sock" "$@"; }
@@ -223,6 +223,12 @@ wait_for 'File: NEWONE'
 keys X
 [[ $(finished) == status=0 ]] || fail "two-design session status"
 [[ -e $work/d/NEWONE.ZKD ]] && fail "NEWONE written without a save"
+
+# --- a name typed in UTF-8 shows as typed -------------------------------------
+edit café
+[[ $(row 0) == *'File: CAFé' ]] || fail "UTF-8 name in the title: $(row 0)"
+keys X
+[[ $(finished) == status=0 ]] || fail "UTF-8 name session status"
 
 # --- a stop from outside gives the terminal back; fg takes it over again ---------
 flag() { tm display -p -t s "#{$1}"; }
