@@ -1,0 +1,11 @@
+// Fuzz targets: a private working folder, and input bytes written to a file there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Makes a fresh folder under the temporary folder and enters it (once per process).
+void fuzzEnterPrivateFolder();
+// Writes the input to `name` in the current folder.
+void fuzzWriteInput(const std::string& name, const uint8_t* data, size_t size);
