@@ -162,6 +162,9 @@ std::vector<RunCase> failureCases() {
         fatalWith("IncludeOfAFifo",
                   {{"PROG.ZKT", "!include pipe.h\n" + kMain}, {"PROG.C", kOld}, {"PIPE.H|", ""}},
                   "", "Can't open pipe.h\n"),
+        fatalWith("ScreenFileIsAFifo",
+                  {{"PROG.ZKT", "!screen S PIPE\n" + kMain}, {"PROG.C", kOld}, {"PIPE.SCR|", ""}},
+                  "", "Bad line: !screen S PIPE\n"),
         fatal("IncludeOfItself", "int a;\n!include prog.zkt\n" + kMain, "",
               "Error: Include loop: prog.zkt is already being read\n"
               "Bad line: !include prog.zkt\n"),
@@ -242,11 +245,15 @@ std::vector<RunCase> acceptedCases() {
     RunCase nested64 = fine("IncludesNested64Deep", "", "", "");
     nested64.files = includeChain(64, "");
     nested64.outputHas = "int level64;";
+    RunCase fifoDesign = fine("DesignFileIsAFifo", "!file P PIPE\n" + kMain, "", "");
+    fifoDesign.files.push_back({"PIPE.ZKD|", ""});
+    fifoDesign.outputHas = "\t} P;"; // declared as for a missing design: fileno alone
     RunCase fields255 =
         fine("DataFileOf255Fields", "!file BIG DATA\\BIG\n" + kMain, manyFields(255), "");
     fields255.outputHas = "\t\tptrarray[255] = NULL;";
     return {
         nested64,
+        fifoDesign,
         fields255,
         fine("DesignHeaderCut", "!file BAD DATA\\BAD\n" + kMain, "bytes DATA\\BAD.ZKD 010000\n",
              "Not a dbdesign file: DATA\\BAD.ZKD\n"),

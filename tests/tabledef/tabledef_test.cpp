@@ -2,6 +2,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -292,6 +293,17 @@ TEST_F(TabledefTest, TextsListedToATerminalAreMadeVisible) {
     }
     EXPECT_EQ(run("-l ESC").out, "ESC:\n\nFields:\n\n1: K\x1b]0;x\x07,\x1b[2JStra\xE1"
                                  "e,s5,\x1b,\x82\x7f\n\nIndexes:\n\n");
+}
+
+// A FIFO in the place of a design is refused like a directory, without waiting
+// for a writer that never comes: the listing skips it.
+TEST_F(TabledefTest, AFifoNamedAsADesignIsSkipped) {
+    writeCust();
+    ASSERT_EQ(mkfifo("PIPE.ZKD", 0644), 0);
+    Outcome r = run("-l PIPE CUST");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kCustListing);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(TabledefTest, AnIndexOfTenFieldsAndOneWithoutNumbers) {
