@@ -2,7 +2,8 @@
 # End-to-end sessions of tabledef in a real 80 x 25 terminal under tmux: a
 # design typed from nothing and saved, its listing, the exit prompt, the DATA
 # ERROR box, the help pop-up, the screen's frames and colours, a missing design
-# after another one, a stop from outside and fg, and Ctrl-C.
+# after another one, a listing to the terminal, a UTF-8 name, a stop from
+# outside and fg, and Ctrl-C.
 set -u
 tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -174,6 +175,18 @@ Indexes:
 
 1: BYNAME - 2,1'
 [[ $(cat "$work/listing") == "$expected" ]] || fail "listing: $(cat "$work/listing")"
+
+# --- a listing to the terminal shows control bytes, never sends them -------------
+python3 - "$work/d/CUST.ZKD" "$work/d/ESC.ZKD" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+open(sys.argv[2], "wb").write(data.replace(b"Customer code", b"\x1b[7mCust\x07\x82ode"))
+PY
+tm send-keys -t s "clear; $tabledef -l ESC" Enter
+wait_for '^1: CODE,'
+[[ $(row 4) == '1: CODE,^[[7mCust^Géode,u2,,' ]] || fail "control bytes in the listing: $(row 4)"
+colour_row 4 | grep -q $'\e\[7m' && fail "the listing switched the terminal to reverse video"
+(cd "$work/d" && "$tabledef" -l ESC) | grep -qF $'Cust\a\x82ode' || fail "piped listing not byte for byte"
 
 # --- the exit prompt answered with Yes writes the file -------------------------
 edit ORDERS
