@@ -1,11 +1,13 @@
 # Front door: wraps CMake. `make`, `make test`, `make demo`, `make install PREFIX=...`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure test sanitize demo install bench clean
+.PHONY: all deps configure test sanitize fuzz demo install bench clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,6 +28,14 @@ sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# libFuzzer targets built with clang, AddressSanitizer and UBSan in their own
+# build folder, each run for FUZZ_SECONDS on a corpus seeded from the test fixtures.
+fuzz: deps
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -G "$(GENERATOR)" -DZKT_FUZZ=ON -DZKT_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
+	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 demo: all
 	@scripts/demo $(BUILD)
 
@@ -39,4 +49,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench

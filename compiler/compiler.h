@@ -16,6 +16,7 @@ constexpr int kStreamBuffer = 16384; // buffer of every file the compiler opens
 constexpr int kMaxDataFileEntries = 32;
 constexpr int kMaxScreenEntries = 16;
 constexpr int kMaxQuotedPath = 70;
+constexpr int kMaxDataFileFields = 255;   // ptrarray's 256 entries end with a null pointer
 extern const char* const kTempOutputName; // "ZKCTMP.TMP", in the current directory
 
 // An input file, read in blocks into its own 16384-byte buffer (stdio is left

@@ -39,6 +39,15 @@ int checkIndexes(const Design& design) {
     return 0;
 }
 
+// 0 when the design's fields fit the generated arrays (255 and the null pointer
+// that ends them), else -1 after saying which design does not.
+int checkFieldCount(const Design& design) {
+    if (design.fieldCount <= kMaxDataFileFields) return 0;
+    fprintf(stderr, "Error: %s has %d fields, but a data file can have at most 255\n",
+            design.fileName.c_str(), design.fieldCount);
+    return -1;
+}
+
 } // namespace
 
 int declareDataFile(RunState& run, const std::string& dataName, const std::string& designPath,
@@ -54,6 +63,7 @@ int declareDataFile(RunState& run, const std::string& dataName, const std::strin
     Design& design = *run.dataFiles.back().design;
     design.load(designPath, dataName); // a missing or damaged design still declares the file
     trustOnlyReadRows(design);
+    if (checkFieldCount(design) != 0) return -1;
     for (int i = 0; i < design.fieldCount; ++i) {
         emit(out, "\t");
         if (declareField(out, design.fields[i]) != 0) return -1;

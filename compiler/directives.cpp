@@ -21,8 +21,32 @@ int screenDirective(RunState& run) {
     return declareScreen(run, directiveWord(run.chunk, 1), plUpper(directiveWord(run.chunk, 2)));
 }
 
+constexpr size_t kMaxIncludeDepth = 64; // included files open at once, below the source
+
+// 0 when the file can be included, else -1 after saying why not: a file that is
+// being read already, or the run's own output, would be read without end, and so
+// would includes nested without limit.
+int checkInclude(const RunState& run, const std::string& name) {
+    if (run.inputs.size() > kMaxIncludeDepth) {
+        fprintf(stderr, "Error: Includes nested deeper than 64 levels at %s\n", name.c_str());
+        return -1;
+    }
+    if (plIsSameFile(run.output.file, name)) {
+        fprintf(stderr, "Error: Can't include %s, the compiler's own output\n", name.c_str());
+        return -1;
+    }
+    for (const InputFile* input : run.inputs) {
+        if (!plIsSameFile(input->file, name)) continue;
+        fprintf(stderr, "Error: Include loop: %s is already being read\n", name.c_str());
+        return -1;
+    }
+    return 0;
+}
+
 int includeDirective(RunState& run) {
-    processSource(run, directiveWord(run.chunk, 1)); // reuses the chunk buffer
+    std::string name = directiveWord(run.chunk, 1);
+    if (checkInclude(run, name) != 0) return -1;
+    processSource(run, name); // reuses the chunk buffer
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "fs/fs.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ void drawScreen(const EditableDesign& design) {
     FSscroll(0, 0, 24, 79, 0);
     FSprint(" TABLEDEF ", 0x4F, 0, 0);
     FSprint("File:", 0x0F, 0, 64);
-    FSprint(plUpper(plLastComponent(design.fileName)).c_str(), 0x0F, 0, 70);
+    // A name given in UTF-8 appears in the screen's code page.
+    FSprint(plUtf8ToCp437(plUpper(plLastComponent(design.fileName))).c_str(), 0x0F, 0, 70);
     drawFieldHeaders();
     for (int i = 0; i < kVisibleFields; ++i) {
         drawRowNumber(kFirstFieldRow + i, i + 1);

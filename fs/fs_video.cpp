@@ -15,9 +15,19 @@ struct Rect {
     int16_t top, left, bottom, right;
 };
 
+bool sameRect(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+// A saved rectangle: its cells, column by column, and where they came from.
+struct SavedCells {
+    std::unique_ptr<uint16_t[]> cells;
+    Rect rect = {0, 0, 0, 0};
+};
+
 struct FsState {
     int adapter = 0;
-    std::unique_ptr<uint16_t[]> saves[kStackSize];
+    SavedCells saves[kStackSize];
     int saveCount = 0;
     Rect windows[kStackSize];
     int windowCount = 0;
@@ -137,14 +147,16 @@ int FSsave(int16_t top, int16_t left, int16_t bottom, int16_t right) {
             buffer[(c - left) * height + (r - top)] = FSgetcell(r, c);
         }
     }
-    s.saves[s.saveCount++] = std::move(buffer);
+    s.saves[s.saveCount++] = {std::move(buffer), {top, left, bottom, right}};
     return 0;
 }
 
 int FSrestore(int16_t top, int16_t left, int16_t bottom, int16_t right) {
     FsState& s = fs();
     if (s.saveCount == 0) return -1;
-    std::unique_ptr<uint16_t[]> buffer = std::move(s.saves[--s.saveCount]);
+    // Another rectangle would read past the saved cells: refused, the save stays.
+    if (!sameRect(s.saves[s.saveCount - 1].rect, {top, left, bottom, right})) return -1;
+    std::unique_ptr<uint16_t[]> buffer = std::move(s.saves[--s.saveCount].cells);
     int height = bottom - top + 1;
     for (int c = left; c <= right; ++c) {
         for (int r = top; r <= bottom; ++r) {
@@ -231,7 +243,7 @@ void FSend() {
 
 void FSreset() {
     FsState& s = fs();
-    for (auto& buffer : s.saves) buffer.reset();
+    for (SavedCells& saved : s.saves) saved = SavedCells();
     s.saveCount = 0;
     s.windowCount = 0;
     s.adapter = 0;

@@ -19,7 +19,7 @@ std::vector<std::string> driverArguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string driver = plFindOnPath({"zkt", "ZKT.EXE"}, true);
+    std::string driver = plFindProgram({"zkt", "ZKT.EXE"}, true);
     if (!driver.empty()) plExecReplace(driver, driverArguments(argc, argv));
     return 255;
 }

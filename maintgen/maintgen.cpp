@@ -134,7 +134,7 @@ int writeSource(const std::string& sourceName, const std::string& text) {
 }
 
 int runCompileCommand(const std::string& sourceName) {
-    std::string zkc = plFindOnPath({"zkc"}, false);
+    std::string zkc = plFindProgram({"zkc"}, false);
     if (zkc.empty()) return 255;
     return plRunWait(zkc, {"zkc", sourceName});
 }

@@ -1,5 +1,11 @@
-// Code page 437 characters as Unicode and as ASCII look-alikes.
+// Code page 437 characters as Unicode and as ASCII look-alikes, and texts between the two.
+#include "platform/con_draw.h"
 #include "platform/terminal.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +41,24 @@ char boxAscii(char32_t u) {
     return '#';
 }
 
+// The length of the whole, valid UTF-8 sequence of two to four bytes at `at`,
+// with its character; 0 when there is none there.
+int utf8Sequence(const std::string& text, size_t at, char32_t& u) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    int n = lead >= 0xC2 && lead <= 0xDF   ? 2
+            : lead >= 0xE0 && lead <= 0xEF ? 3
+            : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                           : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    u = lead & (0x7F >> n);
+    for (int i = 1; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[at + i]);
+        if ((c & 0xC0) != 0x80) return 0;
+        u = (u << 6) | (c & 0x3F);
+    }
+    return n;
+}
+
 } // namespace
 
 char32_t plCp437ToUnicode(uint8_t code) {
@@ -59,4 +83,43 @@ int plUnicodeToCp437(char32_t u) {
         if (plCp437ToUnicode(static_cast<uint8_t>(code)) == u) return code;
     }
     return -1;
+}
+
+std::string plUtf8ToCp437(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        char32_t u = 0;
+        int n = static_cast<unsigned char>(text[i]) < 0x80 ? 0 : utf8Sequence(text, i, u);
+        if (n == 0) {
+            out += text[i++];
+            continue;
+        }
+        int code = plUnicodeToCp437(u);
+        out += code >= 0x80 ? static_cast<char>(code) : '?';
+        i += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+std::string plCp437ToTerminal(const std::string& text, bool utf8) {
+    std::string out;
+    for (char ch : text) {
+        uint8_t code = static_cast<uint8_t>(ch);
+        if (code < 0x20 || code == 0x7F) {
+            out += '^';
+            out += code == 0x7F ? '?' : static_cast<char>(code + 0x40);
+        } else if (code < 0x80) {
+            out += ch;
+        } else if (utf8) {
+            plAppendUtf8(out, plCp437ToUnicode(code));
+        } else {
+            out += plCp437ToAscii(code);
+        }
+    }
+    return out;
+}
+
+bool plLocaleIsUtf8() {
+    std::setlocale(LC_CTYPE, "");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }

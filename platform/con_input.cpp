@@ -78,8 +78,15 @@ void TerminalConsole::takeMouse(const PlInput& in) {
     }
 }
 
+// A resize, or a continue after a stop: the whole screen is drawn again, at the
+// terminal's size. After a stop nothing is known of what the terminal shows.
 void TerminalConsole::handleResize() {
     plResizePending = 0;
+    if (plContinued) {
+        plContinued = 0;
+        shown_.styleKnown = false;
+        shown_.cursorShown = -1;
+    }
     struct winsize ws = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         shown_.rows = ws.ws_row;
@@ -92,7 +99,7 @@ void TerminalConsole::handleResize() {
 int TerminalConsole::readKey() {
     show();
     while (keys_.empty()) {
-        if (plResizePending) handleResize();
+        if (plResizePending || plContinued) handleResize();
         if (fillInput(-1)) decodePending();
     }
     int code = keys_.front();
@@ -103,7 +110,7 @@ int TerminalConsole::readKey() {
 bool TerminalConsole::keyWaiting() {
     show();
     if (keys_.empty() && fillInput(idlePolls_ >= kBusyPolls ? kIdleWaitMs : 0)) decodePending();
-    if (plResizePending) handleResize();
+    if (plResizePending || plContinued) handleResize();
     idlePolls_ = keys_.empty() ? idlePolls_ + 1 : 0;
     return !keys_.empty();
 }

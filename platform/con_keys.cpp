@@ -7,6 +7,14 @@
 namespace {
 
 constexpr int kEsc = PL_KEY_ESC;
+// Numbers in a sequence stop growing here: no key or screen position needs more,
+// and a long run of digits cannot overflow.
+constexpr int kLargestParameter = 9999;
+
+int addDigit(int value, char digit) {
+    int grown = value * 10 + (digit - '0');
+    return grown < kLargestParameter ? grown : kLargestParameter;
+}
 
 // PC scan codes, from the key table of the console interface.
 constexpr int kUp = PL_SCAN_UP, kDown = PL_SCAN_DOWN, kLeft = PL_SCAN_LEFT, kRight = PL_SCAN_RIGHT,
@@ -116,7 +124,7 @@ PlInput sgrMouse(const std::string& b, bool complete) {
     for (size_t i = 3; i < b.size(); ++i) {
         char c = b[i];
         if (std::isdigit(static_cast<unsigned char>(c))) {
-            values[n] = values[n] * 10 + (c - '0');
+            values[n] = addDigit(values[n], c);
         } else if (c == ';' && n < 2) {
             ++n;
         } else if ((c == 'M' || c == 'm') && n == 2) {
@@ -156,7 +164,7 @@ PlInput csi(const std::string& b, bool complete) {
         if (c >= 0x40 && c <= 0x7E) return csiFinal(char(c), first, int(i) + 1);
         if (c < 0x20 || c > 0x3F) return ignored(int(i));
         if (c == ';') inFirst = false;
-        if (inFirst && std::isdigit(c)) first = first * 10 + (c - '0');
+        if (inFirst && std::isdigit(c)) first = addDigit(first, char(c));
     }
     return complete ? key(kEsc, 1) : incomplete();
 }

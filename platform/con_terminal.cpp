@@ -12,13 +12,16 @@
 #include <cstring>
 
 volatile std::sig_atomic_t plResizePending = 0;
+volatile std::sig_atomic_t plContinued = 0;
 
 namespace {
 
 const char kTooSmall[] = "the terminal must be at least 80 columns by 25 rows";
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction oldActions[3];
-struct sigaction oldResize;
+struct sigaction oldResize, oldStop, oldContinue;
+const char kMouseOn[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 
 // Never destroyed, so that the exit and signal handlers can always use it.
 TerminalConsole& terminal() {
@@ -30,12 +33,60 @@ void closeAtExit() {
     terminal().close();
 }
 
+// Writes everything, through interruptions and a full output queue; a
+// terminal gone away takes nothing. Safe in a signal handler.
+void writeAll(int fd, const char* bytes, size_t size) {
+    for (size_t done = 0; done < size;) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            struct pollfd p = {fd, POLLOUT, 0};
+            if (poll(&p, 1, 1000) > 0) continue;
+        }
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void removeHandlers() {
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &oldActions[i], nullptr);
+    sigaction(SIGWINCH, &oldResize, nullptr);
+    sigaction(SIGTSTP, &oldStop, nullptr);
+    sigaction(SIGCONT, &oldContinue, nullptr);
+}
+
 // Gives the terminal back, then lets the signal do what it did before the
 // display opened (it is delivered again once this handler returns). What
 // changed since the last update is not drawn: the screen is going away.
 void onSignal(int sig) {
-    terminal().restore();
+    terminal().leaveFromSignal(true);
+    removeHandlers();
     std::raise(sig);
+}
+
+void setHandler(int sig, void (*handler)(int)) {
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask); // the handlers do not interrupt one another
+    for (int blocked : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT})
+        sigaddset(&sa.sa_mask, blocked);
+    sigaction(sig, &sa, nullptr);
+}
+
+// A stop from outside (in raw mode Ctrl-Z is a key): the terminal is given
+// back, then the stop does what it does by default once this handler returns.
+void onStop(int) {
+    int savedErrno = errno;
+    terminal().leaveFromSignal(false);
+    setHandler(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    int savedErrno = errno;
+    terminal().reenterFromSignal();
+    errno = savedErrno;
 }
 
 void onResize(int) {
@@ -46,20 +97,20 @@ void onResize(int) {
 void saveHandlers() {
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &oldActions[i]);
     sigaction(SIGWINCH, nullptr, &oldResize);
+    sigaction(SIGTSTP, nullptr, &oldStop);
+    sigaction(SIGCONT, nullptr, &oldContinue);
+}
+
+// A stop is handled unless the program was started with stops ignored.
+void installStopHandler() {
+    if (oldStop.sa_handler != SIG_IGN) setHandler(SIGTSTP, onStop);
 }
 
 void installHandlers() {
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kSignals) sigaction(sig, &sa, nullptr);
-    sa.sa_handler = onResize;
-    sigaction(SIGWINCH, &sa, nullptr);
-}
-
-void removeHandlers() {
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &oldActions[i], nullptr);
-    sigaction(SIGWINCH, &oldResize, nullptr);
+    for (int sig : kSignals) setHandler(sig, onSignal);
+    setHandler(SIGWINCH, onResize);
+    installStopHandler();
+    setHandler(SIGCONT, onContinue);
 }
 
 [[noreturn]] void refuse(const char* message) {
@@ -142,12 +193,13 @@ void TerminalConsole::open() {
     shown_.rows = rows;
     shown_.cols = cols;
     prepareLeaving();
+    enter_ = plTerminfoString("smcup") + plTerminfoString("rmkx");
     static bool exitHandler = false;
     if (!exitHandler) exitHandler = std::atexit(closeAtExit) == 0;
     open_ = true;
     installHandlers();
     holdStderr();
-    send(plTerminfoString("smcup") + plTerminfoString("rmkx"));
+    send(enter_);
     if (mouseWanted_) setMouseReporting(true);
     redrawAll();
 }
@@ -169,6 +221,7 @@ void TerminalConsole::enterRawMode() {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw_ = raw;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
     caps_ = plTerminfoCaps(outputModes(saved_));
 }
@@ -181,6 +234,7 @@ void TerminalConsole::prepareLeaving() {
     sigset_t block, old;
     sigemptyset(&block);
     for (int sig : kSignals) sigaddset(&block, sig);
+    sigaddset(&block, SIGTSTP);
     sigprocmask(SIG_BLOCK, &block, &old);
     leave_.swap(bytes);
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -220,28 +274,34 @@ void TerminalConsole::restore() {
     releaseStderr();
 }
 
-// Writes everything, through interruptions and a full output queue; a
-// terminal gone away takes nothing.
-void TerminalConsole::send(const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&p, 1, 1000) > 0) continue;
-        }
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
+// Only what is safe in a signal handler: the bytes made in advance, the
+// terminal modes, and the held messages copied with read and write.
+void TerminalConsole::leaveFromSignal(bool fatal) {
+    if (!open_) return;
+    if (mouseOn_) writeAll(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+    writeAll(STDOUT_FILENO, leave_.data(), leave_.size());
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    if (!fatal) return;
+    open_ = false;
+    writeHeldStderr();
 }
 
-// Both texts are made at the first call, when reporting goes on, so that
-// switching it off from a signal handler allocates nothing.
+void TerminalConsole::reenterFromSignal() {
+    if (!open_) return;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_);
+    writeAll(STDOUT_FILENO, enter_.data(), enter_.size());
+    if (mouseOn_) writeAll(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+    installStopHandler();
+    plContinued = 1;
+}
+
+void TerminalConsole::send(const std::string& bytes) {
+    writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
 void TerminalConsole::setMouseReporting(bool on) {
-    static const std::string kOn = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
-    static const std::string kOff = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
     if (on == mouseOn_) return;
-    send(on ? kOn : kOff);
+    send(on ? kMouseOn : kMouseOff);
     mouseOn_ = on;
 }
 
@@ -254,21 +314,29 @@ void TerminalConsole::holdStderr() {
     if (heldStderr_ < 0 || dup2(fileno(held_), STDERR_FILENO) < 0) {
         std::fclose(held_);
         held_ = nullptr;
+        return;
     }
+    heldFd_ = fileno(held_);
+}
+
+// Puts the real standard error back and writes to it what was held, with
+// calls that are safe in a signal handler too.
+void TerminalConsole::writeHeldStderr() {
+    if (heldFd_ < 0) return;
+    dup2(heldStderr_, STDERR_FILENO);
+    char buffer[1024];
+    lseek(heldFd_, 0, SEEK_SET);
+    for (ssize_t n; (n = ::read(heldFd_, buffer, sizeof buffer)) > 0;)
+        writeAll(STDERR_FILENO, buffer, static_cast<size_t>(n));
+    heldFd_ = -1;
 }
 
 void TerminalConsole::releaseStderr() {
     if (!held_) return;
     std::fflush(stderr);
-    dup2(heldStderr_, STDERR_FILENO);
+    writeHeldStderr();
     ::close(heldStderr_);
     heldStderr_ = -1;
-    std::rewind(held_);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, held_)) > 0;) {
-        ssize_t written = ::write(STDERR_FILENO, buffer, n);
-        (void)written;
-    }
     std::fclose(held_);
     held_ = nullptr;
 }

@@ -33,8 +33,15 @@ public:
 
     bool isOpen() const { return open_; }
     // Gives the terminal back at once, without drawing what changed since
-    // the last update (for the signal handlers).
+    // the last update.
     void restore();
+    // The signal handlers' part: only calls that are safe in a handler. A
+    // fatal signal also gives back standard error with the messages held;
+    // a stop keeps them held for the continued program.
+    void leaveFromSignal(bool fatal);
+    // After a stop: the program's terminal modes again; the input loop then
+    // redraws the whole screen.
+    void reenterFromSignal();
 
 private:
     // con_terminal.cpp: taking over the terminal, drawing, giving it back.
@@ -44,6 +51,7 @@ private:
     const PlTermFrame& frame();
     void redrawAll();
     void send(const std::string& bytes);
+    void writeHeldStderr();
     void setMouseReporting(bool on);
     void holdStderr();
     void releaseStderr();
@@ -61,12 +69,15 @@ private:
     PlTermState shown_; // what the terminal shows
     PlTermFrame frame_; // the cells as they are to be shown
     struct termios saved_ = {};
+    struct termios raw_ = {};
     std::string leave_; // what gives the terminal back
+    std::string enter_; // what takes it over again after a stop
     int colours_ = 0;   // 0 monochrome, 8 or 16
     bool utf8_ = true;
     int escDelay_ = 25;
     int heldStderr_ = -1; // the real standard error while the display is up
     std::FILE* held_ = nullptr;
+    int heldFd_ = -1; // held_'s descriptor, for the signal handlers
     std::string pending_;
     std::deque<int> keys_;
     int idlePolls_ = 0;
@@ -79,6 +90,9 @@ private:
 
 // Set by the SIGWINCH handler; the input loop redraws on it.
 extern volatile std::sig_atomic_t plResizePending;
+// Set by the SIGCONT handler: the terminal's state is not known, and the
+// input loop redraws everything.
+extern volatile std::sig_atomic_t plContinued;
 
 // What the terminal description says, read without taking over the terminal
 // (con_detect.cpp).

@@ -26,13 +26,20 @@ mode_t newFileMode(const std::string& targetHost) {
 
 } // namespace
 
-// Only files are opened: a directory of the same name reads as nothing on Linux,
-// where DOS refused to open it.
+// Only ordinary files are opened. A directory of the same name reads as nothing
+// on Linux, where DOS refused to open it; a device such as /dev/zero never ends,
+// and the open of a FIFO without a writer would wait for ever: the open does not
+// wait, and the kind of file is checked on what was opened.
 FILE* plOpenRead(const std::string& dosName) {
-    std::string path = plHostPath(dosName);
+    int fd = open(plHostPath(dosName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    return fopen(path.c_str(), "rb");
+    bool ordinary = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int flags = ordinary ? fcntl(fd, F_GETFL) : -1;
+    FILE* file = nullptr;
+    if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
 }
 
 FILE* plCreate(const std::string& dosName) {
@@ -52,6 +59,13 @@ int plRename(const std::string& fromDos, const std::string& toDos) {
 bool plFileExists(const std::string& dosName) {
     struct stat st;
     return stat(plHostPath(dosName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool plIsSameFile(FILE* open, const std::string& dosName) {
+    struct stat opened, named;
+    if (!open || fstat(fileno(open), &opened) != 0) return false;
+    if (stat(plHostPath(dosName).c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 int plCreateTemp(const std::string& dosName, PlTempFile& temp) {
@@ -89,6 +103,10 @@ void plDiscardTemp(PlTempFile& temp) {
     temp.stream = nullptr;
     if (!temp.hostPath.empty()) unlink(temp.hostPath.c_str());
     temp.hostPath.clear();
+}
+
+bool plIsTerminal(FILE* stream) {
+    return stream && isatty(fileno(stream));
 }
 
 int plGetTextChar(FILE* f) {

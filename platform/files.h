@@ -46,6 +46,13 @@ int plRename(const std::string& fromDos, const std::string& toDos);
 // True when the name resolves to an existing ordinary file.
 bool plFileExists(const std::string& dosName);
 
+// True when `dosName` names the very file that `open` has open (the same file
+// under any name or link); false when either cannot be looked at.
+bool plIsSameFile(FILE* open, const std::string& dosName);
+
+// True when the stream is a terminal.
+bool plIsTerminal(FILE* stream);
+
 // An open stream that is closed when its owner goes out of scope. It moves
 // and never copies, so a stream is closed exactly once.
 class PlFile {
@@ -165,6 +172,11 @@ std::string plFindOnPath(const std::vector<std::string>& names, bool anyCase);
 
 // The directory that holds the running executable, or empty.
 std::string plSelfDir();
+
+// As plFindOnPath, but the directory of the running executable is searched
+// first, so that programs built or installed together find one another. The
+// current directory is never searched.
+std::string plFindProgram(const std::vector<std::string>& names, bool anyCase);
 
 // True when `path` (a host path) names an executable regular file.
 bool plIsProgram(const std::string& path);

@@ -72,6 +72,15 @@ std::string plFindOnPath(const std::vector<std::string>& names, bool anyCase) {
     return "";
 }
 
+std::string plFindProgram(const std::vector<std::string>& names, bool anyCase) {
+    std::string self = plSelfDir();
+    for (const std::string& name : names) {
+        std::string found = self.empty() ? "" : findInDir(self, name, anyCase);
+        if (!found.empty()) return found;
+    }
+    return plFindOnPath(names, anyCase);
+}
+
 bool plIsProgram(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -1,47 +1,74 @@
-// The plain-text listing of a design, texts written byte for byte.
+// The plain-text listing of a design: texts byte for byte, or made safe for a terminal.
 #include "tabledef/listing.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace {
 
-void putText(const char* text, size_t size) {
-    std::fwrite(text, 1, strnlen(text, size), stdout);
+// Where the listing goes. Piped or redirected, texts go out byte for byte; to
+// a terminal their control bytes are shown as ^X and the code page's
+// characters in the terminal's encoding, so that a design cannot send escape
+// sequences to the user's terminal.
+struct Output {
+    bool terminal = false;
+    bool utf8 = true;
+};
+
+void putBytes(const Output& out, const std::string& bytes) {
+    std::string shown = out.terminal ? plCp437ToTerminal(bytes, out.utf8) : bytes;
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
-void listField(int n, const FieldDef& f) {
+void putText(const Output& out, const char* text, size_t size) {
+    putBytes(out, std::string(text, strnlen(text, size)));
+}
+
+void listField(const Output& out, int n, const FieldDef& f) {
     std::printf("%d: ", n + 1);
-    putText(f.name, sizeof f.name);
+    putText(out, f.name, sizeof f.name);
     std::putchar(',');
-    putText(f.title, sizeof f.title);
+    putText(out, f.title, sizeof f.title);
     std::putchar(',');
-    if (f.type != 0) std::putchar(f.type);
+    if (f.type != 0) putBytes(out, std::string(1, f.type));
     std::printf("%d,", f.size);
-    if (f.special != 0 && f.special != ' ') std::putchar(f.special);
+    if (f.special != 0 && f.special != ' ') putBytes(out, std::string(1, f.special));
     if (f.boxLength != 0) std::printf("%d", f.boxLength);
     std::putchar(',');
-    putText(f.allowed, sizeof f.allowed);
+    putText(out, f.allowed, sizeof f.allowed);
     std::putchar('\n');
 }
 
-void listIndex(int n, const IndexDef& x) {
+void listIndex(const Output& out, int n, const IndexDef& x) {
     std::printf("%d: ", n + 1);
-    putText(x.name, sizeof x.name);
+    putText(out, x.name, sizeof x.name);
     std::fputs(" - ", stdout);
     for (int k = 0; k < kIndexFields && x.fields[k] != 0; ++k)
         std::printf(k > 0 ? ",%d" : "%d", x.fields[k]);
     std::putchar('\n');
 }
 
+// The name as typed on the command line; to a terminal, in the code page like
+// the design's own texts, and back.
+void listName(const Output& out, const std::string& fileName) {
+    putBytes(out, out.terminal ? plUtf8ToCp437(fileName) : fileName);
+}
+
 } // namespace
 
 void listDesign(const Design& design) {
-    std::printf("%s:\n\n", design.fileName.c_str());
+    Output out;
+    out.terminal = plIsTerminal(stdout);
+    if (out.terminal) out.utf8 = plLocaleIsUtf8();
+    listName(out, design.fileName);
+    std::fputs(":\n\n", stdout);
     std::fputs("Fields:\n\n", stdout);
     int fields = std::min<int>(design.fieldCount, static_cast<int>(design.fields.size()));
-    for (int n = 0; n < fields; ++n) listField(n, design.fields[n]);
+    for (int n = 0; n < fields; ++n) listField(out, n, design.fields[n]);
     std::fputs("\nIndexes:\n\n", stdout);
-    for (int n = 0; n < design.indexCount && n < kMaxIndexes; ++n) listIndex(n, design.indexes[n]);
+    for (int n = 0; n < design.indexCount && n < kMaxIndexes; ++n)
+        listIndex(out, n, design.indexes[n]);
 }

@@ -56,17 +56,32 @@ void emptyDesign(EditableDesign& design) {
     for (IndexDef& x : design.indexes) clearIndex(x);
 }
 
-// 0, or -1 when the editor could not save the design.
-int handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
-    if (arg.size() > kLongestArgument) return 0;
+// A base name that is empty or names a directory ("", ".", "dir/", "..")
+// would make a design with an empty name, saved as a hidden ".ZKD".
+bool namesADirectory(const std::string& base) {
+    std::string last = plLastComponent(base);
+    return last.empty() || last == "." || last == "..";
+}
+
+// What became of one argument.
+enum Handled { Skipped, Refused, Listed, Edited, SaveFailed };
+
+Handled handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
+    if (arg.size() > kLongestArgument) return Skipped;
     std::string base = stripExtension(arg);
-    if (base.size() > kLongestBase) return 0;
+    if (base.size() > kLongestBase) return Skipped;
+    if (namesADirectory(base)) {
+        std::fprintf(stderr,
+                     "Not a design name: \"%s\" (its base name is empty or names a directory)\n",
+                     arg.c_str());
+        return Refused;
+    }
     base = plUpper(base);
     emptyDesign(design);
     int loaded = design.load(base, "");
-    if (!listing) return editDesign(design, base);
+    if (!listing) return editDesign(design, base) == 0 ? Edited : SaveFailed;
     if (loaded == 0) listDesign(design);
-    return 0;
+    return Listed;
 }
 
 } // namespace
@@ -78,13 +93,17 @@ int main(int argc, char** argv) {
     bool listing = readSwitches(args);
     FSdetect();
     EditableDesign design;
-    int status = 0; // 1 when a save failed
-    for (size_t i = 1; i < args.size(); ++i)
-        if (!isSwitch(args[i]) && handleDesign(design, args[i], listing) != 0) status = 1;
-    if (!listing) {
+    bool edited = false, failed = false; // failed: a name refused or a save that failed
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (isSwitch(args[i])) continue;
+        Handled handled = handleDesign(design, args[i], listing);
+        edited = edited || handled == Edited || handled == SaveFailed;
+        failed = failed || handled == Refused || handled == SaveFailed;
+    }
+    if (edited) { // the screen is cleared only after editing
         FSscroll(0, 0, 24, 79, 0);
         FScursor(0, 0);
         FSend();
     }
-    return status;
+    return failed ? 1 : 0;
 }

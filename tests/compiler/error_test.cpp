@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <ostream>
 #include <utility>
@@ -15,7 +17,7 @@ using Files = std::vector<std::pair<std::string, std::string>>; // path in work,
 
 struct RunCase {
     std::string name;
-    Files files;        // a path ending in '/' makes a directory
+    Files files;        // a path ending in '/' makes a directory, one ending in '|' a FIFO
     std::string recipe; // fixtures, as in the golden folders
     std::vector<std::string> args;
     std::string err; // the whole standard error stream
@@ -92,6 +94,30 @@ std::string tempField(const std::string& text) {
            "\nscreen SCR\\S\nplace T,,3,20,,0,,0,[],255\n";
 }
 
+// A design DATA\BIG with `count` two-byte integer fields.
+std::string manyFields(int count) {
+    std::string recipe = "design DATA\\BIG\n";
+    for (int i = 0; i < count; ++i) recipe += "field F" + std::to_string(i) + "|F|i|2\n";
+    return recipe;
+}
+
+// A chain of included files I1 ... I<count>, each including the next; the last
+// includes `last` (nothing when it is empty).
+Files includeChain(int count, const std::string& last) {
+    Files files = program("!include I1\n" + kMain);
+    for (int i = 1; i <= count; ++i) {
+        std::string next = i < count ? "!include I" + std::to_string(i + 1) + "\n" : last;
+        files.push_back({"I" + std::to_string(i), "int level" + std::to_string(i) + ";\n" + next});
+    }
+    return files;
+}
+
+// A run that ends through fatalExit with the files given.
+RunCase fatalWith(const std::string& name, Files files, const std::string& recipe,
+                  const std::string& err) {
+    return {name, std::move(files), recipe, {"PROG"}, err, 1, {}, {kTemp}, {{"PROG.C", kOld}}};
+}
+
 const std::string kPath70 = "DIR\\" + std::string(66, 'A');
 const std::string kPath71 = kPath70 + "B";
 
@@ -132,6 +158,30 @@ std::vector<RunCase> failureCases() {
          {{"PROG.C", kOld}},
          "",
          "/dev/full"},
+        fatal("IncludeOfADevice", "!include /dev/zero\n" + kMain, "", "Can't open /dev/zero\n"),
+        fatalWith("IncludeOfAFifo",
+                  {{"PROG.ZKT", "!include pipe.h\n" + kMain}, {"PROG.C", kOld}, {"PIPE.H|", ""}},
+                  "", "Can't open pipe.h\n"),
+        fatalWith("ScreenFileIsAFifo",
+                  {{"PROG.ZKT", "!screen S PIPE\n" + kMain}, {"PROG.C", kOld}, {"PIPE.SCR|", ""}},
+                  "", "Bad line: !screen S PIPE\n"),
+        fatal("IncludeOfItself", "int a;\n!include prog.zkt\n" + kMain, "",
+              "Error: Include loop: prog.zkt is already being read\n"
+              "Bad line: !include prog.zkt\n"),
+        fatalWith("IncludeLoopThroughAnotherFile",
+                  {{"PROG.ZKT", "!include A.H\n" + kMain},
+                   {"PROG.C", kOld},
+                   {"A.H", "!include b.h\n"},
+                   {"B.H", "!include a.h\n"}},
+                  "", "Error: Include loop: a.h is already being read\nBad line: !include a.h\n"),
+        fatal("IncludeOfTheOutput", std::string(20000, ' ') + "\n!include zkctmp.tmp\n" + kMain, "",
+              "Error: Can't include zkctmp.tmp, the compiler's own output\n"
+              "Bad line: !include zkctmp.tmp\n"),
+        fatalWith("IncludesNested65Deep", includeChain(65, ""), "",
+                  "Error: Includes nested deeper than 64 levels at I65\nBad line: !include I65\n"),
+        fatal("DataFileOf256Fields", "!file BIG DATA\\BIG\n" + kMain, manyFields(256),
+              "Error: DATA\\BIG has 256 fields, but a data file can have at most 255\n"
+              "Bad line: !file BIG DATA\\BIG\n"),
         fatal("UnsignedOfSizeThreeCrLf", "!file X DATA\\X\r\n" + kMain,
               "design DATA\\X\nfield N|N|u|3\n", "Bad line: !file X DATA\\X\n"),
         fatal("UnknownFieldType", "!cfile X DATA\\X\n" + kMain, "design DATA\\X\nfield N|N|x|3\n",
@@ -192,7 +242,19 @@ std::vector<RunCase> failureCases() {
 }
 
 std::vector<RunCase> acceptedCases() {
+    RunCase nested64 = fine("IncludesNested64Deep", "", "", "");
+    nested64.files = includeChain(64, "");
+    nested64.outputHas = "int level64;";
+    RunCase fifoDesign = fine("DesignFileIsAFifo", "!file P PIPE\n" + kMain, "", "");
+    fifoDesign.files.push_back({"PIPE.ZKD|", ""});
+    fifoDesign.outputHas = "\t} P;"; // declared as for a missing design: fileno alone
+    RunCase fields255 =
+        fine("DataFileOf255Fields", "!file BIG DATA\\BIG\n" + kMain, manyFields(255), "");
+    fields255.outputHas = "\t\tptrarray[255] = NULL;";
     return {
+        nested64,
+        fifoDesign,
+        fields255,
         fine("DesignHeaderCut", "!file BAD DATA\\BAD\n" + kMain, "bytes DATA\\BAD.ZKD 010000\n",
              "Not a dbdesign file: DATA\\BAD.ZKD\n"),
         fine("IndexRecordCut", "!file BAD DATA\\BAD\n" + kMain,
@@ -270,7 +332,10 @@ void makeFiles(const std::string& work, const Files& files) {
     for (const auto& [path, text] : files) {
         std::string full = work + "/" + path;
         fs::create_directories(fs::path(full).parent_path());
-        if (path.back() != '/') writeFile(full, text);
+        if (path.back() == '|')
+            ASSERT_EQ(mkfifo(full.substr(0, full.size() - 1).c_str(), 0644), 0) << path;
+        else if (path.back() != '/')
+            writeFile(full, text);
     }
 }
 

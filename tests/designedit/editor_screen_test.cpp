@@ -93,6 +93,14 @@ TEST_F(EditorScreenTest, TheTitleShowsTheLastComponentInUpperCase) {
     }
 }
 
+// A name typed in UTF-8 shows as the characters typed, in the code page.
+TEST_F(EditorScreenTest, TheTitleShowsAUtf8NameAsTyped) {
+    design.fileName = "data/caf\xC3\xA9";
+    keys("X");
+    editDesign(design, "CAF\xC3\xA9");
+    EXPECT_EQ(con.at(0).text(0, 64, 11), "File: CAF\x82 ");
+}
+
 TEST_F(EditorScreenTest, RowsPastTheCountsAreCleared) {
     oneField();
     design.fields[3] = makeField("OLD", 's', 5);

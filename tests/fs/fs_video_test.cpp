@@ -253,18 +253,30 @@ TEST_F(FsTest, FiftyFirstSaveFailsAndBlocksWindows) {
     EXPECT_EQ(snapshot(), before);
 }
 
-// The saved cells are kept column by column: restoring the six cells of a
-// 2 x 3 rectangle into a 3 x 2 one shows the order.
-TEST_F(FsTest, SaveBufferIsColumnByColumn) {
+// A saved buffer remembers its rectangle: a restore with any other one (a
+// larger one would read past the saved cells) is refused, and the screen and
+// the save stay as they were until the matching restore.
+TEST_F(FsTest, RestoreMustMatchTheSave) {
+    const int16_t wrong[][4] = {
+        {0, 0, 24, 79}, // larger
+        {5, 0, 7, 1},   // as many cells, another shape
+        {1, 0, 2, 2},   // the same shape elsewhere
+        {0, 0, 0, 0},   // smaller
+    };
     FSprint("ace", 0x01, 0, 0);
     FSprint("bdf", 0x02, 1, 0);
     ASSERT_EQ(FSsave(0, 0, 1, 2), 0);
-    ASSERT_EQ(FSrestore(5, 0, 7, 1), 0);
-    EXPECT_EQ(con.text(5, 0, 2), "ad");
-    EXPECT_EQ(con.text(6, 0, 2), "be");
-    EXPECT_EQ(con.text(7, 0, 2), "cf");
-    EXPECT_EQ(con.attrAt(6, 0), 0x02);
-    EXPECT_EQ(con.attrAt(7, 0), 0x01);
+    FSscroll(0, 0, 24, 79, 0);
+    std::vector<uint8_t> cleared = snapshot();
+    for (const auto& r : wrong) {
+        EXPECT_EQ(FSrestore(r[0], r[1], r[2], r[3]), -1) << r[0] << "," << r[1];
+        EXPECT_EQ(snapshot(), cleared);
+    }
+    ASSERT_EQ(FSrestore(0, 0, 1, 2), 0);
+    EXPECT_EQ(con.text(0, 0, 3), "ace");
+    EXPECT_EQ(con.text(1, 0, 3), "bdf");
+    EXPECT_EQ(con.attrAt(1, 2), 0x02);
+    EXPECT_EQ(FSrestore(0, 0, 1, 2), -1);
 }
 
 TEST_F(FsMonoTest, RestoredCellsAreMapped) {

@@ -73,7 +73,7 @@ grep -q '^status=0' <<<"$out" || fail "exit status: $out"
 
 # --- a resize while running, then SIGTERM -----------------------------------
 start term 80 25
-tm send-keys -t term "cd $work && stty -g >before; sh -c 'echo \$\$ >pid; exec $demo'; echo status=\$?; stty -g >after" Enter
+tm send-keys -t term "cd $work && stty -g >before; FSDEMO_UNSAFE_LOG=$work/unsafe sh -c 'echo \$\$ >pid; exec $demo'; echo status=\$?; stty -g >after" Enter
 wait_for term 'Open   Save   Exit'
 tm resize-window -t term -x 60 -y 20
 for ((i = 0; i < 100; i++)); do [[ $(flag term pane_width) == 60 ]] && break; sleep 0.05; done
@@ -89,6 +89,7 @@ cmp -s "$work/before" "$work/after" || fail "terminal modes not restored after S
 [[ $(flag term mouse_any_flag) == 0 ]] || fail "mouse reporting left on after SIGTERM"
 [[ $(flag term cursor_flag) == 1 ]] || fail "cursor left hidden after SIGTERM"
 screen term | grep -qF 'fsdemo: written while the display was up' || fail "held text lost on SIGTERM"
+[[ -e $work/unsafe ]] && fail "stdio called inside the signal handler: $(tr '\n' ' ' <"$work/unsafe")"
 
 # --- refusals ----------------------------------------------------------------
 start small 60 20

@@ -56,7 +56,7 @@ protected:
         std::string command = "export PATH=" + quote(path) +
                               " ZKT_PROBE_OUT=" + quote(work.str("record")) +
                               " ZKT_PROBE_VALUE='passed on'; echo $$ >shell.pid; exec " +
-                              quote(bin(launcher)) + " " + args;
+                              quote(aloneCopy(launcher)) + " " + args;
         return runIn(work.str(), command);
     }
 
@@ -144,6 +144,29 @@ TEST_F(LauncherTest, FindsTheDriverOnPathOnly) {
         EXPECT_EQ(r.self, drivers.str(std::to_string(n) + "/" + c.chosen));
         ASSERT_FALSE(r.args.empty());
         EXPECT_EQ(r.args[0], "ZKT.EXE");
+    }
+}
+
+// From a build or install folder that is not on PATH, the driver beside the
+// launcher is found first; one of another name there does not count.
+TEST_F(LauncherTest, FindsTheDriverBesideItselfFirst) {
+    struct Case {
+        std::string beside; // the stand-in beside the launcher, if any
+        std::string chosen; // what runs
+    };
+    const Case cases[] = {{"zkt", "self/zkt"}, {"Zkt.Exe", "self/Zkt.Exe"}, {"zkcomp", "path/zkt"}};
+    standIn("path", "zkt");
+    for (const Case& c : cases) {
+        fs::remove_all(drivers.str("self"));
+        standIn("self", c.beside);
+        std::string launcher = drivers.str("self/zkc");
+        fs::copy_file(bin("zkc"), launcher);
+        RunResult run = runIn(work.str(), "export PATH=" + quote(drivers.str("path")) +
+                                              " ZKT_PROBE_OUT=" + quote(work.str("record")) +
+                                              "; exec " + quote(launcher) + " PROG");
+        EXPECT_EQ(run.status, 42) << c.beside;
+        EXPECT_EQ(record().self, drivers.str(c.chosen)) << c.beside;
+        EXPECT_EQ(record().args, (std::vector<std::string>{"ZKT.EXE", mode('c'), "PROG"}));
     }
 }
 

@@ -112,6 +112,24 @@ TEST(MaintFailures, StatusMessagesAndFiles) {
     }
 }
 
+// From a build or install folder that is not on PATH, the zkc beside zkmaint
+// runs, before one on PATH.
+TEST(MaintFailures, RunsTheZkcBesideItselfFirst) {
+    for (bool onPath : {false, true}) {
+        SCOPED_TRACE(onPath ? "another zkc on PATH" : "nothing on PATH");
+        TempDir work, tools, self;
+        custFixture(work);
+        fs::copy_file(bin("zkmaint"), self.str("zkmaint"));
+        writeStubZkc(self.str(), work.str(), "exit 5");
+        if (onPath) writeStubZkc(tools.str(), work.str(), "exit 6");
+        RunResult run = runIn(work.str(), "export PATH=" + quote(tools.str()) + "; " +
+                                              quote(self.str("zkmaint")) + " CUST");
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(readText(work.str("zkc.args")), "CUST.ZKT\n");
+    }
+}
+
 TEST(MaintLimits, AcceptsSixtyFiveCharactersAndANamePartOfThirtyTwo) {
     TempDir work, tools;
     std::string dir = repeat('d', 32), name = repeat('n', 32);

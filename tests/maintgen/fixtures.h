@@ -58,7 +58,8 @@ inline void writeStubZkc(const std::string& dir, const std::string& work,
 
 inline RunResult runZkmaint(const std::string& work, const std::string& path,
                             const std::string& args) {
-    return runIn(work, "export PATH=" + quote(path) + "; " + quote(bin("zkmaint")) + " " + args);
+    return runIn(work,
+                 "export PATH=" + quote(path) + "; " + quote(aloneCopy("zkmaint")) + " " + args);
 }
 
 } // namespace zkttest

@@ -109,7 +109,9 @@ TEST_P(CommandLineTest, Runs) {
     EXPECT_EQ(r.status, t.status);
     EXPECT_EQ(r.err, t.err);
     EXPECT_EQ(screensShown(), t.shown);
-    if (t.shown.empty()) EXPECT_EQ(con.shows(), 0);
+    if (t.shown.empty()) {
+        EXPECT_EQ(con.shows(), 0);
+    }
     std::vector<std::string> names = {"sub"};
     for (const auto& file : t.after) {
         names.push_back(file.first);

@@ -51,3 +51,47 @@ TEST(ConGlyphs, UnicodeBackToCodePage437) {
 }
 
 } // namespace
+
+namespace {
+
+struct TextCase {
+    const char* what;
+    std::string from, to;
+};
+
+// Names typed in UTF-8 shown in the code page; what is not UTF-8 stays.
+TEST(ConGlyphs, Utf8TextsInTheCodePage) {
+    const TextCase cases[] = {
+        {"ASCII", "CUST", "CUST"},
+        {"two-byte letters", "caf\xC3\xA9 \xC3\x9C", "caf\x82 \x9A"},
+        {"box drawing", "\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD"},
+        {"not in the code page",
+         "\xE2\x82\xAC"
+         "5",
+         "?5"},
+        {"a control glyph is not taken", "\xE2\x98\xBA", "?"},
+        {"bytes that are not UTF-8", "\x82\xFF", "\x82\xFF"},
+        {"a sequence cut short", "ab\xC3", "ab\xC3"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(plUtf8ToCp437(c.from), c.to) << c.what;
+}
+
+// Code-page texts for a terminal: nothing in them reaches it as a control byte.
+TEST(ConGlyphs, CodePageTextsForATerminal) {
+    const TextCase utf8[] = {
+        {"plain", "Name", "Name"},
+        {"escape sequence", "\x1b[2J", "^[[2J"},
+        {"bell, tab, newline", "\x07\t\n", "^G^I^J"},
+        {"delete", "\x7f", "^?"},
+        {"letters and boxes",
+         "Stra\xE1"
+         "e \x82\xC9",
+         "Stra\xC3\x9F"
+         "e \xC3\xA9\xE2\x95\x94"},
+        {"C1 range of code page 437", "\x9B", "\xC2\xA2"},
+    };
+    for (const TextCase& c : utf8) EXPECT_EQ(plCp437ToTerminal(c.from, true), c.to) << c.what;
+    EXPECT_EQ(plCp437ToTerminal("\x1b\x82\xC9", false), "^[e+");
+}
+
+} // namespace

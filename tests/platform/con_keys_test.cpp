@@ -65,6 +65,24 @@ TEST(ConKeys, ExtendedKeysAndVariants) {
     for (const KeyCase& t : cases) EXPECT_EQ(decodeAll(t.bytes), t.codes) << t.bytes + 1;
 }
 
+// Long digit runs stop growing instead of overflowing: the sequence is taken
+// whole and means no key, and the next byte is read as usual.
+TEST(ConKeys, LongNumbersAreClamped) {
+    const std::string digits(40, '9');
+    const KeyCase cases[] = {
+        {"\x1b[99999999999~", {}},
+        {"\x1b[99999999999~x", {'x'}},
+        {"\x1b[0000000000003~", {0, 0x53}},
+        {"\x1b[1;99999999999C", {0, 0x4D}},
+    };
+    for (const KeyCase& t : cases) EXPECT_EQ(decodeAll(t.bytes), t.codes) << t.bytes + 1;
+    EXPECT_TRUE(decodeAll("\x1b[" + digits + "~").empty());
+    PlInput in = plDecodeInput("\x1b[<0;" + digits + ";" + digits + "M", false);
+    ASSERT_EQ(in.kind, PlInput::Mouse);
+    EXPECT_EQ(in.row, 9998);
+    EXPECT_EQ(in.col, 9998);
+}
+
 TEST(ConKeys, AltLetters) {
     const char* letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
     const int scans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,

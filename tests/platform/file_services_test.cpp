@@ -2,7 +2,13 @@
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -35,6 +41,39 @@ TEST_F(FileServices, OpenReadFindsMixedCaseNames) {
 TEST_F(FileServices, OpenReadRefusesADirectory) {
     ASSERT_EQ(mkdir("PROG.ZKT", 0755), 0);
     EXPECT_EQ(plOpenRead("prog.zkt"), nullptr);
+}
+
+// A FIFO, a device or a socket is refused like a directory, and the open never
+// waits: a FIFO without a writer would block a plain open for ever.
+TEST_F(FileServices, OpenReadRefusesWhatIsNotAnOrdinaryFile) {
+    ASSERT_EQ(mkfifo("PIPE.ZKT", 0644), 0);
+    int writer = open("PIPE.ZKT", O_RDWR | O_NONBLOCK); // one end held open
+    ASSERT_GE(writer, 0);
+    FILE* withWriter = plOpenRead("pipe.zkt");
+    if (withWriter) fclose(withWriter);
+    close(writer);
+    ASSERT_EQ(withWriter, nullptr) << "a FIFO with a writer";
+    EXPECT_EQ(plOpenRead("PIPE.ZKT"), nullptr) << "a FIFO without a writer";
+
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    struct sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "SOCK.ZKT");
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(plOpenRead("SOCK.ZKT"), nullptr) << "a socket";
+    close(sock);
+
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        FILE* f = plOpenRead(device);
+        EXPECT_EQ(f, nullptr) << device;
+        if (f) fclose(f);
+    }
+    writeFile("PLAIN.ZKT", "text");
+    FILE* plain = plOpenRead("PLAIN.ZKT");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(readAll(plain), "text") << "an ordinary file reads as before";
+    fclose(plain);
 }
 
 TEST_F(FileServices, CreateReplacesFileOfOtherCaseKeepingItsName) {

@@ -53,4 +53,13 @@ inline std::string bin(const std::string& program) {
     return std::string(ZKT_BIN_DIR) + "/" + program;
 }
 
+// A copy of a program of the build in a folder of its own: the programs look
+// for one another beside themselves first, and this one finds nothing there.
+inline std::string aloneCopy(const std::string& program) {
+    static TempDir alone;
+    std::string target = alone.str(program);
+    if (!std::filesystem::exists(target)) std::filesystem::copy_file(bin(program), target);
+    return target;
+}
+
 } // namespace zkttest

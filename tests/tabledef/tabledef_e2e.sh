@@ -2,7 +2,8 @@
 # End-to-end sessions of tabledef in a real 80 x 25 terminal under tmux: a
 # design typed from nothing and saved, its listing, the exit prompt, the DATA
 # ERROR box, the help pop-up, the screen's frames and colours, a missing design
-# after another one, a save that fails, and Ctrl-C.
+# after another one, a save that fails, a listing to the terminal, a UTF-8
+# name, a stop from outside and fg, and Ctrl-C.
 set -u
 tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -190,6 +191,18 @@ Indexes:
 1: BYNAME - 2,1'
 [[ $(cat "$work/listing") == "$expected" ]] || fail "listing: $(cat "$work/listing")"
 
+# --- a listing to the terminal shows control bytes, never sends them -------------
+python3 - "$work/d/CUST.ZKD" "$work/d/ESC.ZKD" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+open(sys.argv[2], "wb").write(data.replace(b"Customer code", b"\x1b[7mCust\x07\x82ode"))
+PY
+tm send-keys -t s "clear; $tabledef -l ESC" Enter
+wait_for '^1: CODE,'
+[[ $(row 4) == '1: CODE,^[[7mCust^Géode,u2,,' ]] || fail "control bytes in the listing: $(row 4)"
+colour_row 4 | grep -q $'\e\[7m' && fail "the listing switched the terminal to reverse video"
+(cd "$work/d" && "$tabledef" -l ESC) | grep -qF $'Cust\a\x82ode' || fail "piped listing not byte for byte"
+
 # --- the exit prompt answered with Yes writes the file -------------------------
 edit ORDERS
 keys D
@@ -256,6 +269,43 @@ keys n
 [[ $(finished) == status=1 ]] || fail "failed-save status: $(screen | grep status=)"
 screen | grep -q "^Can't create file: FULL$" || fail "the message is not on the standard error stream"
 [[ -d $work/d/FULL.ZKD ]] || fail "the directory in the design's place was touched"
+# --- a name typed in UTF-8 shows as typed -------------------------------------
+edit café
+[[ $(row 0) == *'File: CAFé' ]] || fail "UTF-8 name in the title: $(row 0)"
+keys X
+[[ $(finished) == status=0 ]] || fail "UTF-8 name session status"
+
+# --- a stop from outside gives the terminal back; fg takes it over again ---------
+flag() { tm display -p -t s "#{$1}"; }
+tm send-keys -t s "clear; stty -g >$work/stty.before; sh -c 'echo \$\$ >$work/pid; exec $tabledef CUST'" Enter
+wait_for 'File: CUST'
+kill -TSTP "$(cat "$work/pid")"
+wait_for 'Stopped'
+[[ $(flag alternate_on) == 0 ]] || fail "alternate screen left on while stopped"
+[[ $(flag cursor_flag) == 1 ]] || fail "cursor hidden while stopped"
+tm send-keys -t s "stty -g >$work/stty.stopped" Enter
+for ((i = 0; i < 100; i++)); do [[ -s $work/stty.stopped ]] && break; sleep 0.05; done
+cmp -s "$work/stty.before" "$work/stty.stopped" || fail "terminal modes not the shell's while stopped"
+tm send-keys -t s "clear; fg" Enter
+wait_for 'File: CUST'
+[[ $(flag alternate_on) == 1 ]] || fail "alternate screen not back after fg"
+[[ $(row 1) == '     Field Name                Screen Title              T  Siz  S  Ln  Allow' ]] ||
+    fail "field header not redrawn after fg: $(row 1)"
+[[ $(row 2) == '1   [CODE '* ]] || fail "field row not redrawn after fg: $(row 2)"
+[[ $(row 23) == '5   ['*']' ]] || fail "index rows not redrawn after fg: $(row 23)"
+keys D # taken at once, without Enter: raw mode again (echo goes with it)
+text Q
+wait_for '^1   \[Q(C?ODE) '
+escape
+keys X
+wait_for 'Save File Before'
+keys n
+wait_gone 'File: CUST'
+tm send-keys -t s "s=\$?; clear; echo status=\$s" Enter
+[[ $(finished) == status=0 ]] || fail "status after the stop: $(screen | grep status=)"
+tm send-keys -t s "stty -g >$work/stty.after" Enter
+for ((i = 0; i < 100; i++)); do [[ -s $work/stty.after ]] && break; sleep 0.05; done
+cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal modes not restored at the end"
 
 # --- Ctrl-C in a cell ends at once and saves nothing ----------------------------
 cp "$work/d/CUST.ZKD" "$work/cust.before"

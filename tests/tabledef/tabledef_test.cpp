@@ -1,10 +1,14 @@
 // The design tool program: command line, switches and listings, run as a program.
 #include "tests/support/temp_dir.h"
 
-#include <ostream>
+#include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "formats/design.h"
 #include "tests/support/designs.h"
@@ -44,6 +48,10 @@ const char kOrdersListing[] = "ORDERS:\n"
                               "1: BYNUMBER - 1\n"
                               "2: BYNAME - 2,3,1\n";
 
+std::string refusal(const std::string& arg) {
+    return "Not a design name: \"" + arg + "\" (its base name is empty or names a directory)\n";
+}
+
 struct Outcome {
     int status;
     std::string out, err;
@@ -79,6 +87,33 @@ void writeOrders(const std::string& base = "ORDERS") {
            field("NAME", "Customer name", 's', 30, 'u', 20), field("WHEN", "Order date", 'd', 4),
            field("PRICE", "Price", 'i', 4, '2', 10), field("NOTE", "Note", 's', 40, ' ', 9, "ab_")},
           {index("BYNUMBER", {1}), index("BYNAME", {2, 3, 1})});
+}
+
+// Runs a shell command with its standard output on a pseudo-terminal whose
+// output processing is off, and gives back what the terminal received.
+std::string runOnTerminal(const std::string& command) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+    struct termios modes;
+    tcgetattr(slave, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &modes);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(slave, STDOUT_FILENO);
+        close(master);
+        close(slave);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return received;
 }
 
 class TabledefTest : public InTempDir {
@@ -132,6 +167,14 @@ const CommandCase kCommands[] = {
     {"a switch among the names", "CUST -l ORDERS", 0, std::string(kCustListing) + kOrdersListing,
      ""},
     {"a design twice", "-l CUST CUST.ZKD", 0, std::string(kCustListing) + kCustListing, ""},
+    {"an empty name", "-l ''", 1, "", refusal("")},
+    {"a dot", "-l .", 1, "", refusal(".")},
+    {"the parent folder", "-l ..", 1, "", refusal("..")},
+    {"a name ending in a slash", "-l CUST/", 1, "", refusal("CUST/")},
+    {"a name ending in a backslash", "-l 'CUST\\'", 1, "", refusal("CUST\\")},
+    {"a refused name among others", "-l . CUST", 1, kCustListing, refusal(".")},
+    {"editing an empty name", "''", 1, "", refusal("")},
+    {"editing a folder", "sub/", 1, "", refusal("sub/")},
 };
 
 class Commands : public TabledefTest, public ::testing::WithParamInterface<CommandCase> {};
@@ -221,6 +264,46 @@ TEST_F(TabledefTest, TextsAreListedByteForByte) {
     EXPECT_EQ(r.out, "BYTES:\n\nFields:\n\n1: K,Stra\x9A"
                      "e \x81"
                      "ber,s5,,\xE1\n\nIndexes:\n\n");
+}
+
+// The listing written to a terminal (a pseudo-terminal here, output processing
+// off): control bytes shown as ^X, code-page characters in the terminal's
+// encoding. The same listing piped stays byte for byte (above).
+TEST_F(TabledefTest, TextsListedToATerminalAreMadeVisible) {
+    write("ESC",
+          {field("K\x1b]0;x\x07",
+                 "\x1b[2JStra\xE1"
+                 "e",
+                 's', 5, '\x1b', 0, "\x82\x7f")},
+          {});
+    const std::string fields = "\n\nFields:\n\n1: K^[]0;x^G,^[[2JStra";
+    struct {
+        const char* locale;
+        std::string out;
+    } const cases[] = {
+        {"C.UTF-8", "ESC:" + fields +
+                        "\xC3\x9F"
+                        "e,s5,^[,\xC3\xA9^?\n\nIndexes:\n\n"},
+        {"C", "ESC:" + fields + "Be,s5,^[,e^?\n\nIndexes:\n\n"},
+    };
+    for (const auto& c : cases) {
+        std::string command = std::string("LC_ALL=") + c.locale + " " + ZKT_BIN_DIR +
+                              "/tabledef -l ESC </dev/null 2>/dev/null";
+        EXPECT_EQ(runOnTerminal(command), c.out) << c.locale;
+    }
+    EXPECT_EQ(run("-l ESC").out, "ESC:\n\nFields:\n\n1: K\x1b]0;x\x07,\x1b[2JStra\xE1"
+                                 "e,s5,\x1b,\x82\x7f\n\nIndexes:\n\n");
+}
+
+// A FIFO in the place of a design is refused like a directory, without waiting
+// for a writer that never comes: the listing skips it.
+TEST_F(TabledefTest, AFifoNamedAsADesignIsSkipped) {
+    writeCust();
+    ASSERT_EQ(mkfifo("PIPE.ZKD", 0644), 0);
+    Outcome r = run("-l PIPE CUST");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kCustListing);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(TabledefTest, AnIndexOfTenFieldsAndOneWithoutNumbers) {

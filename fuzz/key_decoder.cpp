@@ -1,0 +1,18 @@
+// Fuzz target: the terminal key decoder, on the input as bytes from a terminal.
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    while (!bytes.empty()) {
+        PlInput in = plDecodeInput(bytes, false);
+        if (in.kind == PlInput::Incomplete) in = plDecodeInput(bytes, true);
+        if (in.kind == PlInput::Incomplete || in.length <= 0 ||
+            static_cast<size_t>(in.length) > bytes.size())
+            std::abort(); // taken whole, an event always uses some bytes and no more than given
+        bytes.erase(0, static_cast<size_t>(in.length));
+    }
+    return 0;
+}

@@ -1,0 +1,72 @@
+// Seeds for the fuzz targets: the designs and screens that the compiler's test
+// recipes make, and a few key sequences and wildcard pairs like those of the
+// console and file tests. Usage: fuzz_seeds CORPUS_FOLDER (one folder per target).
+#include "tests/compiler/harness.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upperExtension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Builds each recipe of the compiler's golden cases and keeps its design and screen files.
+int recipeSeeds(const fs::path& corpus) {
+    fs::path golden = fs::path(ZKT_SOURCE_DIR) / "tests/compiler/golden";
+    int n = 0;
+    for (const auto& dir : fs::directory_iterator(golden)) {
+        fs::path recipe = dir.path() / "fixtures";
+        if (!fs::exists(recipe)) continue;
+        fs::path work = corpus / ("recipe-" + dir.path().filename().string());
+        fs::create_directories(work);
+        std::string problem = buildFixtures(work.string(), readFile(recipe.string()));
+        if (!problem.empty()) std::fprintf(stderr, "fuzz_seeds: %s\n", problem.c_str());
+        for (const auto& file : fs::recursive_directory_iterator(work)) {
+            std::string ext = upperExtension(file.path());
+            const char* target = ext == ".SCR"                    ? "screen_reader"
+                                 : ext == ".ZKD" || ext == ".ZKV" ? "design_reader"
+                                                                  : nullptr;
+            if (!target || !file.is_regular_file()) continue;
+            fs::copy_file(file.path(), corpus / target / ("seed-" + std::to_string(++n)),
+                          fs::copy_options::overwrite_existing);
+        }
+        fs::remove_all(work);
+    }
+    return n;
+}
+
+void writeSeeds(const fs::path& folder, const std::vector<std::string>& seeds) {
+    int n = 0;
+    for (const std::string& seed : seeds)
+        writeFile((folder / ("seed-" + std::to_string(++n))).string(), seed);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: fuzz_seeds CORPUS_FOLDER\n", stderr);
+        return 2;
+    }
+    fs::path corpus = argv[1];
+    for (const char* target : {"design_reader", "screen_reader", "key_decoder", "wildcard_matcher"})
+        fs::create_directories(corpus / target);
+    int recipes = recipeSeeds(corpus);
+    writeSeeds(corpus / "key_decoder",
+               {"a\r\x7f", "\x1b[A\x1bOD\x1b[1;5C", "\x1b[3~\x1b[11~\x1b[[A", "\x1bx\x1bO",
+                "\xc3\xa9\xe2\x95\x94", "\x1b[<0;11;6m\x1b[<35;40;12M", "\x1b[M !!",
+                "\x1b[99999999999~"});
+    writeSeeds(corpus / "wildcard_matcher",
+               {std::string("*.ZKD\0cust.zkd", 14), std::string("?.zkd\0A.ZKD", 11),
+                std::string("READ*.*\0README", 14), std::string("*a*b*c\0aXbYc", 12)});
+    std::printf("fuzz_seeds: %d design and screen files from the compiler's recipes\n", recipes);
+    return 0;
+}
