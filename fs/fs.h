@@ -78,6 +78,14 @@ void FSdrawfield(int16_t row, int16_t col, const char* title, const char* boxCha
                  int16_t scroll, uint8_t titleAttr, uint8_t boxAttr);
 // The column where FSdrawfield starts the title (it may lie left of the screen).
 int16_t FSfieldtitlecol(int16_t col, const char* title, int16_t length, int16_t scroll);
+// Where a field stands on the screen, as the painter keeps it: a title that
+// would begin left of column 0 pushes the field right; a scrolling field keeps
+// at most 23 rows, its title on row 1 or lower and its last row on row 24.
+struct FSFieldPlace {
+    int16_t row, col, scroll;
+};
+FSFieldPlace FSplacefield(int16_t row, int16_t col, const char* title, int16_t length,
+                          int16_t scroll);
 // The room a title takes: its length, or -1 for the one-space "no title".
 int16_t FStitlelength(const char* title);
 

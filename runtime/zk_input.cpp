@@ -196,7 +196,7 @@ void restore(const ZKdisp_struct &row, const Saved &s) {
 
 void drawEdit(const Edit &e) {
     zkDrawValue(*e.row, e.text, false, kZkEditAttr);
-    ZkPlace p = zkPlaceRow(*e.row);
+    FSFieldPlace p = zkPlaceRow(*e.row);
     int pos = e.pos < e.max ? e.pos : (e.max > 0 ? e.max - 1 : 0);
     int col = p.col + pos > 79 ? 79 : p.col + pos;
     FScursor(static_cast<int16_t>(p.row), static_cast<int16_t>(col));

@@ -5,6 +5,7 @@
 #include "runtime/store/store.h"
 
 #include "formats/design.h"
+#include "fs/fs.h"
 
 #include <cstdint>
 #include <memory>
@@ -97,22 +98,8 @@ std::string zkValueText(const ZKdisp_struct &row);
 // a field of an open data file, else the box width.
 int zkStringCapacity(const ZKdisp_struct &row);
 
-// Where a field's title and box stand, by the painter's rules: a title that
-// would begin left of column 0 pushes the field right; a scrolling field
-// (scroll > 0) has its title on the row above and keeps its rows on the
-// screen. A title of one space, or none, is not shown. The routine takes plain
-// values so that the painter can draw with it too.
-struct ZkPlace {
-    int row, col; // first cell of the box
-    int titleRow, titleCol;
-    int rows; // box rows: 1, or the scroll count
-};
-ZkPlace zkPlaceField(int row, int col, int width, const char *title, int scroll);
-// Draws a placed field's title and box characters (not its value), nothing past column 79.
-void zkDrawField(const ZkPlace &place, int width, const char *title, const char *boxchars,
-                 uint8_t attr);
-// The place of a display row.
-ZkPlace zkPlaceRow(const ZKdisp_struct &row);
+// Where a display row's field stands, by the painter's rules (FSplacefield).
+FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
 // Writes `text` into the field's box in `attr`, padded or cut to the width;
 // right-aligned when `right`.
 void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr);
