@@ -15,7 +15,7 @@ constexpr int kShiftTab = 0x0F;
 // One edit of a field's value as text.
 struct Edit {
     const ZKdisp_struct *row;
-    ZkKind kind;
+    const FieldKind *kind;
     int places;
     int max; // characters the text may hold
     std::string text;
@@ -36,10 +36,10 @@ ZKdisp_struct *findRow(const void *field) {
 }
 
 Edit startEdit(ZKdisp_struct &row) {
-    Edit e{&row, zkKind(row.type), zkPlaces(row.special), row.width > 0 ? row.width : 0,
+    Edit e{&row, &zkKind(row.type), zkPlaces(row.special), row.width > 0 ? row.width : 0,
            zkValueText(row)};
-    if (e.kind.isString && zkStringCapacity(row) < e.max) e.max = zkStringCapacity(row);
-    if (e.kind.isDate && e.max > 10) e.max = 10;
+    if (e.kind->isString && zkStringCapacity(row) < e.max) e.max = zkStringCapacity(row);
+    if (zkIsDate(*e.kind) && e.max > 10) e.max = 10;
     if (static_cast<int>(e.text.size()) > e.max) e.text.resize(e.max);
     return e;
 }
@@ -65,10 +65,11 @@ bool allowedByRow(int ch, const char *allowed) {
 }
 
 bool allowedByKind(const Edit &e, int ch) {
-    if (e.kind.isString) return ch >= 0x20 && ch != 0x7F;
+    if (e.kind->isString) return ch >= 0x20 && ch != 0x7F;
     if (ch >= '0' && ch <= '9') return true;
-    if (e.kind.isDate) return ch == '-';
-    if (ch == '-') return e.kind.isSigned && e.pos == 0 && e.text.find('-') == std::string::npos;
+    if (zkIsDate(*e.kind)) return ch == '-';
+    if (ch == '-')
+        return zkIsSigned(*e.kind) && e.pos == 0 && e.text.find('-') == std::string::npos;
     return ch == '.' && e.places > 0 && e.text.find('.') == std::string::npos;
 }
 
@@ -143,9 +144,9 @@ std::string fieldLabel(const ZKdisp_struct &row) {
 
 // The edited text as the field's value; 0, or -1 with `why` set.
 int parse(const Edit &e, long long &value, std::string &why) {
-    if (e.kind.isDate) return zkParseDate(e.text, value, why);
+    if (zkIsDate(*e.kind)) return zkParseDate(e.text, value, why);
     if (zkParseNumber(e.text, e.places, value, why) != 0) return -1;
-    long long low = zkMinimum(e.kind), high = zkMaximum(e.kind);
+    long long low = zkMinimum(*e.kind), high = zkMaximum(*e.kind);
     if (value >= low && value <= high) return 0;
     why = e.text + " is out of range (" + zkNumberText(low, e.places) + " to " +
           zkNumberText(high, e.places) + ")";
@@ -154,7 +155,7 @@ int parse(const Edit &e, long long &value, std::string &why) {
 
 // Stores the text into the variable; false (with a beep and a message) when it is refused.
 bool accept(const Edit &e) {
-    if (e.kind.isString) {
+    if (e.kind->isString) {
         std::memcpy(e.row->varptr, e.text.c_str(), e.text.size() + 1);
         return true;
     }
@@ -232,7 +233,7 @@ int ZKinput(void *field) {
     bool messageShown = false;
     Leave leave = edit(e, messageShown);
     if (leave == Leave::Escape) restore(*row, before);
-    bool right = !e.kind.isString;
+    bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);
     ZKerr = leave == Leave::Escape ? ZK_ESC : leave == Leave::PageDown ? ZK_PGDN : 0;
     return leave == Leave::Back ? ZK_BACK : 0;

@@ -64,17 +64,20 @@ void zkClearMessage();
 // Ends the program after a message: the display closed first, status 1.
 [[noreturn]] void zkFatal(const std::string &text);
 
-// Field kinds of the display table's type codes.
-struct ZkKind {
-    bool isString, isDate, isSigned;
-    int size; // bytes of the field in the design: 1, 2 or 4
-};
-ZkKind zkKind(int typeCode);
-// The kind of a design field.
-ZkKind zkFieldKind(const FieldDef &field);
-// The smallest and largest value of a numeric kind.
-long long zkMinimum(const ZkKind &kind);
-long long zkMaximum(const ZkKind &kind);
+// The field kind (formats' table) of a display table type code; an unknown
+// code is a signed long.
+const FieldKind &zkKind(int typeCode);
+// The kind of a design field, or null when its type and size fit no kind.
+const FieldKind *zkFieldKind(const FieldDef &field);
+inline bool zkIsDate(const FieldKind &kind) {
+    return kind.type == 'd';
+}
+inline bool zkIsSigned(const FieldKind &kind) {
+    return kind.lowest < 0;
+}
+// The smallest and largest value of a numeric kind; dates are YYYYMMDD numbers.
+long long zkMinimum(const FieldKind &kind);
+long long zkMaximum(const FieldKind &kind);
 
 // Texts of values, as shown and typed. `places` is 0 to 9.
 std::string zkNumberText(long long value, int places);
