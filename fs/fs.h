@@ -117,6 +117,19 @@ struct FSLineOptions {
     // Reads the first code of each key (FSgetkey when null; the scan code of
     // an extended key is always read with FSgetkey).
     int (*getKey)() = nullptr;
+    // When the first key of the call is a character that is typed, it
+    // replaces the whole text (a refused character changes nothing).
+    bool firstCharReplaces = false;
+    // Typed characters pass this after the case mode and before the character
+    // set: the character to type, or -1 when it may not be typed. It sees the
+    // text as it would be typed into (already emptied by firstCharReplaces)
+    // and the cursor position.
+    int (*filterChar)(int ch, const char* text, int pos, const void* context) = nullptr;
+    // Asked with every result before the edit ends with it: false, and the key
+    // does not end the edit; text, cursor and insert mode stay as they are.
+    bool (*leaves)(int result, const char* text, const void* context) = nullptr;
+    // Passed to filterChar and leaves.
+    const void* context = nullptr;
 };
 int FSinputwith(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
                 const char* charset, char* buffer, const FSLineOptions& options);

@@ -46,6 +46,7 @@ struct ZkState {
     int screen = 0;
     bool displayUp = false; // a screen operation has taken over the terminal
     bool configured = false;
+    bool inputRefused = false; // ZKinput's refusal is on the message row until the next key
 };
 ZkState &zk();
 // Back to the state at program start, for tests that run several programs
