@@ -56,6 +56,10 @@ public:
     int load(const std::string& fileBase, const std::string& dataName) override;
 };
 
+// Empties a design: no fields, no indexes, every row of its tables cleared
+// (an editable design keeps its 256 rows).
+void clearDesign(Design& design);
+
 // Reads base + designExtension. With `allocate` the field table is made
 // exactly fieldCount rows long; without, the rows are read into the table
 // the design already has. 0, or -1 after the message of the failure.

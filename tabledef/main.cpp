@@ -48,21 +48,13 @@ bool readSwitches(const std::vector<std::string>& args) {
     return listing;
 }
 
-// The shared design, emptied so that a missing design starts with nothing.
-void emptyDesign(EditableDesign& design) {
-    design.fieldCount = 0;
-    design.indexCount = 0;
-    for (FieldDef& f : design.fields) clearField(f);
-    for (IndexDef& x : design.indexes) clearIndex(x);
-}
-
 // 0, or -1 when the editor could not save the design.
 int handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
     if (arg.size() > kLongestArgument) return 0;
     std::string base = stripExtension(arg);
     if (base.size() > kLongestBase) return 0;
     base = plUpper(base);
-    emptyDesign(design);
+    clearDesign(design); // a missing design starts with nothing
     int loaded = design.load(base, "");
     if (!listing) return editDesign(design, base);
     if (loaded == 0) listDesign(design);
