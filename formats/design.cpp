@@ -136,6 +136,13 @@ void clearIndex(IndexDef& index) {
     memset(&index, 0, sizeof index);
 }
 
+void clearDesign(Design& design) {
+    design.fieldCount = 0;
+    design.indexCount = 0;
+    for (FieldDef& f : design.fields) clearField(f);
+    for (IndexDef& x : design.indexes) clearIndex(x);
+}
+
 bool fieldRowInUse(const FieldDef& field) {
     return field.name[0] != 0 || field.title[0] != 0 || field.type != 0 || field.size != 0;
 }

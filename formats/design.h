@@ -56,6 +56,10 @@ public:
     int load(const std::string& fileBase, const std::string& dataName) override;
 };
 
+// Empties a design: no fields, no indexes, every row of its tables cleared
+// (an editable design keeps its 256 rows).
+void clearDesign(Design& design);
+
 // Reads base + designExtension. With `allocate` the field table is made
 // exactly fieldCount rows long; without, the rows are read into the table
 // the design already has. 0, or -1 after the message of the failure.
@@ -87,6 +91,7 @@ struct FieldKind {
     char type;
     int size;                // 0: any size
     int width;               // default input width; 0: the field's size (strings)
+    int layoutWidth;         // the painter's layout width; 0: the field's size (strings)
     const char* declaration; // C type and a blank; null when it cannot be declared
     bool isString;           // declared as a character array of size + 1
     const char* suffix;      // of the run-time conversion routines
@@ -100,6 +105,11 @@ const FieldKind* findFieldKind(char type, int size);
 const FieldKind* findFieldKind(const FieldDef& field);
 // Default input width of a field of this kind: its width, or for strings the size.
 int fieldKindWidth(const FieldKind& kind, int size);
+// The width the painter lays a field of this kind out with (its box length
+// not consulted): the layout width, or for strings the size.
+int fieldKindLayoutWidth(const FieldKind& kind, int size);
+// The first row of a display type code, or null: for dates (3) the long one.
+const FieldKind* findFieldKindByCode(int typeCode);
 bool isStringField(const FieldDef& field);
 // The input format codes of a field: decimal places 1 to 9, upper and lower
 // case, and the blank that means none ("123456789ul ").

@@ -7,18 +7,20 @@ namespace {
 
 constexpr long long kLong = 2147483647LL;
 
+// Dates are longs in a program's record, so the long date row comes first
+// among the rows of its display code.
 const FieldKind kFieldKinds[] = {
-    {'i', 1, 4, "signed char ", false, "c", 0, -128, 127},
-    {'i', 2, 6, "signed int ", false, "i", 1, -32768, 32767},
-    {'i', 4, 11, "signed long ", false, "l", 2, -kLong - 1, kLong},
-    {'u', 1, 3, "unsigned char ", false, "uc", 6, 0, 255},
-    {'u', 2, 5, "unsigned int ", false, "ui", 7, 0, 65535},
-    {'u', 4, 10, "unsigned long ", false, "ul", 8, 0, 2 * kLong + 1},
-    {'d', 1, 10, "signed char ", false, "c", 3, -128, 127},
-    {'d', 2, 10, "signed int ", false, "i", 3, -32768, 32767},
-    {'d', 4, 10, "signed long ", false, "l", 3, -kLong - 1, kLong},
-    {'d', 0, 10, nullptr, false, "", 3, 0, 0}, // another size shows as a date, has no C type
-    {'s', 0, 0, "char ", true, "", 5, 0, 0},
+    {'i', 1, 4, 4, "signed char ", false, "c", 0, -128, 127},
+    {'i', 2, 6, 6, "signed int ", false, "i", 1, -32768, 32767},
+    {'i', 4, 11, 9, "signed long ", false, "l", 2, -kLong - 1, kLong},
+    {'u', 1, 3, 3, "unsigned char ", false, "uc", 6, 0, 255},
+    {'u', 2, 5, 5, "unsigned int ", false, "ui", 7, 0, 65535},
+    {'u', 4, 10, 8, "unsigned long ", false, "ul", 8, 0, 2 * kLong + 1},
+    {'d', 4, 10, 10, "signed long ", false, "l", 3, -kLong - 1, kLong},
+    {'d', 1, 10, 10, "signed char ", false, "c", 3, -128, 127},
+    {'d', 2, 10, 10, "signed int ", false, "i", 3, -32768, 32767},
+    {'d', 0, 10, 10, nullptr, false, "", 3, 0, 0}, // another size shows as a date, has no C type
+    {'s', 0, 0, 0, "char ", true, "", 5, 0, 0},
 };
 
 } // namespace
@@ -37,6 +39,16 @@ const FieldKind* findFieldKind(const FieldDef& field) {
 
 int fieldKindWidth(const FieldKind& kind, int size) {
     return kind.isString ? size : kind.width;
+}
+
+int fieldKindLayoutWidth(const FieldKind& kind, int size) {
+    return kind.isString ? size : kind.layoutWidth;
+}
+
+const FieldKind* findFieldKindByCode(int typeCode) {
+    for (const FieldKind& kind : kFieldKinds)
+        if (kind.typeCode == typeCode) return &kind;
+    return nullptr;
 }
 
 bool isStringField(const FieldDef& field) {

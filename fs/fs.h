@@ -78,6 +78,14 @@ void FSdrawfield(int16_t row, int16_t col, const char* title, const char* boxCha
                  int16_t scroll, uint8_t titleAttr, uint8_t boxAttr);
 // The column where FSdrawfield starts the title (it may lie left of the screen).
 int16_t FSfieldtitlecol(int16_t col, const char* title, int16_t length, int16_t scroll);
+// Where a field stands on the screen, as the painter keeps it: a title that
+// would begin left of column 0 pushes the field right; a scrolling field keeps
+// at most 23 rows, its title on row 1 or lower and its last row on row 24.
+struct FSFieldPlace {
+    int16_t row, col, scroll;
+};
+FSFieldPlace FSplacefield(int16_t row, int16_t col, const char* title, int16_t length,
+                          int16_t scroll);
 // The room a title takes: its length, or -1 for the one-space "no title".
 int16_t FStitlelength(const char* title);
 
@@ -109,6 +117,19 @@ struct FSLineOptions {
     // Reads the first code of each key (FSgetkey when null; the scan code of
     // an extended key is always read with FSgetkey).
     int (*getKey)() = nullptr;
+    // When the first key of the call is a character that is typed, it
+    // replaces the whole text (a refused character changes nothing).
+    bool firstCharReplaces = false;
+    // Typed characters pass this after the case mode and before the character
+    // set: the character to type, or -1 when it may not be typed. It sees the
+    // text as it would be typed into (already emptied by firstCharReplaces)
+    // and the cursor position.
+    int (*filterChar)(int ch, const char* text, int pos, const void* context) = nullptr;
+    // Asked with every result before the edit ends with it: false, and the key
+    // does not end the edit; text, cursor and insert mode stay as they are.
+    bool (*leaves)(int result, const char* text, const void* context) = nullptr;
+    // Passed to filterChar and leaves.
+    const void* context = nullptr;
 };
 int FSinputwith(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
                 const char* charset, char* buffer, const FSLineOptions& options);

@@ -27,6 +27,18 @@ int16_t FSfieldtitlecol(int16_t col, const char* title, int16_t length, int16_t 
     return static_cast<int16_t>(scroll > 0 ? col + length / 2 - k / 2 : col - k - 2);
 }
 
+FSFieldPlace FSplacefield(int16_t row, int16_t col, const char* title, int16_t length,
+                          int16_t scroll) {
+    FSFieldPlace p{row, col, scroll};
+    int tc = FSfieldtitlecol(col, title, length, scroll);
+    if (tc < 0) p.col = static_cast<int16_t>(col - tc);
+    if (scroll <= 0) return p;
+    if (p.row < 2) p.row = 2;
+    if (p.scroll > 23) p.scroll = 23;
+    if (p.row + p.scroll > 25) p.row = static_cast<int16_t>(25 - p.scroll);
+    return p;
+}
+
 void FSdrawfield(int16_t row, int16_t col, const char* title, const char* boxChars, int16_t length,
                  int16_t scroll, uint8_t titleAttr, uint8_t boxAttr) {
     int titleRow = scroll > 0 ? row - 1 : row;

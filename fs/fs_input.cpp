@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,9 +16,11 @@ struct Field {
     int16_t row, col, width;
     uint8_t attr;
     char* text;
+    const FSLineOptions& options;
     int pos = 0;
     bool insert = false;
     bool redraw = true;
+    bool firstKey = true;
 };
 
 int length(const Field& f) {
@@ -52,10 +55,17 @@ int applyCase(int ch, int casemode) {
     return ch;
 }
 
+// The character to type after case mode, filter and character set, or -1.
+int typedChar(const Field& f, int ch, int casemode, const char* charset) {
+    ch = applyCase(ch, casemode);
+    if (f.options.filterChar) ch = f.options.filterChar(ch, f.text, f.pos, f.options.context);
+    return ch >= 0 && f.width >= 1 && allowed(ch, charset) ? ch : -1;
+}
+
 // Types a character; false when it may not be typed (nothing changes).
 bool type(Field& f, int ch, int casemode, const char* charset) {
-    ch = applyCase(ch, casemode);
-    if (f.width < 1 || !allowed(ch, charset)) return false;
+    ch = typedChar(f, ch, casemode, charset);
+    if (ch < 0) return false;
     f.redraw = true;
     char c = static_cast<char>(ch);
     if (f.pos == f.width - 1) {
@@ -109,6 +119,16 @@ int extendedKey(Field& f, int scan, const FSLineOptions& options) {
     return kNoResult;
 }
 
+// Types a key; the first key of the call replaces the text when the options say so.
+bool typeKey(Field& f, int key, int casemode, const char* charset) {
+    if (!f.firstKey || !f.options.firstCharReplaces) return type(f, key, casemode, charset);
+    std::string before = f.text;
+    f.text[0] = 0;
+    if (type(f, key, casemode, charset)) return true;
+    std::memcpy(f.text, before.c_str(), before.size() + 1);
+    return false;
+}
+
 // Acts on a plain key; returns the result that ends the edit, or kNoResult.
 int plainKey(Field& f, int key, int16_t casemode, const char* charset,
              const FSLineOptions& options) {
@@ -117,12 +137,16 @@ int plainKey(Field& f, int key, int16_t casemode, const char* charset,
     if (key == kBackspace) {
         if (f.pos == 0) return 3;
         deleteAt(f, --f.pos);
-    } else if (key >= 0x20 && type(f, key, casemode, charset) && options.advanceOnOneChar &&
+    } else if (key >= 0x20 && typeKey(f, key, casemode, charset) && options.advanceOnOneChar &&
                f.width == 1) {
         draw(f); // the change shows before the field is left
         return 4;
     }
     return kNoResult;
+}
+
+bool leaves(const Field& f, int result) {
+    return !f.options.leaves || f.options.leaves(result, f.text, f.options.context);
 }
 
 int readFirstCode(const FSLineOptions& options) {
@@ -135,7 +159,7 @@ int FSinputwith(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t c
                 const char* charset, char* buffer, const FSLineOptions& options) {
     if (row > 24 || row < 0 || col < 0 || col + width > 79) return -1;
     if (width >= 0) buffer[width] = 0;
-    Field f{row, col, width, attr, buffer};
+    Field f{row, col, width, attr, buffer, options};
     for (;;) {
         FScursor(row, static_cast<int16_t>(col + f.pos));
         if (f.redraw) {
@@ -145,7 +169,8 @@ int FSinputwith(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t c
         int key = readFirstCode(options);
         int result = key == 0 ? extendedKey(f, FSgetkey(), options)
                               : plainKey(f, key, casemode, charset, options);
-        if (result != kNoResult) return result;
+        f.firstKey = false;
+        if (result != kNoResult && leaves(f, result)) return result;
     }
 }
 

@@ -10,15 +10,6 @@ namespace {
 
 constexpr int kFirstLayoutRow = 2, kLayoutCol = 1;
 
-// Empties the temporary-field design, so that a screen without a
-// temporary-field design file does not get another screen's fields.
-void emptyDesign(EditableDesign& design) {
-    design.fieldCount = 0;
-    design.indexCount = 0;
-    for (FieldDef& f : design.fields) clearField(f);
-    for (IndexDef& x : design.indexes) clearIndex(x);
-}
-
 void redraw(Screen& screen) {
     FSscroll(0, 0, 24, 79, 0);
     drawScreen(screen);
@@ -48,7 +39,7 @@ int layOut(Screen& screen, const Design& design, int dataFile) {
 void tempFields(Screen& screen, const std::string& base) {
     EditableDesign& design = painterState().tempDesign;
     designExtension[3] = 'V';
-    emptyDesign(design);
+    clearDesign(design); // no other screen's temporary fields
     design.load(base, "");
     if (editDesign(design, base) != 0) painterState().saveFailed = true;
     designExtension[3] = 'D';

@@ -128,14 +128,9 @@ void attachDataFile(Screen& screen, const std::string& name) {
 }
 
 int layoutWidth(const FieldDef& field) {
-    int size = field.size;
-    switch (field.type) {
-    case 's': return size;
-    case 'd': return 10;
-    case 'i': return size == 1 ? 4 : size == 2 ? 6 : size == 4 ? 9 : 1;
-    case 'u': return size == 1 ? 3 : size == 2 ? 5 : size == 4 ? 8 : 0;
-    default: return 0;
-    }
+    if (const FieldKind* kind = findFieldKind(field))
+        return fieldKindLayoutWidth(*kind, field.size);
+    return field.type == 'i' ? 1 : 0; // an integer of another size
 }
 
 int placeField(Screen& screen, int dataFile, int col, int row, const FieldDef& field) {
@@ -150,9 +145,7 @@ int placeField(Screen& screen, int dataFile, int col, int row, const FieldDef& f
     f.row = static_cast<int16_t>(row);
     f.column = static_cast<int16_t>(col);
     f.dataFile = static_cast<int16_t>(dataFile);
-    bool otherInteger = (field.type == 'i' || field.type == 'u') && field.size != 1 &&
-                        field.size != 2 && field.size != 4;
-    f.defaultLength = static_cast<int16_t>(otherInteger ? 0 : layoutWidth(field));
+    f.defaultLength = static_cast<int16_t>(findFieldKind(field) ? layoutWidth(field) : 0);
     f.bound = true;
     ++screen.fieldCount;
     return 0;

@@ -12,21 +12,6 @@ constexpr uint8_t kFieldAttr = 0x0F;
 constexpr uint8_t kHighlightAttr = 0x30;
 constexpr int kLastRow = 24, kLastCol = 79;
 
-// A single field fits when its title starts on the screen.
-void fitSingle(ScreenField& f) {
-    int tc = f.column - titleRoom(f) - 2;
-    if (tc < 0) f.column = static_cast<int16_t>(f.column - tc);
-}
-
-// A scrolling field keeps its title on the screen and its boxes on rows 2 to 24.
-void fitScrolling(ScreenField& f) {
-    int tc = FSfieldtitlecol(f.column, effectiveTitle(f).c_str(), boxLength(f), f.scrollCount);
-    if (tc < 0) f.column = static_cast<int16_t>(f.column - tc);
-    if (f.row < 2) f.row = 2;
-    if (f.scrollCount > 23) f.scrollCount = 23;
-    if (f.row + f.scrollCount > 25) f.row = static_cast<int16_t>(25 - f.scrollCount);
-}
-
 // Writes `count` blanks from (row, col), on the screen only.
 void blankCells(int row, int col, int count) {
     if (row < 0 || row > kLastRow) return;
@@ -53,10 +38,11 @@ int boxLength(const ScreenField& f) {
 void drawScreen(Screen& screen) {
     for (int i = 0; i < screen.fieldCount; ++i) {
         ScreenField& f = screen.fields[i];
-        if (f.scrollCount > 0)
-            fitScrolling(f);
-        else
-            fitSingle(f);
+        FSFieldPlace place = FSplacefield(f.row, f.column, effectiveTitle(f).c_str(),
+                                          static_cast<int16_t>(boxLength(f)), f.scrollCount);
+        f.row = place.row;
+        f.column = place.col;
+        f.scrollCount = place.scroll;
         FSdrawfield(f.row, f.column, effectiveTitle(f).c_str(), f.boxChars, boxLength(f),
                     f.scrollCount, kFieldAttr, kFieldAttr);
     }

@@ -128,34 +128,21 @@ unsigned long stringtoul(unsigned char *text) {
 
 } // extern "C"
 
-ZkKind zkKind(int typeCode) {
-    switch (typeCode) {
-    case 0: return {false, false, true, 1};
-    case 1: return {false, false, true, 2};
-    case 3: return {false, true, true, 4};
-    case 5: return {true, false, false, 0};
-    case 6: return {false, false, false, 1};
-    case 7: return {false, false, false, 2};
-    case 8: return {false, false, false, 4};
-    default: return {false, false, true, 4};
-    }
+const FieldKind &zkKind(int typeCode) {
+    const FieldKind *kind = findFieldKindByCode(typeCode);
+    return kind ? *kind : *findFieldKind('i', 4);
 }
 
-ZkKind zkFieldKind(const FieldDef &field) {
-    bool isSigned = field.type != 'u';
-    if (field.type == 's') return {true, false, false, field.size};
-    return {false, field.type == 'd', isSigned, field.size};
+const FieldKind *zkFieldKind(const FieldDef &field) {
+    return findFieldKind(field);
 }
 
-long long zkMinimum(const ZkKind &kind) {
-    if (kind.isDate || !kind.isSigned) return 0;
-    return -(1LL << (kind.size * 8 - 1));
+long long zkMinimum(const FieldKind &kind) {
+    return zkIsDate(kind) ? 0 : kind.lowest;
 }
 
-long long zkMaximum(const ZkKind &kind) {
-    if (kind.isDate) return 99991231;
-    if (!kind.isSigned) return (1LL << (kind.size * 8)) - 1;
-    return (1LL << (kind.size * 8 - 1)) - 1;
+long long zkMaximum(const FieldKind &kind) {
+    return zkIsDate(kind) ? 99991231 : kind.highest;
 }
 
 int zkPlaces(int special) {
@@ -241,31 +228,32 @@ std::string zkUtf8ToCp437(const std::string &text) {
 }
 
 long long zkLoadNumber(const ZKdisp_struct &row) {
-    ZkKind kind = zkKind(row.type);
+    const FieldKind &kind = zkKind(row.type);
     const void *p = row.varptr;
-    if (kind.isDate || kind.size == 4)
-        return kind.isSigned ? *static_cast<const long *>(p)
-                             : *static_cast<const unsigned long *>(p);
+    if (zkIsDate(kind) || kind.size == 4)
+        return zkIsSigned(kind) ? *static_cast<const long *>(p)
+                                : *static_cast<const unsigned long *>(p);
     if (kind.size == 2)
-        return kind.isSigned ? *static_cast<const int *>(p) : *static_cast<const unsigned int *>(p);
-    return kind.isSigned ? *static_cast<const signed char *>(p)
-                         : *static_cast<const unsigned char *>(p);
+        return zkIsSigned(kind) ? *static_cast<const int *>(p)
+                                : *static_cast<const unsigned int *>(p);
+    return zkIsSigned(kind) ? *static_cast<const signed char *>(p)
+                            : *static_cast<const unsigned char *>(p);
 }
 
 void zkStoreNumber(const ZKdisp_struct &row, long long value) {
-    ZkKind kind = zkKind(row.type);
+    const FieldKind &kind = zkKind(row.type);
     void *p = row.varptr;
-    if (kind.isDate || kind.size == 4) {
-        if (kind.isSigned)
+    if (zkIsDate(kind) || kind.size == 4) {
+        if (zkIsSigned(kind))
             *static_cast<long *>(p) = static_cast<long>(value);
         else
             *static_cast<unsigned long *>(p) = static_cast<unsigned long>(value);
     } else if (kind.size == 2) {
-        if (kind.isSigned)
+        if (zkIsSigned(kind))
             *static_cast<int *>(p) = static_cast<int>(value);
         else
             *static_cast<unsigned int *>(p) = static_cast<unsigned int>(value);
-    } else if (kind.isSigned) {
+    } else if (zkIsSigned(kind)) {
         *static_cast<signed char *>(p) = static_cast<signed char>(value);
     } else {
         *static_cast<unsigned char *>(p) = static_cast<unsigned char>(value);
@@ -273,11 +261,11 @@ void zkStoreNumber(const ZKdisp_struct &row, long long value) {
 }
 
 std::string zkValueText(const ZKdisp_struct &row) {
-    ZkKind kind = zkKind(row.type);
+    const FieldKind &kind = zkKind(row.type);
     if (kind.isString) {
         const char *text = static_cast<const char *>(row.varptr);
         return std::string(text, strnlen(text, zkStringCapacity(row)));
     }
     long long value = zkLoadNumber(row);
-    return kind.isDate ? zkDateText(value) : zkNumberText(value, zkPlaces(row.special));
+    return zkIsDate(kind) ? zkDateText(value) : zkNumberText(value, zkPlaces(row.special));
 }

@@ -40,8 +40,8 @@ int finish(int file, int code) {
 // One field's value from its text in the record: a string is converted to
 // UTF-8, a number is checked against its type and size.
 int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why) {
-    ZkKind kind = zkFieldKind(field);
-    if (kind.isString) {
+    const FieldKind *kind = zkFieldKind(field);
+    if (kind && kind->isString) {
         value.text = zkCp437ToUtf8(text ? text : "", field.size);
         return 0;
     }
@@ -50,8 +50,9 @@ int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::
     bool number = text && end != text && *end == 0;
     long long day = 0;
     std::string ignored;
-    bool date = !kind.isDate || n == 0 || zkParseDate(zkDateText(n), day, ignored) == 0;
-    if (!number || n < zkMinimum(kind) || n > zkMaximum(kind) || !date) {
+    bool date =
+        !kind || !zkIsDate(*kind) || n == 0 || zkParseDate(zkDateText(n), day, ignored) == 0;
+    if (!kind || !number || n < zkMinimum(*kind) || n > zkMaximum(*kind) || !date) {
         why = std::string(field.name) + ": the value " + (number ? std::string(text) + " " : "") +
               "does not fit the field";
         return ZK_TOOLARGE;
@@ -104,7 +105,7 @@ void recordFromRow(int file, const StoreRow &row) {
     std::vector<std::string> texts(d.fieldCount);
     std::vector<char *> pointers(d.fieldCount + 1, nullptr);
     for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
-        if (d.fields[i].type == 's') {
+        if (isStringField(d.fields[i])) {
             texts[i] = zkUtf8ToCp437(row[i].text);
             if (static_cast<int>(texts[i].size()) > d.fields[i].size)
                 texts[i].resize(d.fields[i].size);
@@ -148,7 +149,7 @@ bool recordMatches(const Design &d, char **texts) {
     if (n != d.fieldCount) return false;
     for (int i = 0; i < n; ++i) {
         bool converted = texts[i] == reinterpret_cast<char *>(ZKTarray[i]);
-        if (converted == (d.fields[i].type == 's')) return false;
+        if (converted == isStringField(d.fields[i])) return false;
     }
     return true;
 }
@@ -197,7 +198,7 @@ int zkStringCapacity(const ZKdisp_struct &row) {
         ZkFile *f = openFile(file);
         char **texts = f ? cvt_to_array(file) : nullptr;
         for (int i = 0; texts && i < f->design->fieldCount; ++i)
-            if (texts[i] == row.varptr && f->design->fields[i].type == 's')
+            if (texts[i] == row.varptr && isStringField(f->design->fields[i]))
                 return f->design->fields[i].size;
     }
     return row.width > 0 ? row.width : 0;

@@ -9,23 +9,19 @@
 
 namespace {
 
-constexpr int kBackspace = 0x08, kTab = 0x09, kEnter = 0x0D, kEsc = 0x1B;
-constexpr int kShiftTab = 0x0F;
+constexpr int kTab = 0x09, kShiftTab = 0x0F;
+// Results of the editing core (FSinput's).
+constexpr int kUp = 1, kDown = 2, kBackspaceAtStart = 3, kEnter = 4, kEsc = 5, kPageUp = 6,
+              kPageDown = 7;
 
 // One edit of a field's value as text.
 struct Edit {
     const ZKdisp_struct *row;
-    ZkKind kind;
+    const FieldKind *kind;
     int places;
     int max; // characters the text may hold
-    std::string text;
-    int pos = 0;
-    bool insert = false;
-    bool fresh = true; // no key yet: a typed character replaces the whole value
+    std::vector<char> text;
 };
-
-// How an edit ends: Forward, Back, PageDown, Escape; Stay while keys are read.
-enum class Leave { Stay, Forward, Back, PageDown, Escape };
 
 ZKdisp_struct *findRow(const void *field) {
     int count;
@@ -36,11 +32,13 @@ ZKdisp_struct *findRow(const void *field) {
 }
 
 Edit startEdit(ZKdisp_struct &row) {
-    Edit e{&row, zkKind(row.type), zkPlaces(row.special), row.width > 0 ? row.width : 0,
-           zkValueText(row)};
-    if (e.kind.isString && zkStringCapacity(row) < e.max) e.max = zkStringCapacity(row);
-    if (e.kind.isDate && e.max > 10) e.max = 10;
-    if (static_cast<int>(e.text.size()) > e.max) e.text.resize(e.max);
+    Edit e{&row, &zkKind(row.type), zkPlaces(row.special), row.width > 0 ? row.width : 0, {}};
+    if (e.kind->isString && zkStringCapacity(row) < e.max) e.max = zkStringCapacity(row);
+    if (zkIsDate(*e.kind) && e.max > 10) e.max = 10;
+    std::string value = zkValueText(row);
+    if (static_cast<int>(value.size()) > e.max) value.resize(e.max);
+    e.text.assign(value.begin(), value.end());
+    e.text.resize(e.max + 1, 0);
     return e;
 }
 
@@ -58,82 +56,19 @@ int forceCase(int ch, int special) {
     return ch;
 }
 
-bool allowedByRow(int ch, const char *allowed) {
-    if (!allowed || std::strcmp(allowed, "^") == 0) return true;
-    if (allowed[0] == '^') return std::strchr(allowed + 1, ch) == nullptr;
-    return std::strchr(allowed, ch) != nullptr;
-}
-
-bool allowedByKind(const Edit &e, int ch) {
-    if (e.kind.isString) return ch >= 0x20 && ch != 0x7F;
+bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
+    if (e.kind->isString) return ch >= 0x20 && ch != 0x7F;
     if (ch >= '0' && ch <= '9') return true;
-    if (e.kind.isDate) return ch == '-';
-    if (ch == '-') return e.kind.isSigned && e.pos == 0 && e.text.find('-') == std::string::npos;
-    return ch == '.' && e.places > 0 && e.text.find('.') == std::string::npos;
+    if (zkIsDate(*e.kind)) return ch == '-';
+    if (ch == '-') return zkIsSigned(*e.kind) && pos == 0 && !std::strchr(text, '-');
+    return ch == '.' && e.places > 0 && !std::strchr(text, '.');
 }
 
-// Types a character at the cursor; the first key of an edit replaces the whole value.
-void type(Edit &e, int ch, bool fresh) {
+// The editing core's filter: the field's case, then what its kind may hold.
+int filterChar(int ch, const char *text, int pos, const void *context) {
+    const Edit &e = *static_cast<const Edit *>(context);
     ch = forceCase(ch, e.row->special);
-    std::string before = e.text;
-    if (fresh) e.text.clear();
-    if (e.max < 1 || !allowedByKind(e, ch) || !allowedByRow(ch, e.row->allowed)) {
-        e.text = before;
-        return;
-    }
-    char c = static_cast<char>(ch);
-    int length = static_cast<int>(e.text.size());
-    if (e.pos == e.max - 1 || !e.insert) {
-        if (e.pos < length)
-            e.text[e.pos] = c;
-        else
-            e.text += c;
-        if (e.pos < e.max - 1) ++e.pos;
-        return;
-    }
-    if (length == e.max) e.text.pop_back();
-    e.text.insert(e.text.begin() + e.pos, c);
-    ++e.pos;
-}
-
-void extendedKey(Edit &e, int scan, Leave &leave) {
-    int length = static_cast<int>(e.text.size());
-    switch (scan) {
-    case FS_DOWN: leave = Leave::Forward; break;
-    case FS_UP:
-    case kShiftTab: leave = Leave::Back; break;
-    case FS_PGDN: leave = Leave::PageDown; break;
-    case FS_HOME: e.pos = 0; break;
-    case FS_END: e.pos = length < e.max - 1 ? length : (e.max > 0 ? e.max - 1 : 0); break;
-    case FS_LEFT:
-        if (e.pos > 0) --e.pos;
-        break;
-    case FS_RIGHT:
-        if (e.pos < length && e.pos < e.max - 1) ++e.pos;
-        break;
-    case FS_INS: e.insert = !e.insert; break;
-    case FS_DEL:
-        if (e.pos < length) e.text.erase(e.pos, 1);
-        break;
-    }
-}
-
-Leave readKey(Edit &e) {
-    int key = FSgetkey();
-    Leave leave = Leave::Stay;
-    bool fresh = e.fresh;
-    e.fresh = false;
-    if (key == 0)
-        extendedKey(e, FSgetkey(), leave);
-    else if (key == kEnter || key == kTab)
-        leave = Leave::Forward;
-    else if (key == kEsc)
-        leave = Leave::Escape;
-    else if (key == kBackspace && e.pos > 0)
-        e.text.erase(--e.pos, 1);
-    else if (key >= 0x20)
-        type(e, key, fresh);
-    return leave;
+    return allowedByKind(e, ch, text, pos) ? ch : -1;
 }
 
 std::string fieldLabel(const ZKdisp_struct &row) {
@@ -142,31 +77,52 @@ std::string fieldLabel(const ZKdisp_struct &row) {
 }
 
 // The edited text as the field's value; 0, or -1 with `why` set.
-int parse(const Edit &e, long long &value, std::string &why) {
-    if (e.kind.isDate) return zkParseDate(e.text, value, why);
-    if (zkParseNumber(e.text, e.places, value, why) != 0) return -1;
-    long long low = zkMinimum(e.kind), high = zkMaximum(e.kind);
+int parse(const Edit &e, const std::string &text, long long &value, std::string &why) {
+    if (zkIsDate(*e.kind)) return zkParseDate(text, value, why);
+    if (zkParseNumber(text, e.places, value, why) != 0) return -1;
+    long long low = zkMinimum(*e.kind), high = zkMaximum(*e.kind);
     if (value >= low && value <= high) return 0;
-    why = e.text + " is out of range (" + zkNumberText(low, e.places) + " to " +
+    why = text + " is out of range (" + zkNumberText(low, e.places) + " to " +
           zkNumberText(high, e.places) + ")";
     return -1;
 }
 
 // Stores the text into the variable; false (with a beep and a message) when it is refused.
-bool accept(const Edit &e) {
-    if (e.kind.isString) {
-        std::memcpy(e.row->varptr, e.text.c_str(), e.text.size() + 1);
+bool accept(const Edit &e, const char *text) {
+    if (e.kind->isString) {
+        std::memcpy(e.row->varptr, text, std::strlen(text) + 1);
         return true;
     }
     long long value = 0;
     std::string why;
-    if (parse(e, value, why) == 0) {
+    if (parse(e, text, value, why) == 0) {
         zkStoreNumber(*e.row, value);
         return true;
     }
     FSbeep();
     zkShowMessage(fieldLabel(*e.row) + why);
+    zk().inputRefused = true;
     return false;
+}
+
+// The editing core's ways out: Backspace at the start and PgUp are none; a
+// value that is refused keeps the field; Esc always leaves.
+bool leaves(int result, const char *text, const void *context) {
+    if (result == kBackspaceAtStart || result == kPageUp) return false;
+    return result == kEsc || accept(*static_cast<const Edit *>(context), text);
+}
+
+// Shift-Tab goes back as Up does.
+int leaveKey(int scan) {
+    return scan == kShiftTab ? kUp : 0;
+}
+
+// Keys of an input: Tab goes on as Enter does; a refusal's message goes at the next key.
+int readKey() {
+    int key = FSgetkey();
+    if (zk().inputRefused) zkClearMessage();
+    zk().inputRefused = false;
+    return key == kTab ? FS_ENTER : key;
 }
 
 // The variable's value as it was when the edit began.
@@ -194,26 +150,24 @@ void restore(const ZKdisp_struct &row, const Saved &s) {
         zkStoreNumber(row, s.number);
 }
 
-void drawEdit(const Edit &e) {
-    zkDrawValue(*e.row, e.text, false, kZkEditAttr);
-    ZkPlace p = zkPlaceRow(*e.row);
-    int pos = e.pos < e.max ? e.pos : (e.max > 0 ? e.max - 1 : 0);
-    int col = p.col + pos > 79 ? 79 : p.col + pos;
-    FScursor(static_cast<int16_t>(p.row), static_cast<int16_t>(col));
-}
-
-// Reads keys until the field is left with a value that is accepted.
-Leave edit(Edit &e, bool &messageShown) {
-    for (;;) {
-        drawEdit(e);
-        Leave leave = readKey(e);
-        if (messageShown) zkClearMessage();
-        messageShown = false;
-        if (leave == Leave::Escape) return leave;
-        if (leave == Leave::Stay) continue;
-        if (accept(e)) return leave;
-        messageShown = true;
-    }
+// Edits the field in its box with the screen library's editing core until it
+// is left with a value that is accepted; the core's result, or -1 when the box
+// lies off the screen. The whole box shows in the editing colour; the text
+// keeps to the cells on the screen.
+int edit(Edit &e) {
+    FSFieldPlace p = zkPlaceRow(*e.row);
+    zkDrawValue(*e.row, e.text.data(), false, kZkEditAttr);
+    int width = p.col + e.max > 79 ? 79 - p.col : e.max;
+    if (width < 0 || p.row < 0 || p.row > 24) return -1;
+    FSLineOptions options;
+    options.firstCharReplaces = true;
+    options.filterChar = filterChar;
+    options.leaves = leaves;
+    options.leaveKey = leaveKey;
+    options.getKey = readKey;
+    options.context = &e;
+    return FSinputwith(p.row, p.col, static_cast<int16_t>(width), kZkEditAttr, 0, e.row->allowed,
+                       e.text.data(), options);
 }
 
 } // namespace
@@ -229,13 +183,12 @@ int ZKinput(void *field) {
     }
     Saved before = save(*row);
     Edit e = startEdit(*row);
-    bool messageShown = false;
-    Leave leave = edit(e, messageShown);
-    if (leave == Leave::Escape) restore(*row, before);
-    bool right = !e.kind.isString;
+    int result = edit(e);
+    if (result == kEsc) restore(*row, before);
+    bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);
-    ZKerr = leave == Leave::Escape ? ZK_ESC : leave == Leave::PageDown ? ZK_PGDN : 0;
-    return leave == Leave::Back ? ZK_BACK : 0;
+    ZKerr = result == kEsc ? ZK_ESC : result == kPageDown ? ZK_PGDN : result < 0 ? ZK_NOFIELD : 0;
+    return result == kUp ? ZK_BACK : 0;
 }
 
 int ZKfnlist(int count, ...) {

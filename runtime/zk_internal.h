@@ -5,6 +5,7 @@
 #include "runtime/store/store.h"
 
 #include "formats/design.h"
+#include "fs/fs.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,7 @@ struct ZkState {
     int screen = 0;
     bool displayUp = false; // a screen operation has taken over the terminal
     bool configured = false;
+    bool inputRefused = false; // ZKinput's refusal is on the message row until the next key
 };
 ZkState &zk();
 // Back to the state at program start, for tests that run several programs
@@ -63,17 +65,20 @@ void zkClearMessage();
 // Ends the program after a message: the display closed first, status 1.
 [[noreturn]] void zkFatal(const std::string &text);
 
-// Field kinds of the display table's type codes.
-struct ZkKind {
-    bool isString, isDate, isSigned;
-    int size; // bytes of the field in the design: 1, 2 or 4
-};
-ZkKind zkKind(int typeCode);
-// The kind of a design field.
-ZkKind zkFieldKind(const FieldDef &field);
-// The smallest and largest value of a numeric kind.
-long long zkMinimum(const ZkKind &kind);
-long long zkMaximum(const ZkKind &kind);
+// The field kind (formats' table) of a display table type code; an unknown
+// code is a signed long.
+const FieldKind &zkKind(int typeCode);
+// The kind of a design field, or null when its type and size fit no kind.
+const FieldKind *zkFieldKind(const FieldDef &field);
+inline bool zkIsDate(const FieldKind &kind) {
+    return kind.type == 'd';
+}
+inline bool zkIsSigned(const FieldKind &kind) {
+    return kind.lowest < 0;
+}
+// The smallest and largest value of a numeric kind; dates are YYYYMMDD numbers.
+long long zkMinimum(const FieldKind &kind);
+long long zkMaximum(const FieldKind &kind);
 
 // Texts of values, as shown and typed. `places` is 0 to 9.
 std::string zkNumberText(long long value, int places);
@@ -97,22 +102,8 @@ std::string zkValueText(const ZKdisp_struct &row);
 // a field of an open data file, else the box width.
 int zkStringCapacity(const ZKdisp_struct &row);
 
-// Where a field's title and box stand, by the painter's rules: a title that
-// would begin left of column 0 pushes the field right; a scrolling field
-// (scroll > 0) has its title on the row above and keeps its rows on the
-// screen. A title of one space, or none, is not shown. The routine takes plain
-// values so that the painter can draw with it too.
-struct ZkPlace {
-    int row, col; // first cell of the box
-    int titleRow, titleCol;
-    int rows; // box rows: 1, or the scroll count
-};
-ZkPlace zkPlaceField(int row, int col, int width, const char *title, int scroll);
-// Draws a placed field's title and box characters (not its value), nothing past column 79.
-void zkDrawField(const ZkPlace &place, int width, const char *title, const char *boxchars,
-                 uint8_t attr);
-// The place of a display row.
-ZkPlace zkPlaceRow(const ZKdisp_struct &row);
+// Where a display row's field stands, by the painter's rules (FSplacefield).
+FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
 // Writes `text` into the field's box in `attr`, padded or cut to the width;
 // right-aligned when `right`.
 void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr);

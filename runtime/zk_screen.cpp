@@ -7,14 +7,8 @@
 
 namespace {
 
-// -1 for a title of one space (no title is shown), else its length.
-int titleLength(const char *title) {
-    if (!title) return 0;
-    return std::strcmp(title, " ") == 0 ? -1 : static_cast<int>(std::strlen(title));
-}
-
-bool showsTitle(const char *title) {
-    return title && *title && std::strcmp(title, " ") != 0;
+const char *orEmpty(const char *text) {
+    return text ? text : "";
 }
 
 } // namespace
@@ -32,41 +26,14 @@ void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col) {
     if (!shown.empty()) FSprint(shown.c_str(), attr, static_cast<int16_t>(row), col);
 }
 
-ZkPlace zkPlaceField(int row, int col, int width, const char *title, int scroll) {
-    int k = titleLength(title);
-    ZkPlace p{row, col, row, 0, 1};
-    if (scroll <= 0) {
-        p.titleCol = p.col - k - 2;
-    } else {
-        p.titleCol = p.col + width / 2 - k / 2;
-        p.rows = scroll > 23 ? 23 : scroll;
-        if (p.row < 2) p.row = 2;
-        if (p.row + p.rows > 25) p.row = 25 - p.rows;
-        p.titleRow = p.row - 1;
-    }
-    if (p.titleCol < 0) {
-        p.col -= p.titleCol;
-        p.titleCol = 0;
-    }
-    return p;
-}
-
-void zkDrawField(const ZkPlace &p, int width, const char *title, const char *boxchars,
-                 uint8_t attr) {
-    if (showsTitle(title)) zkPrintClipped(title, attr, p.titleRow, p.titleCol);
-    const char *box = boxchars ? boxchars : "";
-    for (int r = p.row; r < p.row + p.rows; ++r) {
-        if (box[0]) zkPrintClipped(std::string(1, box[0]), attr, r, p.col - 1);
-        if (box[0] && box[1]) zkPrintClipped(std::string(1, box[1]), attr, r, p.col + width);
-    }
-}
-
-ZkPlace zkPlaceRow(const ZKdisp_struct &row) {
-    return zkPlaceField(row.row, row.col, row.width, row.title, row.scroll);
+FSFieldPlace zkPlaceRow(const ZKdisp_struct &row) {
+    return FSplacefield(static_cast<int16_t>(row.row), static_cast<int16_t>(row.col),
+                        orEmpty(row.title), static_cast<int16_t>(row.width),
+                        static_cast<int16_t>(row.scroll));
 }
 
 void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr) {
-    ZkPlace p = zkPlaceRow(row);
+    FSFieldPlace p = zkPlaceRow(row);
     int width = row.width > 0 ? row.width : 0;
     std::string shown = text;
     if (static_cast<int>(shown.size()) > width)
@@ -100,9 +67,11 @@ void ZKpntscr(void) {
     FSscroll(1, 0, 24, 79, 0);
     int count;
     ZKdisp_struct *rows = zkScreenRows(count);
-    for (int i = 0; i < count; ++i)
-        zkDrawField(zkPlaceRow(rows[i]), rows[i].width, rows[i].title, rows[i].boxchars,
-                    kZkTitleAttr);
+    for (int i = 0; i < count; ++i) {
+        FSFieldPlace p = zkPlaceRow(rows[i]);
+        FSdrawfield(p.row, p.col, orEmpty(rows[i].title), orEmpty(rows[i].boxchars),
+                    static_cast<int16_t>(rows[i].width), p.scroll, kZkTitleAttr, kZkTitleAttr);
+    }
 }
 
 void ZKtitle(char *text, int attr) {

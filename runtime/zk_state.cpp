@@ -101,6 +101,7 @@ void zkReset() {
     s.screen = 0;
     s.displayUp = false;
     s.configured = false;
+    s.inputRefused = false;
     for (int i = 0; i < ZK_MAXSCREENS; ++i) {
         ZKscreen[i] = nullptr;
         ZKnelems[i] = 0;

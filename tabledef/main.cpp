@@ -48,14 +48,6 @@ bool readSwitches(const std::vector<std::string>& args) {
     return listing;
 }
 
-// The shared design, emptied so that a missing design starts with nothing.
-void emptyDesign(EditableDesign& design) {
-    design.fieldCount = 0;
-    design.indexCount = 0;
-    for (FieldDef& f : design.fields) clearField(f);
-    for (IndexDef& x : design.indexes) clearIndex(x);
-}
-
 // A base name that is empty or names a directory ("", ".", "dir/", "..")
 // would make a design with an empty name, saved as a hidden ".ZKD".
 bool namesADirectory(const std::string& base) {
@@ -77,7 +69,7 @@ Handled handleDesign(EditableDesign& design, const std::string& arg, bool listin
         return Refused;
     }
     base = plUpper(base);
-    emptyDesign(design);
+    clearDesign(design); // a missing design starts with nothing
     int loaded = design.load(base, "");
     if (!listing) return editDesign(design, base) == 0 ? Edited : SaveFailed;
     if (loaded == 0) listDesign(design);

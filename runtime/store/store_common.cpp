@@ -1,6 +1,8 @@
 // Record storage: the checks both stores share, and the choice of store for the program.
 #include "runtime/store/store_impl.h"
 
+#include "formats/design.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -101,13 +103,18 @@ std::string keywordsWithoutPassword(const std::string &conninfo) {
     return out;
 }
 
+// The kind of a field the stores can hold: one that a record can declare.
+const FieldKind *storeKind(const StoreField &f) {
+    const FieldKind *kind = findFieldKind(f.type, f.size);
+    return kind && kind->declaration ? kind : nullptr;
+}
+
 // A design the stores can hold: fields of known types, indexes over its fields.
 int checkSchema(const StoreSchema &schema, std::string &problem) {
     std::string error;
     if (schema.fields.empty()) error = storeMessage(schema, "the design has no fields");
     for (const StoreField &f : schema.fields)
-        if (std::string("iuds").find(f.type) == std::string::npos || f.type == 0 ||
-            (f.type != 's' && f.size != 1 && f.size != 2 && f.size != 4) || f.size < 1)
+        if (!storeKind(f) || f.size < 1)
             error = storeMessage(schema, "the field " + f.name + " has no valid type and size");
     for (const StoreIndex &x : schema.indexes) {
         if (x.fields.empty())
@@ -125,18 +132,14 @@ int checkSchema(const StoreSchema &schema, std::string &problem) {
 } // namespace
 
 bool storeIsText(const StoreField &field) {
-    return field.type == 's';
+    const FieldKind *kind = findFieldKind(field.type, field.size);
+    return kind && kind->isString;
 }
 
 void storeNumberRange(const StoreField &field, long long &low, long long &high) {
-    int bits = field.size == 1 ? 8 : field.size == 2 ? 16 : 32;
-    if (field.type == 'u') {
-        low = 0;
-        high = (1LL << bits) - 1;
-    } else {
-        low = -(1LL << (bits - 1));
-        high = (1LL << (bits - 1)) - 1;
-    }
+    const FieldKind *kind = findFieldKind(field.type, field.size);
+    low = kind ? kind->lowest : 0;
+    high = kind ? kind->highest : 0;
 }
 
 int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &error) {

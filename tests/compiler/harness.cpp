@@ -251,7 +251,8 @@ bool fileExists(const std::string& path) {
 
 std::string syntaxCheck(const Scratch& scratch, const std::string& cFile) {
     std::string log = scratch.root + "/cc.log";
-    std::string command = "cc -std=gnu89 -fsyntax-only -Werror=implicit-function-declaration -I " +
+    std::string command = "cc -std=gnu89 -fsyntax-only -Werror=implicit-function-declaration "
+                          "-Werror=implicit-int -I " +
                           quoteWord(ZKT_HEADER_DIR) + " -x c " + quoteWord(cFile) + " > " +
                           quoteWord(log) + " 2>&1";
     return std::system(command.c_str()) == 0 ? "" : "cc failed:\n" + readFile(log);

@@ -425,6 +425,22 @@ TEST(DesignModel, RowInUse) {
     EXPECT_TRUE(indexRowInUse(index));
 }
 
+TEST(DesignModel, ClearDesignEmptiesEveryRowAndKeepsTheTableSize) {
+    EditableDesign d;
+    d.fields[0] = makeField("NO", "Number", 'u', 2);
+    d.fields[255] = makeField("LAST", "", 's', 8);
+    d.fieldCount = 256;
+    d.indexes[0] = testdesign::makeIndex("BYNO", {1});
+    d.indexes[kMaxIndexes - 1] = testdesign::makeIndex("BYLAST", {256});
+    d.indexCount = kMaxIndexes;
+    clearDesign(d);
+    EXPECT_EQ(d.fieldCount, 0);
+    EXPECT_EQ(d.indexCount, 0);
+    ASSERT_EQ(d.fields.size(), 256u);
+    for (const FieldDef& f : d.fields) EXPECT_FALSE(fieldRowInUse(f));
+    for (const IndexDef& x : d.indexes) EXPECT_FALSE(indexRowInUse(x));
+}
+
 TEST(DesignModel, FieldInputWidth) {
     struct Case {
         char type;

@@ -62,6 +62,33 @@ TEST(FieldKindTable, IntegersOfOtherSizesAndOtherTypesHaveNoRow) {
     EXPECT_EQ(findFieldKind(0, 0), nullptr);
 }
 
+TEST(FieldKindTable, LayoutWidthsByTypeAndSize) {
+    const struct {
+        char type;
+        int size, width;
+    } cases[] = {{'i', 1, 4}, {'i', 2, 6},  {'i', 4, 9},  {'u', 1, 3},  {'u', 2, 5},
+                 {'u', 4, 8}, {'d', 1, 10}, {'d', 4, 10}, {'d', 7, 10}, {'s', 76, 76}};
+    for (const auto& c : cases) {
+        const FieldKind* kind = findFieldKind(c.type, c.size);
+        ASSERT_NE(kind, nullptr) << c.type << c.size;
+        EXPECT_EQ(fieldKindLayoutWidth(*kind, c.size), c.width) << c.type << c.size;
+    }
+}
+
+TEST(FieldKindTable, DisplayCodesGiveTheirRowDatesTheLongOne) {
+    for (int code : {0, 1, 2, 5, 6, 7, 8}) {
+        const FieldKind* kind = findFieldKindByCode(code);
+        ASSERT_NE(kind, nullptr) << code;
+        EXPECT_EQ(kind->typeCode, code);
+    }
+    const FieldKind* date = findFieldKindByCode(3);
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->type, 'd');
+    EXPECT_EQ(date->size, 4);
+    EXPECT_EQ(findFieldKindByCode(4), nullptr);
+    EXPECT_EQ(findFieldKindByCode(9), nullptr);
+}
+
 TEST(FieldKindTable, SpecialCodesAreDigitsCaseLettersBlankAndNone) {
     for (char c : std::string("123456789ul ")) EXPECT_TRUE(validSpecialCode(c)) << c;
     EXPECT_TRUE(validSpecialCode(0));

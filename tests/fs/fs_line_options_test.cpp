@@ -97,4 +97,74 @@ TEST_F(LineOptions, TheKeyReaderGetsTheFirstCodeOfEveryKey) {
     EXPECT_STREQ(text, "xB");
 }
 
+TEST_F(LineOptions, TheFirstTypedCharacterReplacesTheText) {
+    FSLineOptions options;
+    options.firstCharReplaces = true;
+    const struct {
+        const char* name;
+        const char* charset;
+        std::vector<int> keys;
+        const char* text;
+    } cases[] = {
+        {"typed first: the text is replaced", "^", {'x', 'y', '\r'}, "xy"},
+        {"a key before: typing overwrites", "^", {0, FS_RIGHT, 'x', '\r'}, "Ax"},
+        {"refused first character: nothing changes", "AB", {'z', 'A', '\r'}, "AB"},
+    };
+    for (const auto& c : cases) {
+        std::strcpy(text, "AB");
+        con.pushCodes(c.keys);
+        EXPECT_EQ(FSinputwith(kRow, kCol, 5, kAttr, 0, c.charset, text, options), 4) << c.name;
+        EXPECT_STREQ(text, c.text) << c.name;
+        EXPECT_EQ(con.keysLeft(), 0u) << c.name;
+    }
+    std::strcpy(text, "AB");
+    con.pushText("q\r");
+    EXPECT_EQ(edit(5, FSLineOptions()), 4);
+    EXPECT_STREQ(text, "qB") << "without the option the first character overwrites";
+}
+
+// Digits only, and a sign only at the start of a text without one; letters as typed.
+int digitsAndOneSign(int ch, const char* text, int pos, const void* context) {
+    EXPECT_STREQ(static_cast<const char*>(context), "ctx");
+    if (ch >= '0' && ch <= '9') return ch;
+    if (ch == '-' && pos == 0 && !std::strchr(text, '-')) return ch;
+    return ch == 'a' ? 'A' : -1;
+}
+
+TEST_F(LineOptions, TheFilterSeesTextAndPositionAfterTheCaseMode) {
+    FSLineOptions options;
+    options.filterChar = digitsAndOneSign;
+    options.context = "ctx";
+    text[0] = 0;
+    con.pushText("-1-x2a\r");
+    EXPECT_EQ(FSinputwith(kRow, kCol, 8, kAttr, 2, "^", text, options), 4);
+    EXPECT_STREQ(text, "-12A") << "case mode 2 first, then the filter turned a into A";
+    std::strcpy(text, "");
+    con.pushText("1A\r");
+    EXPECT_EQ(FSinputwith(kRow, kCol, 8, kAttr, 0, "0123456789", text, options), 4);
+    EXPECT_STREQ(text, "1") << "the character set still applies after the filter";
+}
+
+int gAsked = 0;
+// Enter leaves only with a text of three characters; Backspace at the start never.
+bool threeCharacters(int result, const char* text, const void*) {
+    ++gAsked;
+    if (result == 3) return false;
+    return result != 4 || std::strlen(text) == 3;
+}
+
+TEST_F(LineOptions, ALeavingKeyCanBeRefusedAndEditingGoesOnWhereItWas) {
+    FSLineOptions options;
+    options.leaves = threeCharacters;
+    gAsked = 0;
+    std::strcpy(text, "AB");
+    con.pushCodes({0, FS_INS, 0, FS_HOME, '\r', 8, 'x', '\r'});
+    EXPECT_EQ(edit(5, options), 4);
+    EXPECT_STREQ(text, "xAB") << "cursor and insert mode kept after the refusals";
+    EXPECT_EQ(gAsked, 3);
+    con.pushText("\x1b");
+    EXPECT_EQ(edit(5, options), 5) << "the same test for Esc says yes";
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
 } // namespace

@@ -81,6 +81,11 @@ TEST(MaintGolden, WritesTheSourceAndHandsItToZkc) {
     }
 }
 
+// Every run-time function the generated program calls must be declared by
+// zkt.h. (Implicit int stays a warning: the program's own main, which becomes
+// ZKin, is written without a return type.)
+const char* const kStrictC = " -Werror=implicit-function-declaration";
+
 TEST(MaintGolden, TheSourceCompilesThroughZkcompAndTheCCompiler) {
     for (const GoldenCase& c : goldenCases()) {
         SCOPED_TRACE(c.label);
@@ -90,9 +95,12 @@ TEST(MaintGolden, TheSourceCompilesThroughZkcompAndTheCCompiler) {
         ASSERT_EQ(runZkmaint(work.str(), tools.str(), quote(c.argument)).status, 0);
         RunResult zkcomp = runIn(work.str(), quote(bin("zkcomp")) + " CUST.ZKT");
         ASSERT_EQ(zkcomp.status, 0) << zkcomp.err;
-        RunResult cc = runIn(work.str(), quote(ZKT_C_COMPILER) + " -std=gnu89 -fsyntax-only -I " +
-                                             quote(ZKT_HEADER_DIR) + " -x c CUST.C");
-        EXPECT_EQ(cc.status, 0) << cc.err;
+        for (const char* standard : {"gnu89", "c99"}) {
+            RunResult cc =
+                runIn(work.str(), quote(ZKT_C_COMPILER) + " -std=" + standard + " -fsyntax-only" +
+                                      kStrictC + " -I " + quote(ZKT_HEADER_DIR) + " -x c CUST.C");
+            EXPECT_EQ(cc.status, 0) << standard << ": " << cc.err;
+        }
     }
 }
 

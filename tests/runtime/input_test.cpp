@@ -148,6 +148,19 @@ TEST_F(InputTest, AStringNeverOutgrowsItsVariable) {
     EXPECT_STREQ(CUST.CODE, "abcdej");
 }
 
+TEST_F(InputTest, ABoxPastTheRightEdgeTakesWhatTheScreenShows) {
+    ZKusescr(1);
+    ZKpntscr();
+    // NAME's box starts at column 70 with 12 cells: columns 70 to 78 can be edited.
+    con.watchRow = 6;
+    con.pushCodes(keys("ABCDEFGHIJKL\r"));
+    EXPECT_EQ(ZKinput(CUST.NAME), 0);
+    EXPECT_STREQ(CUST.NAME, "ABCDEFGHL"); // the last cell takes each further character
+    EXPECT_EQ(con.looks.back().cursorCol, 78);
+    EXPECT_EQ(con.looks.back().attrs[79], kZkEditAttr) << "the whole box shows as edited";
+    EXPECT_EQ(con.text(6, 69, 11), "[ABCDEFGHL ");
+}
+
 TEST_F(InputTest, AFieldNotOnTheScreenIsLeftAlone) {
     TOTAL = 3;
     EXPECT_EQ(ZKinput(&TOTAL), 0);

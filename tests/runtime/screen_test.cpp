@@ -63,33 +63,6 @@ TEST_F(ScreenTest, PaintFollowsThePaintersPlacementRules) {
     EXPECT_EQ(ZKusescr(ZK_MAXSCREENS), -1);
 }
 
-TEST(ZkPlace, ThePaintersRulesForTitlesAndScrollingFields) {
-    const struct {
-        const char* name;
-        int row, col, width;
-        const char* title;
-        int scroll;
-        ZkPlace place; // row, col, title row, title col, rows
-    } cases[] = {
-        {"title left of the box", 3, 20, 5, "Customer no", 0, {3, 20, 3, 7, 1}},
-        {"ten-character title at column 5", 4, 5, 6, "0123456789", 0, {4, 12, 4, 0, 1}},
-        {"one space: no title, room for the box", 4, 0, 6, " ", 0, {4, 1, 4, 0, 1}},
-        {"scrolling: title centred above", 10, 30, 10, "Lines", 4, {10, 30, 9, 33, 4}},
-        {"scrolling carried to row 23", 23, 30, 10, "Lines", 5, {20, 30, 19, 33, 5}},
-        {"scrolling with 30 rows shows 23", 5, 30, 10, "Lines", 30, {2, 30, 1, 33, 23}},
-        {"scrolling carried to row 1", 1, 30, 10, "Lines", 3, {2, 30, 1, 33, 3}},
-        {"scrolling title pushes right", 5, 1, 2, "Long title", 2, {5, 4, 4, 0, 2}},
-    };
-    for (const auto& c : cases) {
-        ZkPlace p = zkPlaceField(c.row, c.col, c.width, c.title, c.scroll);
-        EXPECT_EQ(p.row, c.place.row) << c.name;
-        EXPECT_EQ(p.col, c.place.col) << c.name;
-        EXPECT_EQ(p.titleRow, c.place.titleRow) << c.name;
-        EXPECT_EQ(p.titleCol, c.place.titleCol) << c.name;
-        EXPECT_EQ(p.rows, c.place.rows) << c.name;
-    }
-}
-
 TEST_F(ScreenTest, DisplayAllWritesEveryValueIntoItsBox) {
     ZKpntscr();
     CUST.CUSTNO = 42;

@@ -11,6 +11,18 @@ struct _CUST {
 const int MAINSCR = 0;
 
 
+/* Written by hand: a look at the tables, another screen and index. */
+int by_name(void)
+{
+	struct ZKfile_struct *last = &ZKfile[ZK_MAXFILES - 1];
+
+	if (ZKscreen[ZK_MAXSCREENS - 1] != NULL || last->open)
+		return ZK_ERROR;
+	if (ZKusescr(MAINSCR) != 0 || ZKuseidx(CUST.fileno, "BYNAME") != 0)
+		return ZKclose(CUST);
+	return ZKerr == ZK_NOFIELD ? -1 : 0;
+}
+
 int ZKin(int argc, char *argv[])
 {
 	return 0;
