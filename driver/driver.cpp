@@ -125,7 +125,9 @@ int run(const std::vector<std::string>& args) {
 
 // Modes c and n: every name in turn, stopping at the first failure with its status.
 int build(const std::vector<std::string>& names, bool compile) {
-    if (names.empty()) return complain("name the sources, for example: zkc CUST");
+    if (names.empty())
+        return complain(std::string("name the sources, for example: ") + (compile ? "zkc" : "zkn") +
+                        " CUST");
     std::string zkcomp = findCompiler();
     if (zkcomp.empty()) return complain("cannot find zkcomp beside zkt or on PATH", 255);
     for (const std::string& name : names) {

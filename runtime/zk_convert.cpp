@@ -230,14 +230,18 @@ std::string zkUtf8ToCp437(const std::string &text) {
 long long zkLoadNumber(const ZKdisp_struct &row) {
     const FieldKind &kind = zkKind(row.type);
     const void *p = row.varptr;
-    if (zkIsDate(kind) || kind.size == 4)
-        return zkIsSigned(kind) ? *static_cast<const long *>(p)
-                                : *static_cast<const unsigned long *>(p);
-    if (kind.size == 2)
-        return zkIsSigned(kind) ? *static_cast<const int *>(p)
-                                : *static_cast<const unsigned int *>(p);
-    return zkIsSigned(kind) ? *static_cast<const signed char *>(p)
-                            : *static_cast<const unsigned char *>(p);
+    // Each branch on its own: a conditional of a signed and an unsigned type
+    // would give every signed value as unsigned.
+    if (zkIsDate(kind) || kind.size == 4) {
+        if (zkIsSigned(kind)) return *static_cast<const long *>(p);
+        return *static_cast<const unsigned long *>(p);
+    }
+    if (kind.size == 2) {
+        if (zkIsSigned(kind)) return *static_cast<const int *>(p);
+        return *static_cast<const unsigned int *>(p);
+    }
+    if (zkIsSigned(kind)) return *static_cast<const signed char *>(p);
+    return *static_cast<const unsigned char *>(p);
 }
 
 void zkStoreNumber(const ZKdisp_struct &row, long long value) {

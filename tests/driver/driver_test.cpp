@@ -86,10 +86,12 @@ TEST_F(DriverTest, RunModeRunsTheProgramHereWithItsArgumentsAndStatus) {
 }
 
 TEST_F(DriverTest, TranslateAndCompileNeedNames) {
+    // The example names the launcher that was typed.
     for (char letter : {'c', 'n'}) {
         RunResult run = drive(mode(letter));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "zkt: name the sources, for example: zkc CUST\n");
+        EXPECT_EQ(run.err,
+                  std::string("zkt: name the sources, for example: zk") + letter + " CUST\n");
     }
 }
 

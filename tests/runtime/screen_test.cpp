@@ -91,6 +91,12 @@ TEST_F(ScreenTest, DisplayAllWritesEveryValueIntoItsBox) {
     ZKdisplayall();
     EXPECT_EQ(con.text(6, 19, 12), "[          ]");
     EXPECT_EQ(con.text(5, 19, 13), "[***********]");
+    // The most negative numbers fill their boxes exactly.
+    CUST.VISITS = -32768;
+    CUST.RATING = -128;
+    ZKdisplayall();
+    EXPECT_EQ(con.text(10, 19, 8), "[-32768]");
+    EXPECT_EQ(con.text(9, 19, 6), "[-128]");
 }
 
 TEST_F(ScreenTest, TitleIsCentredOnRowZero) {
