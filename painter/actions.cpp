@@ -15,13 +15,22 @@ void redraw(Screen& screen) {
     drawScreen(screen);
 }
 
+// The width a field's box has once it is bound to its design: its box
+// length, else the width of its kind. Laid out by placeField's narrower
+// widths, the boxes of 4-byte numbers and of fields with a box length would
+// run into the next field as soon as the screen is bound again.
+int boundWidth(const FieldDef& field) {
+    if (field.boxLength != 0 || findFieldKind(field)) return fieldInputWidth(field);
+    return layoutWidth(field);
+}
+
 // Lays the design's fields out from row 2, column 1; -1 when one does not fit.
 int layOut(Screen& screen, const Design& design, int dataFile) {
     int row = kFirstLayoutRow, col = kLayoutCol;
     for (int k = 0; k < design.fieldCount; ++k) {
         const FieldDef& field = design.fields[k];
         int title = static_cast<int>(std::strlen(field.title));
-        int need = title + layoutWidth(field) + 3;
+        int need = title + boundWidth(field) + 3;
         if (need > 78) return -1;
         if (col + need > 79) {
             ++row;
@@ -65,7 +74,9 @@ int generateScreen(Screen& screen) {
     }
     screen.fieldCount = 0;
     attachDataFile(screen, name);
-    if (layOut(screen, design, findDataFile(screen, name)) != 0) return -1;
+    int laidOut = layOut(screen, design, findDataFile(screen, name));
+    bindDesigns(screen, BindWhileEditing); // the placed fields take their design's widths now
+    if (laidOut != 0) return -1;
     redraw(screen);
     return 0;
 }

@@ -31,6 +31,33 @@ TEST_F(ActionsTest, GenerateLaysOutNameAndAgeAndTheScreenFileHoldsThem) {
     EXPECT_EQ(screen.fields[1].defaultLength, 3);
 }
 
+// A 4-byte number's box, and a box length, take the width the field has once
+// bound, so no box runs into the next field, now or when the screen is opened
+// again.
+TEST_F(ActionsTest, GenerateGivesEveryBoxTheWidthItHasOnceBound) {
+    FieldDef code = designField("CODE", "Code", 's', 20);
+    code.boxLength = 6;
+    writeDesignFile("PART", {designField("NO", "No", 'u', 4), designField("BAL", "Bal", 'i', 4),
+                             code, designField("QTY", "Qty", 'u', 1)});
+    size_t menu = keys("GPART{Enter}");
+    keys("X");
+    painterMenu(screen, "TEST");
+    const char* row = " No [          ] Bal [           ] Code [      ] Qty [   ] ";
+    EXPECT_EQ(con.at(menu).text(2, 0, 59), row);
+    ASSERT_EQ(screen.fieldCount, 4);
+    EXPECT_EQ(screen.fields[0].defaultLength, 10);
+    EXPECT_EQ(screen.fields[1].defaultLength, 11);
+    EXPECT_EQ(screen.fields[2].defaultLength, 6);
+    EXPECT_EQ(savedScreen(), "NO,,2,5,,0,,0,[],0\r\nBAL,,2,22,,0,,0,[],0\r\n"
+                             "CODE,,2,41,,0,,0,[],0\r\nQTY,,2,54,,0,,0,[],0\r\n\r\nPART\r\n");
+    PaintedScreen again;
+    ASSERT_EQ(loadScreen(again, "TEST", "screen"), 0);
+    bindDesigns(again, BindOnOpen);
+    FSscroll(0, 0, 24, 79, 0);
+    drawScreen(again);
+    EXPECT_EQ(con.text(2, 0, 59), row);
+}
+
 TEST_F(ActionsTest, ZkcompCompilesAGeneratedScreenAgainstItsDesign) {
     peopleDesign();
     keys("PEOPLE{Enter}");
