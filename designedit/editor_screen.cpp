@@ -6,7 +6,7 @@
 
 #include "fs/fs.h"
 #include "platform/files.h"
-#include "platform/terminal.h"
+#include "platform/codepage.h"
 
 namespace {
 
