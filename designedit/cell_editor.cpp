@@ -17,6 +17,11 @@ int cellLeaveKey(int scan) {
     }
 }
 
+// Ctrl-C gives the edit up.
+int cellLeavePlainKey(int key) {
+    return key == FS_CTRL_C ? CellInterrupt : 0;
+}
+
 void cellHelp(const void* context) {
     runHelp(*static_cast<const HelpText*>(context));
 }
@@ -28,9 +33,9 @@ CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode, c
     FSLineOptions options;
     options.advanceOnOneChar = true; // a one-character cell moves on when typed
     options.leaveKey = cellLeaveKey;
+    options.leavePlainKey = cellLeavePlainKey;
     options.help = help ? cellHelp : nullptr;
     options.helpContext = help;
-    options.getKey = readEditorCode; // Ctrl-C ends the program
     return static_cast<CellResult>(FSinputwith(
         static_cast<int16_t>(row), static_cast<int16_t>(col), static_cast<int16_t>(width), attr,
         static_cast<int16_t>(caseMode), allowed, text, options));

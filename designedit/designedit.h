@@ -18,7 +18,15 @@ enum CellResult : int {
     CellPageDown = 7,
     CellInsertRow = 23,
     CellDeleteRow = 32,
+    CellInterrupt = -2, // Ctrl-C
 };
+
+// Ctrl-C, in a cell or in a window that waits for a key, gives the edit up at
+// once: the cell editor returns CellInterrupt, and the row editors, the table
+// loops, the table checks and editDesign return kEditInterrupted, with
+// nothing saved. The program then ends at once (tabledef and formdraw with
+// status 130).
+constexpr int kEditInterrupted = CellInterrupt;
 
 // The row editors leave a row towards the next or the previous one, or with
 // CellQuit, CellPageUp, CellPageDown, CellInsertRow or CellDeleteRow.
@@ -85,9 +93,9 @@ struct FieldTablePosition {
 FieldTablePosition& fieldTablePosition();
 void resetFieldTablePosition();
 
-// Table loops; both run until Quit.
-void editFieldTable(EditableDesign& design);
-void editIndexTable(EditableDesign& design);
+// Table loops; both run until Quit (0) or Ctrl-C (kEditInterrupted).
+int editFieldTable(EditableDesign& design);
+int editIndexTable(EditableDesign& design);
 // Scrolls the field window one line (+1 up, -1 down) and draws the line that
 // came free; `top` is the window's top row before the move. 0; any other
 // direction is an internal-consistency stop: the display is ended, "Call
@@ -99,14 +107,17 @@ int scrollFieldWindow(int direction, int top, const Design& design);
 void recountFields(Design& design);
 void recountIndexes(Design& design);
 
-// Table checks: 0, or -1 after the first fault has been shown.
+// Table checks: 0, or -1 after the first fault has been shown, or
+// kEditInterrupted when the key that closed the fault's box was Ctrl-C.
 int validateFields(Design& design);
 int validateIndexes(Design& design);
-// The DATA ERROR box; `second` 0 names one line only.
-void showDataError(const char* message, int first, int second);
+// The DATA ERROR box; `second` 0 names one line only. 0, or kEditInterrupted
+// when the key that closed it was Ctrl-C.
+int showDataError(const char* message, int first, int second);
 
 // The editor screen with its menu and the exit prompt; `base` is the name
 // the design is saved under. A save that fails shows the writer's message in
 // a window until a key is pressed and keeps the design marked as modified.
-// 0, or -1 when a save failed (the program then ends with status 1).
+// 0, or -1 when a save failed (the program then ends with status 1), or
+// kEditInterrupted after Ctrl-C (nothing more is saved or asked).
 int editDesign(EditableDesign& design, const std::string& base);

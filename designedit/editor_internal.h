@@ -5,12 +5,9 @@
 
 #include "formats/design.h"
 
-// A key from the editor's own key read: the character code, or kExtendedKey
-// plus the scan code. Ctrl-C ends the program at once.
-constexpr int kExtendedKey = 0x100;
-int readEditorKey();
-// The first code of a key as FSgetkey gives it, with the same Ctrl-C rule.
-int readEditorCode();
+// Waits for any key of a window (an extended key is read whole): 0, or
+// kEditInterrupted for Ctrl-C.
+int waitForKey();
 
 // Decimal text of a number, empty for 0.
 void numberText(int value, char* out, size_t size);

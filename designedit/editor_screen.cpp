@@ -6,7 +6,7 @@
 
 #include "fs/fs.h"
 #include "platform/files.h"
-#include "platform/terminal.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -39,17 +39,18 @@ void drawScreen(const EditableDesign& design) {
     }
 }
 
-void editFields(EditableDesign& design) {
-    do editFieldTable(design);
-    while (validateFields(design) != 0);
+// Runs a table and its check until the check passes: 0, or kEditInterrupted.
+int editTable(EditableDesign& design, int (*table)(EditableDesign&), int (*check)(Design&)) {
+    for (;;) {
+        int result = table(design);
+        if (result == 0) result = check(design);
+        if (result != -1) return result;
+    }
 }
 
 // Temporary-field designs have no indexes: the choice only works on ".ZKD".
-bool editIndexes(EditableDesign& design) {
-    if (std::strcmp(designExtension, ".ZKD") != 0) return false;
-    do editIndexTable(design);
-    while (validateIndexes(design) != 0);
-    return true;
+bool indexesEditable() {
+    return std::strcmp(designExtension, ".ZKD") == 0;
 }
 
 void printCentred(const std::string& text, uint8_t attr, int row) {
@@ -57,8 +58,9 @@ void printCentred(const std::string& text, uint8_t attr, int row) {
             static_cast<int16_t>(40 - text.size() / 2));
 }
 
-// The window of a failed save: the writer's message, then a key.
-void showSaveFailed(const std::string& message) {
+// The window of a failed save: the writer's message, then a key. 0, or
+// kEditInterrupted for Ctrl-C.
+int showSaveFailed(const std::string& message) {
     int16_t start = 0, end = 0;
     FSgetshape(&start, &end);
     FSsetshape(0x22, 0x22);
@@ -67,30 +69,61 @@ void showSaveFailed(const std::string& message) {
     printCentred(message.substr(0, kSaveMessageRoom), 0x4F, 11);
     printCentred("Press A Key", 0x4F, 13);
     FSbeep();
-    readEditorKey();
+    int key = waitForKey();
     FSclosewin();
     FSsetshape(static_cast<uint8_t>(start), static_cast<uint8_t>(end));
+    return key;
 }
 
-// Saves the design; false, after the window, when the save failed.
-bool save(EditableDesign& design, const std::string& base) {
+// Saves the design: 0, or -1 after the window of a failed save, or
+// kEditInterrupted when that window was closed with Ctrl-C.
+int save(EditableDesign& design, const std::string& base) {
     std::string message;
-    if (writeDesign(design, base, &message) == 0) return true;
-    showSaveFailed(message);
-    return false;
+    if (writeDesign(design, base, &message) == 0) return 0;
+    return showSaveFailed(message) == kEditInterrupted ? kEditInterrupted : -1;
 }
 
-// Asks until the answer is No or the save succeeds; false when a save failed.
-bool askToSave(EditableDesign& design, const std::string& base) {
-    bool saved = true;
+// Asks until the answer is No or the save succeeds: 0, -1 when a save
+// failed, or kEditInterrupted.
+int askToSave(EditableDesign& design, const std::string& base) {
+    int result = 0;
     for (;;) {
         FSopenwin(10, 18, 12, 60, 0, 0x17);
         FSprint("Save File Before Exiting (Yes/No)?", 0x07, 11, 20);
         bool yes = FSyesno(0x07, 11, 55) == 1;
         FSclosewin();
-        if (!yes || save(design, base)) return saved;
-        saved = false;
+        int saved = yes ? save(design, base) : 0;
+        if (saved == kEditInterrupted) return saved;
+        if (saved == 0) return result;
+        result = -1;
     }
+}
+
+// What the menu loop keeps: whether the design changed since it was saved,
+// and whether a save failed.
+struct MenuState {
+    bool modified = false;
+    bool failed = false;
+};
+constexpr int kGoOn = 0, kLeave = 1;
+
+// Acts on a menu choice: kGoOn, kLeave (Exit or Esc) or kEditInterrupted.
+int act(int choice, EditableDesign& design, const std::string& base, MenuState& state) {
+    int result = kGoOn;
+    if (choice == MenuDataFields) {
+        result = editTable(design, editFieldTable, validateFields);
+        state.modified = true;
+    } else if (choice == MenuIndexFields && indexesEditable()) {
+        result = editTable(design, editIndexTable, validateIndexes);
+        state.modified = true;
+    } else if (choice == MenuSaveFile) {
+        result = save(design, base);
+        state.modified = state.modified && result != 0;
+        state.failed = state.failed || result == -1;
+    } else if (choice != MenuIndexFields) {
+        return kLeave;
+    }
+    return result == kEditInterrupted ? kEditInterrupted : kGoOn;
 }
 
 } // namespace
@@ -98,23 +131,13 @@ bool askToSave(EditableDesign& design, const std::string& base) {
 int editDesign(EditableDesign& design, const std::string& base) {
     clearUnusedRows(design);
     drawScreen(design);
-    bool modified = false, failed = false;
-    for (;;) {
-        int choice = FSbarmenu(0, 10, 5, kMenu, 0x1E, 0x31, 0x1F);
-        if (choice == MenuDataFields) {
-            editFields(design);
-            modified = true;
-        } else if (choice == MenuIndexFields) {
-            modified = editIndexes(design) || modified;
-        } else if (choice == MenuSaveFile) {
-            bool saved = save(design, base);
-            modified = modified && !saved;
-            failed = failed || !saved;
-        } else {
-            break;
-        }
-    }
+    MenuState state;
+    int result = kGoOn;
+    while (result == kGoOn)
+        result = act(FSbarmenu(0, 10, 5, kMenu, 0x1E, 0x31, 0x1F), design, base, state);
     resetFieldTablePosition();
-    if (modified && !askToSave(design, base)) failed = true;
-    return failed ? -1 : 0;
+    if (result == kEditInterrupted) return kEditInterrupted;
+    int asked = state.modified ? askToSave(design, base) : 0;
+    if (asked == kEditInterrupted) return kEditInterrupted;
+    return state.failed || asked != 0 ? -1 : 0;
 }

@@ -1,29 +1,15 @@
-// The editor's key read and the small number helpers of its cells.
+// The key that closes the editor's windows and the small number helpers of its cells.
+#include "designedit/designedit.h"
 #include "designedit/editor_internal.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "fs/fs.h"
 
-namespace {
-constexpr int kCtrlC = FS_CTRL_C;
-constexpr int kInterruptStatus = 130;
-} // namespace
-
-int readEditorCode() {
+int waitForKey() {
     int code = FSgetkey();
-    if (code == kCtrlC) {
-        FSend();
-        std::exit(kInterruptStatus);
-    }
-    return code;
-}
-
-int readEditorKey() {
-    int code = readEditorCode();
-    if (code == 0) return kExtendedKey | FSgetkey();
-    return code;
+    if (code == 0) FSgetkey();
+    return code == FS_CTRL_C ? kEditInterrupted : 0;
 }
 
 void numberText(int value, char* out, size_t size) {

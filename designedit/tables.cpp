@@ -131,7 +131,7 @@ int scrollFieldWindow(int direction, int top, const Design& design) {
     return 0;
 }
 
-void editFieldTable(EditableDesign& design) {
+int editFieldTable(EditableDesign& design) {
     FieldTablePosition& p = gPosition;
     for (;;) {
         recountFields(design);
@@ -143,18 +143,20 @@ void editFieldTable(EditableDesign& design) {
         case CellPageDown: fieldPageDown(design); break;
         case CellInsertRow: insertFieldRow(design, p.current); break;
         case CellDeleteRow: deleteFieldRow(design, p.current); break;
-        case CellQuit: return;
+        case CellQuit: return 0;
+        case CellInterrupt: return kEditInterrupted;
         }
     }
 }
 
-void editIndexTable(EditableDesign& design) {
+int editIndexTable(EditableDesign& design) {
     int a = 0;
     for (;;) {
         int result = editIndexRow(kFirstIndexRow + a, design.indexes[a]);
         recountIndexes(design);
         switch (result) {
-        case CellQuit: return;
+        case CellQuit: return 0;
+        case CellInterrupt: return kEditInterrupted;
         case CellInsertRow: insertIndexRow(design, a); break;
         case CellDeleteRow: deleteIndexRow(design, a); break;
         case CellPageUp: a = 0; break;

@@ -42,12 +42,12 @@ const char* indexFault(const Design& design, int n, int& twin) {
     return nullptr;
 }
 
-// Shows a fault of row n: one line, or the earlier twin and n.
-void reportFault(const char* message, int twin, int n) {
-    if (twin >= 0)
-        showDataError(message, twin + 1, n + 1);
-    else
-        showDataError(message, n + 1, 0);
+// Shows a fault of row n (one line, or the earlier twin and n): -1, or
+// kEditInterrupted when the box was closed with Ctrl-C.
+int reportFault(const char* message, int twin, int n) {
+    int shown =
+        twin >= 0 ? showDataError(message, twin + 1, n + 1) : showDataError(message, n + 1, 0);
+    return shown == kEditInterrupted ? kEditInterrupted : -1;
 }
 
 void printNumberAt(int value, int row, int col) {
@@ -77,10 +77,7 @@ int validateFields(Design& design) {
     recountFields(design);
     for (int n = 0; n < design.fieldCount; ++n) {
         int twin = -1;
-        if (const char* message = fieldFault(design, n, twin)) {
-            reportFault(message, twin, n);
-            return -1;
-        }
+        if (const char* message = fieldFault(design, n, twin)) return reportFault(message, twin, n);
     }
     return 0;
 }
@@ -89,15 +86,12 @@ int validateIndexes(Design& design) {
     recountIndexes(design);
     for (int n = 0; n < design.indexCount; ++n) {
         int twin = -1;
-        if (const char* message = indexFault(design, n, twin)) {
-            reportFault(message, twin, n);
-            return -1;
-        }
+        if (const char* message = indexFault(design, n, twin)) return reportFault(message, twin, n);
     }
     return 0;
 }
 
-void showDataError(const char* message, int first, int second) {
+int showDataError(const char* message, int first, int second) {
     int16_t start = 0, end = 0;
     FSgetshape(&start, &end);
     FSsetshape(0x22, 0x22);
@@ -107,7 +101,8 @@ void showDataError(const char* message, int first, int second) {
     printLines(first, second);
     FSprint("Press A Key", 0x85, 14, 34);
     FSbeep();
-    readEditorKey();
+    int key = waitForKey();
     FSclosewin();
     FSsetshape(static_cast<uint8_t>(start), static_cast<uint8_t>(end));
+    return key;
 }

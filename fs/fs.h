@@ -110,6 +110,8 @@ struct FSLineOptions {
     // the result for a scan code, or 0 for a key that does not leave. It is
     // asked first, so it may also give those four other results.
     int (*leaveKey)(int scan) = nullptr;
+    // The same for plain keys (codes 1 to 255), asked before the key is acted on.
+    int (*leavePlainKey)(int key) = nullptr;
     // Run on F1 with helpContext; null: F1 is ignored. The field is not drawn
     // again afterwards, so the help must restore what it covers.
     void (*help)(const void* context) = nullptr;

@@ -132,6 +132,8 @@ bool typeKey(Field& f, int key, int casemode, const char* charset) {
 // Acts on a plain key; returns the result that ends the edit, or kNoResult.
 int plainKey(Field& f, int key, int16_t casemode, const char* charset,
              const FSLineOptions& options) {
+    int leave = options.leavePlainKey ? options.leavePlainKey(key) : kNoResult;
+    if (leave != kNoResult) return leave;
     if (key == kEnter) return 4;
     if (key == kEsc) return 5;
     if (key == kBackspace) {

@@ -45,14 +45,17 @@ int layOut(Screen& screen, const Design& design, int dataFile) {
 
 } // namespace
 
-void tempFields(Screen& screen, const std::string& base) {
+int tempFields(Screen& screen, const std::string& base) {
     EditableDesign& design = painterState().tempDesign;
     designExtension[3] = 'V';
     clearDesign(design); // no other screen's temporary fields
     design.load(base, "");
-    if (editDesign(design, base) != 0) painterState().saveFailed = true;
+    int edited = editDesign(design, base);
     designExtension[3] = 'D';
+    if (edited == kEditInterrupted) return kEditInterrupted;
+    if (edited != 0) painterState().saveFailed = true;
     redraw(screen);
+    return 0;
 }
 
 void addFields(Screen& screen) {

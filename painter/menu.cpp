@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "designedit/designedit.h"
 #include "fs/fs.h"
 #include "platform/platform.h"
 
@@ -34,23 +35,24 @@ void printCentred(const std::string& text, int row) {
 
 } // namespace
 
-void painterMenu(Screen& screen, const std::string& base) {
+int painterMenu(Screen& screen, const std::string& base) {
     FSscroll(0, 0, 24, 79, 0);
     drawScreen(screen);
     std::string displayName = plUpper(plLastComponent(base));
     for (;;) {
         drawTitleBar(displayName);
         int choice = FSbarmenu(0, 10, 3, kMainMenu, 0x1E, 0x31, 0x1F);
-        if (choice == MainEdit)
+        if (choice == MainEdit) {
             editScreen(screen);
-        else if (choice == MainTemp)
-            tempFields(screen, plUpper(base));
-        else if (choice == MainAdd)
+        } else if (choice == MainTemp) {
+            if (tempFields(screen, plUpper(base)) == kEditInterrupted) return kEditInterrupted;
+        } else if (choice == MainAdd) {
             addFields(screen);
-        else if (choice == MainGenerate)
+        } else if (choice == MainGenerate) {
             generateScreen(screen);
-        else
-            return;
+        } else {
+            return 0;
+        }
     }
 }
 

@@ -53,7 +53,8 @@ int layoutWidth(const FieldDef& field);
 
 // --- The main menu ---------------------------------------------------------
 
-void painterMenu(Screen& screen, const std::string& base);
+// 0 after Exit or Esc, or kEditInterrupted after Ctrl-C in Temp Fields.
+int painterMenu(Screen& screen, const std::string& base);
 // The data-file name typed in a window; null after Esc.
 const char* askDataFileName();
 // The exit question; a failed save is shown and the question asked again.
@@ -87,7 +88,9 @@ std::string shortDataFileName(const std::string& name);
 
 // --- Temp Fields, Add Fields, Generate ----------------------------------
 
-void tempFields(Screen& screen, const std::string& base);
+// 0, or kEditInterrupted after Ctrl-C in the design editor: formdraw then
+// ends at once with status 130, without the save question.
+int tempFields(Screen& screen, const std::string& base);
 void addFields(Screen& screen);
 // 0, or -1 when no name was given, the design cannot be read or the layout
 // stopped early.

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 
+#include "designedit/designedit.h"
 #include "fs/fs.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr size_t kLongestArgument = 65;
+constexpr int kInterruptStatus = 130; // Ctrl-C in the design editor of Temp Fields
 
 int usage() {
     std::fputs("formdraw - Screen Form Painter Version: 01.00 (Release)\n"
@@ -34,13 +36,15 @@ bool argumentsFit(const std::vector<std::string>& args) {
     return true;
 }
 
-void paintFile(const std::string& argument) {
+// One screen file; false after Ctrl-C, when nothing more is asked or saved.
+bool paintFile(const std::string& argument) {
     PaintedScreen screen;
     std::string base = stripExtension(argument);
     loadScreen(screen, base, "screen");
     bindDesigns(screen, BindOnOpen);
-    painterMenu(screen, base);
+    if (painterMenu(screen, base) == kEditInterrupted) return false;
     askToSave(screen);
+    return true;
 }
 
 } // namespace
@@ -52,7 +56,11 @@ int painterMain(const std::vector<std::string>& args) {
     FSdetect();
     if (args.size() < 2) return usage();
     if (!argumentsFit(args)) return 1;
-    for (size_t i = 1; i < args.size(); ++i) paintFile(args[i]);
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (paintFile(args[i])) continue;
+        FSend(); // the program ends at once, the screen left as it is
+        return kInterruptStatus;
+    }
     FSscroll(0, 0, 24, 79, 0);
     FScursor(0, 0);
     if (state.mousePresent) FSmousereset();

@@ -1,5 +1,5 @@
-// The console the screen library draws on, and the scrolling shared by the consoles.
-#include "platform/terminal.h"
+// The installed console, and the scrolling shared by the consoles.
+#include "platform/console.h"
 
 #include <algorithm>
 
@@ -40,16 +40,10 @@ void plScrollCells(uint8_t* cells, int top, int left, int bottom, int right, int
     }
 }
 
-Console& plConsole() {
-    if (installed) return *installed;
-    return plTerminalConsole();
+Console* plInstalledConsole() {
+    return installed;
 }
 
 void plSetConsole(Console* console) {
     installed = console;
-}
-
-int plDetectAdapter() {
-    if (installed) return installed->adapterKind();
-    return plDetectTerminalAdapter();
 }

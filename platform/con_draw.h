@@ -101,6 +101,3 @@ std::string plClearScreen(PlTermState& state, const PlTermCaps& caps);
 // cells that lie on the terminal, in row order, then the cursor placed
 // (clipped to the terminal) and shown, or hidden. The state is updated.
 std::string plDrawFrame(PlTermState& state, const PlTermFrame& frame, const PlTermCaps& caps);
-
-// UTF-8 of a character.
-void plAppendUtf8(std::string& out, char32_t c);

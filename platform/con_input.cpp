@@ -18,7 +18,12 @@ constexpr int kIdleWaitMs = 10;
 } // namespace
 
 // Reads what the terminal has sent within `timeoutMs` (-1: wait for it);
-// false when nothing came (or a signal came first).
+// false when nothing came (or a signal came first). When the terminal has
+// gone away (end of input or a read error), the display is closed and the
+// program ends with status 1: a key read has no result for "no more keys",
+// and every key loop of the layers above (menus, prompts, editors, the
+// painter, the run-time library) would need one. It is the process's own
+// terminal, so there is no one left to ask.
 bool TerminalConsole::fillInput(int timeoutMs) {
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return false;

@@ -113,6 +113,15 @@ void installHandlers() {
     setHandler(SIGCONT, onContinue);
 }
 
+// Ends the program when the terminal cannot be used, before anything of it
+// has changed. This is the one place below the programs that ends the
+// process on purpose, and it stays here: the terminal is taken over lazily
+// by whichever screen operation comes first (FSdetect must not take it, as
+// tabledef -l lists to a pipe), and the screen operations have no result to
+// report a failure with. Returning it would mean a result on every output
+// operation and a check after each in every layer above, including the
+// run-time library's programs; the programs' own message and status would
+// stay the same.
 [[noreturn]] void refuse(const char* message) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message);
     std::exit(1);

@@ -90,13 +90,19 @@ public:
 };
 
 // The console the screen library draws on: the one installed, else the
-// terminal console, which takes over the terminal at its first operation (and
-// ends the program with a clear message and status 1 when there is no usable
-// terminal).
+// program's own. The library that gives plConsole and plDetectAdapter
+// decides which that is, and a program links one of the two: zkt_console
+// (every program: the terminal console, which takes over the terminal at
+// its first operation and ends the program with a clear message and status
+// 1 when there is no usable terminal) or zkt_memory_console (the test
+// programs: none, so that plConsole without an installed console writes
+// "memory console: no console installed" and aborts).
 Console& plConsole();
 // Installs a console (tests install a memory console); null goes back to
-// the default.
+// the program's own.
 void plSetConsole(Console* console);
+// The installed console, or null.
+Console* plInstalledConsole();
 // Kind of display without taking over the terminal: 1 for a colour
 // terminal, 7 for a monochrome one or when NO_COLOR is set and not empty.
 // With a console installed, that console's kind.

@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kLongestArgument = 65;
 constexpr size_t kLongestBase = 61;
+constexpr int kInterruptStatus = 130; // Ctrl-C in the editor
 
 [[noreturn]] void usage() {
     std::fputs("tabledef - Database Design Tool Version: 01.00 (Release)\n"
@@ -56,7 +57,12 @@ bool namesADirectory(const std::string& base) {
 }
 
 // What became of one argument.
-enum Handled { Skipped, Refused, Listed, Edited, SaveFailed };
+enum Handled { Skipped, Refused, Listed, Edited, SaveFailed, Interrupted };
+
+Handled edit(EditableDesign& design, const std::string& base) {
+    int edited = editDesign(design, base);
+    return edited == kEditInterrupted ? Interrupted : edited == 0 ? Edited : SaveFailed;
+}
 
 Handled handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
     if (arg.size() > kLongestArgument) return Skipped;
@@ -71,7 +77,7 @@ Handled handleDesign(EditableDesign& design, const std::string& arg, bool listin
     base = plUpper(base);
     clearDesign(design); // a missing design starts with nothing
     int loaded = design.load(base, "");
-    if (!listing) return editDesign(design, base) == 0 ? Edited : SaveFailed;
+    if (!listing) return edit(design, base);
     if (loaded == 0) listDesign(design);
     return Listed;
 }
@@ -89,6 +95,10 @@ int main(int argc, char** argv) {
     for (size_t i = 1; i < args.size(); ++i) {
         if (isSwitch(args[i])) continue;
         Handled handled = handleDesign(design, args[i], listing);
+        if (handled == Interrupted) { // at once: nothing saved, the screen left as it is
+            FSend();
+            return kInterruptStatus;
+        }
         edited = edited || handled == Edited || handled == SaveFailed;
         failed = failed || handled == Refused || handled == SaveFailed;
     }

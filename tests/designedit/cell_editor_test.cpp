@@ -2,7 +2,6 @@
 #include "tests/designedit/editor_fixture.h"
 
 #include <ostream>
-#include <cstdlib>
 
 namespace {
 
@@ -57,6 +56,8 @@ const CellCase kCellCases[] = {
     {"one-character cell replaces", "s", 1, 2, "siud", "u", CellNext, "u", 0},
     {"one-character cell ignores a refused key", "", 1, 2, "siud", "x{Enter}", CellNext, "", 0},
     {"one-character Del does not advance", "s", 1, 2, "siud", "{Del}{Enter}", CellNext, "", 0},
+    {"Ctrl-C gives the edit up", "", 5, 0, "^", "AB{CtrlC}", CellInterrupt, "AB", 2},
+    {"Ctrl-C in a one-character cell", "s", 1, 2, "siud", "{CtrlC}", CellInterrupt, "s", 0},
 };
 
 class CellEditorTable : public EditorTest, public ::testing::WithParamInterface<CellCase> {};
@@ -132,22 +133,14 @@ TEST_F(EditorTest, F1WithoutHelpIsIgnored) {
     EXPECT_STREQ(buffer, "A");
 }
 
-RecordingConsole* gDying = nullptr;
-
-void reportConsoleState() {
-    if (gDying && gDying->closed()) std::fputs("console closed\n", stderr);
-}
-
-TEST_F(EditorTest, CtrlCEndsTheProgramWithTheConsoleClosed) {
-    EXPECT_EXIT(
-        {
-            gDying = &con;
-            std::atexit(reportConsoleState);
-            char buffer[8] = "";
-            keys("AB{CtrlC}C{Enter}");
-            cellEditor(3, 10, 5, 0x07, 0, "^", buffer, nullptr);
-        },
-        ::testing::ExitedWithCode(130), "console closed");
+TEST_F(EditorTest, CtrlCLeavesTheRestOfTheKeysAndTheDisplayOpen) {
+    char buffer[8] = "";
+    keys("AB{CtrlC}C{Enter}");
+    EXPECT_EQ(cellEditor(3, 10, 5, 0x07, 0, "^", buffer, nullptr), CellInterrupt);
+    EXPECT_STREQ(buffer, "AB");
+    EXPECT_EQ(con.text(3, 10, 5), "AB   ");
+    EXPECT_EQ(con.keysLeft(), 2u) << "nothing is read after Ctrl-C";
+    EXPECT_FALSE(con.closed()) << "the program, not the editor, ends the display";
 }
 
 } // namespace

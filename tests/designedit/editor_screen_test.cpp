@@ -241,22 +241,63 @@ TEST_F(EditorScreenTest, ANewDesignIsTypedAndSaved) {
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 
-RecordingConsole* gDying = nullptr;
+// Ctrl-C gives the whole edit up: nothing saved, nothing asked, no key read after it.
+struct InterruptCase {
+    const char* what;
+    std::vector<FieldDef> fields;
+    std::vector<IndexDef> indexes;
+    const char* script;
+};
 
-void reportConsoleState() {
-    if (gDying && gDying->closed()) std::fputs("console closed\n", stderr);
+void PrintTo(const InterruptCase& c, std::ostream* out) {
+    *out << c.what;
 }
 
-TEST_F(EditorScreenTest, CtrlCInATableEndsTheProgramAndSavesNothing) {
-    EXPECT_EXIT(
-        {
-            gDying = &con;
-            std::atexit(reportConsoleState);
-            oneField();
-            keys("DNEW{CtrlC}{Esc}SX");
-            editDesign(design, "CUST");
-        },
-        ::testing::ExitedWithCode(130), "console closed");
+const InterruptCase kInterruptCases[] = {
+    {"in a field cell", {makeField("CODE", 'u', 2)}, {}, "DNEW{CtrlC}"},
+    {"in a lower field row", {makeField("CODE", 'u', 2)}, {}, "D{Down}X{CtrlC}"},
+    {"in an index cell", {makeField("CODE", 'u', 2)}, {}, "IBY{CtrlC}"},
+    {"in the field table's DATA ERROR box",
+     {makeField("A", 'u', 2), makeField("A", 'u', 2)},
+     {},
+     "D{Esc}{CtrlC}"},
+    {"in the index table's DATA ERROR box",
+     {makeField("A", 'u', 2)},
+     {makeIndex("X", {1, 0, 3})},
+     "I{Esc}{CtrlC}"},
+    {"after a save", {makeField("CODE", 'u', 2)}, {}, "SDNEW{CtrlC}"},
+};
+
+class EditorInterrupt : public EditorScreenTest,
+                        public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(EditorInterrupt, GivesTheEditUpAndSavesNothing) {
+    const InterruptCase& c = GetParam();
+    for (size_t i = 0; i < c.fields.size(); ++i) design.fields[i] = c.fields[i];
+    for (size_t i = 0; i < c.indexes.size(); ++i) design.indexes[i] = c.indexes[i];
+    recountFields(design);
+    recountIndexes(design);
+    keys(c.script);
+    keys("{Esc}SXy"); // would save twice if the edit went on
+    bool savedBefore = std::strchr(c.script, 'S') == c.script;
+    EXPECT_EQ(editDesign(design, "CUST"), kEditInterrupted);
+    EXPECT_EQ(con.keysLeft(), 4u);
+    EXPECT_FALSE(con.closed()) << "the program ends the display";
+    EXPECT_EQ(fieldTablePosition().current, 0);
+    EditableDesign back;
+    EXPECT_EQ(back.load("CUST", ""), savedBefore ? 0 : -1);
+    if (savedBefore) {
+        EXPECT_STREQ(back.fields[0].name, "CODE") << "the change after the save";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlC, EditorInterrupt, ::testing::ValuesIn(kInterruptCases), CaseName());
+
+TEST_F(EditorScreenTest, CtrlCInTheMenuAndAtThePromptIsAnOrdinaryKey) {
+    oneField();
+    keys("{CtrlC}D{Esc}X{CtrlC}n");
+    EXPECT_EQ(editDesign(design, "CUST"), 0);
+    EXPECT_EQ(con.keysLeft(), 0u);
     EXPECT_FALSE(exists("CUST.ZKD"));
 }
 
@@ -307,4 +348,11 @@ TEST_F(EditorSaveFailure, YesAtThePromptThatFailsAsksAgain) {
     EXPECT_EQ(con.at(window).text(10, 35, 11), "SAVE FAILED");
     EXPECT_EQ(con.at(again).text(11, 20, 34), "Save File Before Exiting (Yes/No)?");
     EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(EditorSaveFailure, CtrlCInTheFailedSaveWindowGivesTheEditUp) {
+    keys("D{Esc}S{CtrlC}Xy");
+    EXPECT_EQ(editDesign(design, "CUST"), kEditInterrupted);
+    EXPECT_EQ(err(), "Can't create file: CUST\n");
+    EXPECT_EQ(con.keysLeft(), 2u) << "no prompt after Ctrl-C";
 }

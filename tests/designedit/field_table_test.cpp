@@ -28,6 +28,16 @@ TEST_F(FieldTableTest, DownOnAnEmptyTableStaysOnTheFirstRow) {
     EXPECT_EQ(design.fieldCount, 0);
 }
 
+TEST_F(FieldTableTest, QuitGivesZeroAndCtrlCInAnyCellGivesTheEditUp) {
+    rows(3);
+    keys("{Esc}");
+    EXPECT_EQ(editFieldTable(design), 0);
+    keys("{Down}{Enter}{Enter}u{CtrlC}{Esc}");
+    EXPECT_EQ(editFieldTable(design), kEditInterrupted);
+    EXPECT_EQ(con.cursorCol(), 60) << "Ctrl-C came in the size cell";
+    EXPECT_EQ(con.keysLeft(), 1u);
+}
+
 TEST_F(FieldTableTest, TheCursorStopsOneRowPastTheLastInUse) {
     rows(3);
     keys(times(5, "{Down}") + "{Esc}");

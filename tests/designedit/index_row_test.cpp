@@ -106,6 +106,17 @@ protected:
     }
 };
 
+TEST_F(IndexTableTest, QuitGivesZeroAndCtrlCInANumberGivesTheEditUp) {
+    fiveIndexes();
+    keys("{Esc}");
+    EXPECT_EQ(editIndexTable(design), 0);
+    keys("{Down}{Enter}{CtrlC}{Esc}");
+    EXPECT_EQ(editIndexTable(design), kEditInterrupted);
+    EXPECT_EQ(con.cursorRow(), 20);
+    EXPECT_EQ(con.cursorCol(), 29) << "Ctrl-C came in the first number";
+    EXPECT_EQ(con.keysLeft(), 1u);
+}
+
 TEST_F(IndexTableTest, AltIOnTheSecondRowLosesTheFifth) {
     fiveIndexes();
     keys("{Down}{AltI}{Esc}");

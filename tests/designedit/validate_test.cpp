@@ -95,13 +95,25 @@ TEST_F(EditorTest, TheDataErrorBox) {
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 
-TEST_F(EditorTest, TheDataErrorKeyEndsTheProgramOnCtrlC) {
-    EXPECT_EXIT(
-        {
-            keys("{CtrlC}");
-            showDataError("Index Error", 3, 0);
-        },
-        ::testing::ExitedWithCode(130), "");
+TEST_F(EditorTest, CtrlCClosesTheDataErrorBoxAndGivesTheEditUp) {
+    FSprint("%", 0x1E, 10, 30);
+    keys("{CtrlC}");
+    EXPECT_EQ(showDataError("Index Error", 3, 0), kEditInterrupted);
+    EXPECT_EQ(con.text(10, 30, 1), "%") << "the box is closed";
+    keys("{F1}");
+    EXPECT_EQ(showDataError("Index Error", 3, 0), 0) << "any other key, extended ones whole";
+    EXPECT_EQ(con.keysLeft(), 0u);
+    EXPECT_FALSE(con.closed());
+}
+
+TEST_F(EditorTest, CtrlCOnAFaultGivesTheCheckUp) {
+    EditableDesign design;
+    design.fields[0] = makeField("A", 'x', 2);
+    design.indexes[0] = makeIndex("", {1});
+    keys("{CtrlC}{CtrlC}");
+    EXPECT_EQ(validateFields(design), kEditInterrupted);
+    EXPECT_EQ(validateIndexes(design), kEditInterrupted);
+    EXPECT_EQ(con.beeps(), 2);
 }
 
 TEST_F(EditorTest, FieldsThatPass) {

@@ -58,6 +58,27 @@ TEST_F(LineOptions, ExtraLeavingKeysComeFirst) {
     EXPECT_EQ(FSinput(kRow, kCol, 5, kAttr, 0, "^", text), 4) << "FSinput ignores Alt-X";
 }
 
+int leaveOnCtrlC(int key) {
+    return key == FS_CTRL_C ? -2 : key == FS_ENTER ? 9 : 0;
+}
+
+TEST_F(LineOptions, PlainLeavingKeysComeFirstAndKeepTheText) {
+    FSLineOptions options;
+    options.leavePlainKey = leaveOnCtrlC;
+    con.pushText("x\x03y");
+    EXPECT_EQ(edit(5, options), -2);
+    EXPECT_STREQ(text, "xB");
+    EXPECT_EQ(con.text(kRow, kCol, 5), "xB   ");
+    EXPECT_EQ(con.keysLeft(), 1u) << "nothing is read after the leaving key";
+    con.pushText("\r");
+    EXPECT_EQ(edit(5, options), 9);
+    con.pushText("\x1b");
+    EXPECT_EQ(edit(5, options), 5) << "the usual keys still leave";
+    con.pushText("\x03\r");
+    EXPECT_EQ(FSinput(kRow, kCol, 5, kAttr, 0, "^", text), 4) << "FSinput ignores Ctrl-C";
+    EXPECT_STREQ(text, "yB");
+}
+
 int gHelpCalls = 0;
 void countHelp(const void* context) {
     EXPECT_STREQ(static_cast<const char*>(context), "topic");

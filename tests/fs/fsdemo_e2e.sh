@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of fsdemo in a real terminal under tmux: the window, the bar
 # menu and the input field on screen, the written result, the refusal of a
-# small terminal and of a missing one, and the terminal given back after SIGTERM.
+# small terminal and of a missing one, the terminal given back after SIGTERM,
+# and the end when the terminal goes away.
 set -u
 demo=$(realpath "${1:?usage: fsdemo_e2e.sh path/to/fsdemo}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -102,6 +103,16 @@ grep -q '^status=1' <<<"$out" || fail "small terminal status: $out"
 status=$?
 [[ $status == 1 ]] || fail "without a terminal: status $status"
 grep -q 'needs a terminal' "$work/err" || fail "without a terminal: $(cat "$work/err")"
+
+# --- the terminal gone away, with SIGHUP ignored: a message and status 1 ---------
+start gone 80 25
+tm send-keys -t gone "cd $work && (trap '' HUP; $demo 2>gone.err; echo \$? >gone.status)" Enter
+wait_for gone 'Open   Save   Exit'
+tm kill-session -t gone
+for ((i = 0; i < 100; i++)); do [[ -s $work/gone.status ]] && break; sleep 0.05; done
+[[ $(cat "$work/gone.status" 2>/dev/null) == 1 ]] || fail "terminal gone: status $(cat "$work/gone.status" 2>/dev/null)"
+grep -qx 'fsdemo: the terminal has gone away' "$work/gone.err" ||
+    fail "terminal gone: $(cat "$work/gone.err")"
 
 if ((failures)); then
     echo "$failures check(s) failed"

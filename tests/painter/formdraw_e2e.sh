@@ -4,7 +4,8 @@
 # SGR mouse reports, the Field Configuration dialog, Temp Fields with Save
 # File, the exit question; the screen file compared byte for byte and
 # compiled by zkcomp; the terminal given back after the end, after a missing
-# data file and after SIGTERM, with mouse reporting off.
+# data file, after SIGTERM and after Ctrl-C in Temp Fields, with mouse
+# reporting off.
 set -u
 formdraw=$(realpath "${1:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}")
 zkcomp=$(realpath "${2:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}")
@@ -97,6 +98,16 @@ sgr() {
     sleep 0.05
 }
 finished() { wait_for '^status='; screen | grep -o 'status=[0-9]*'; }
+# After a run between "stty -g >before" and "stty -g >after": the terminal is
+# given back whole (modes, screen, mouse reporting, cursor).
+given_back() {
+    local i
+    for ((i = 0; i < 100; i++)); do [[ -s $work/d/after ]] && break; sleep 0.05; done
+    cmp -s "$work/d/before" "$work/d/after" || fail "terminal modes not restored after $1"
+    [[ $(flag alternate_on) == 0 ]] || fail "alternate screen left on after $1"
+    [[ $(flag mouse_any_flag) == 0 ]] || fail "mouse reporting left on after $1"
+    [[ $(flag cursor_flag) == 1 ]] || fail "cursor left hidden after $1"
+}
 
 # A design PEOPLE: NAME (Name, s 20) and AGE (Age, u 1).
 python3 - "$work/d" <<'PY'
@@ -244,12 +255,24 @@ sleep 0.2
 [[ $(flag mouse_any_flag) == 1 ]] || fail "mouse reporting off while painting"
 kill -TERM "$(cat "$work/d/pid")"
 [[ $(finished) == status=143 ]] || fail "SIGTERM status"
-for ((i = 0; i < 100; i++)); do [[ -s $work/d/after ]] && break; sleep 0.05; done
-cmp -s "$work/d/before" "$work/d/after" || fail "terminal modes not restored after SIGTERM"
-[[ $(flag alternate_on) == 0 ]] || fail "alternate screen left on after SIGTERM"
-[[ $(flag mouse_any_flag) == 0 ]] || fail "mouse reporting left on after SIGTERM"
-[[ $(flag cursor_flag) == 1 ]] || fail "cursor left hidden after SIGTERM"
+given_back SIGTERM
 cmp -s "$work/d/PEOPLE.SCR" "$work/expected.scr" || fail "PEOPLE.SCR changed by SIGTERM"
+
+# --- Ctrl-C in the design editor of Temp Fields ends at once, nothing saved ---------
+cp "$work/d/PEOPLE.ZKV" "$work/zkv.before"
+rm -f "$work/d/before" "$work/d/after"
+tm send-keys -t s "clear; stty -g >before; $formdraw PEOPLE; echo status=\$?; stty -g >after" Enter
+wait_for '^ FORMDRAW '
+keys T
+wait_for '^ TABLEDEF '
+keys D
+text NEW
+wait_at 2 5 'NEWAL'
+keys C-c
+[[ $(finished) == status=130 ]] || fail "Ctrl-C status: $(screen | grep status=)"
+given_back Ctrl-C
+cmp -s "$work/d/PEOPLE.ZKV" "$work/zkv.before" || fail "PEOPLE.ZKV changed by Ctrl-C"
+cmp -s "$work/d/PEOPLE.SCR" "$work/expected.scr" || fail "PEOPLE.SCR changed by Ctrl-C"
 
 if ((failures)); then
     echo "$failures check(s) failed"

@@ -220,4 +220,18 @@ TEST_F(ProgramTest, AFailedSaveOfTheTemporaryFieldsGivesStatusOne) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// Ctrl-C in the design editor of Temp Fields ends the program at once: no
+// save question, no further screen, nothing written, the screen left as it is.
+TEST_F(ProgramTest, CtrlCInTheTemporaryFieldsEndsAtOnceWithStatus130) {
+    keys("TDTOTAL{CtrlC}");
+    keys("{Esc}SXyXy"); // the rest of a session that saves both files
+    Outcome r = run({"test", "other"});
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(con.keysLeft(), 6u);
+    EXPECT_TRUE(con.closed());
+    EXPECT_EQ(con.rowText(0).substr(0, 10), " TABLEDEF ");
+    EXPECT_EQ(listDir(), std::vector<std::string>{});
+}
+
 } // namespace

@@ -80,6 +80,12 @@ TEST(ConMemory, InstalledConsoleIsUsed) {
     plSetConsole(nullptr);
 }
 
+TEST(ConMemoryDeathTest, WithoutAnInstalledConsoleATestProgramStops) {
+    plSetConsole(nullptr);
+    EXPECT_DEATH(plConsole(), "^memory console: no console installed\n$");
+    EXPECT_DEATH(plDetectAdapter(), "^memory console: no console installed\n$");
+}
+
 // Column c of rows 0..3 holds the letters 'a' + row.
 void fillRows(uint8_t* cells) {
     for (int r = 0; r < 4; ++r)

@@ -26,6 +26,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 tm() { tmux -L "$sock" "$@"; }
 screen() { tm capture-pane -p -t s; }
 row() { screen | sed -n "$(($1 + 1))p"; }
+# Row N (from 0) of the pane with its escape sequences.
+colour_row() { tm capture-pane -p -e -t s | sed -n "$(($1 + 1))p"; }
 
 # Checks colours on one capture of the pane: styles ROW TEXT "FG BG [+blink]" ...
 # with ANSI numbers for the colours in force at the first character of TEXT

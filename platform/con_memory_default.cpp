@@ -1,0 +1,24 @@
+// The console of a test program without the terminal: the installed one, else a stop.
+#include "platform/memory_console.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+Console& installedConsole() {
+    Console* installed = plInstalledConsole();
+    if (installed) return *installed;
+    std::fputs("memory console: no console installed\n", stderr);
+    std::abort();
+}
+
+} // namespace
+
+Console& plConsole() {
+    return installedConsole();
+}
+
+int plDetectAdapter() {
+    return installedConsole().adapterKind();
+}
