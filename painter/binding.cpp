@@ -2,7 +2,6 @@
 #include "painter/painter.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -42,10 +41,10 @@ int loadTempDesign(Design& design, const Screen& screen) {
     return loaded;
 }
 
-[[noreturn]] void cannotLocate(const char* name) {
+// At the opening of a screen: the display closes first, then the message.
+void cannotLocate(const char* name) {
     FSend();
     std::fprintf(stderr, "Error locating file: %s\n", name);
-    std::exit(1);
 }
 
 // Splits a path into its components and resolves `.` and `..`.
@@ -77,7 +76,10 @@ int bindDesigns(Screen& screen, BindMode mode) {
         if (j == n) {
             if (loadTempDesign(design, screen) != 0) return 0;
         } else if (design.load(screen.dataFiles[j], "") != 0) {
-            if (mode == BindOnOpen) cannotLocate(screen.dataFiles[j]);
+            if (mode == BindOnOpen) {
+                cannotLocate(screen.dataFiles[j]);
+                return -1;
+            }
             painterMessage(std::string("Error locating file: ") + screen.dataFiles[j],
                            "The fields of the later data files were not bound again.");
             return -1;

@@ -30,11 +30,12 @@ int painterMain(const std::vector<std::string>& args);
 // --- Binding fields to their designs ------------------------------------
 
 // When a design of the list cannot be read: at the opening of a screen the
-// program ends; while the user edits, a window says so and binding stops.
+// display closes and the message follows (the program then ends with
+// status 1); while the user edits, a window says so and binding stops.
 enum BindMode { BindOnOpen, BindWhileEditing };
 // Gives every field its defaults from its data file's design (or from the
 // temporary-field design). 0, or -1 when a design of the list could not be
-// read (only while editing; on opening the program has ended).
+// read.
 int bindDesigns(Screen& screen, BindMode mode = BindOnOpen);
 // Adds a data file to the list (unless it is listed or the list is full)
 // and binds the fields again.

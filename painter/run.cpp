@@ -36,15 +36,17 @@ bool argumentsFit(const std::vector<std::string>& args) {
     return true;
 }
 
-// One screen file; false after Ctrl-C, when nothing more is asked or saved.
-bool paintFile(const std::string& argument) {
+// One screen file: 0, or the status the program ends with at once, saving
+// and asking nothing more (1 when a data file of the screen cannot be
+// located, 130 after Ctrl-C).
+int paintFile(const std::string& argument) {
     PaintedScreen screen;
     std::string base = stripExtension(argument);
     loadScreen(screen, base, "screen");
-    bindDesigns(screen, BindOnOpen);
-    if (painterMenu(screen, base) == kEditInterrupted) return false;
+    if (bindDesigns(screen, BindOnOpen) != 0) return 1;
+    if (painterMenu(screen, base) == kEditInterrupted) return kInterruptStatus;
     askToSave(screen);
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -57,9 +59,10 @@ int painterMain(const std::vector<std::string>& args) {
     if (args.size() < 2) return usage();
     if (!argumentsFit(args)) return 1;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (paintFile(args[i])) continue;
+        int stop = paintFile(args[i]);
+        if (stop == 0) continue;
         FSend(); // the program ends at once, the screen left as it is
-        return kInterruptStatus;
+        return stop;
     }
     FSscroll(0, 0, 24, 79, 0);
     FScursor(0, 0);

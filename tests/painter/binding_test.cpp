@@ -63,10 +63,12 @@ TEST_F(BindingTest, TwoDesignFieldsOfOneNameTheLaterWins) {
     EXPECT_EQ(screen.fields[0].defaultLength, 5);
 }
 
-TEST_F(BindingTest, AMissingDesignWhenTheScreenOpensEndsTheProgram) {
+TEST_F(BindingTest, AMissingDesignWhenTheScreenOpensClosesTheDisplayAndSaysSo) {
     listDataFile("MISSING");
-    EXPECT_EXIT(bindDesigns(screen, BindOnOpen), ::testing::ExitedWithCode(1),
-                "^Error locating file: MISSING\n$");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(bindDesigns(screen, BindOnOpen), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error locating file: MISSING\n");
+    EXPECT_TRUE(con.closed());
 }
 
 TEST_F(BindingTest, ADesignGoneWhileEditingIsShownAndEditingGoesOn) {

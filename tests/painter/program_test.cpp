@@ -172,8 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgramTest, AScreenWhoseDataFileIsMissingEndsWithStatus1) {
     writeFile("S.SCR", "X,,3,10,,0,,0,[],0\r\n\r\nGONE\r\n");
-    std::vector<std::string> args = {"formdraw", "S"};
-    EXPECT_EXIT(painterMain(args), ::testing::ExitedWithCode(1), "^Error locating file: GONE\n$");
+    keys("X");
+    Outcome r = run({"S", "T"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error locating file: GONE\n");
+    EXPECT_TRUE(con.closed());
+    EXPECT_EQ(con.keysLeft(), 1u); // nothing asked, and T never opened
+    EXPECT_FALSE(plFileExists("T.SCR"));
 }
 
 TEST_F(ProgramTest, AFailedSaveIsShownAndTheQuestionAskedAgain) {
