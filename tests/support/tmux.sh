@@ -27,15 +27,12 @@ tmux_setup() {
     trap tmux_cleanup EXIT
 }
 
-# The session's shell may still be writing as the server goes: try the removal again.
+# The session's shell may still be writing as the server goes: try the removal
+# again until it holds (poll is defined below; this runs at the end).
+removed() { rm -rf "$work" 2>/dev/null && [[ ! -e $work ]]; }
 tmux_cleanup() {
-    tmux -L "$sock" kill-server 2>/dev/null
-    local i
-    for ((i = 0; i < 50; i++)); do
-        rm -rf "$work" 2>/dev/null && [[ ! -e $work ]] && return 0
-        sleep 0.02
-    done
-    rm -rf "$work"
+    tm kill-server 2>/dev/null
+    poll removed || rm -rf "$work"
 }
 
 # Starts a session NAME of COLS x ROWS running a plain shell in DIR, with an
