@@ -79,6 +79,7 @@ hides() { ! shows "$1"; }
 wait_for() { poll shows "$@" || timed_out "timed out waiting for '$1'"; }
 wait_gone() { poll hides "$1" || timed_out "'$1' did not go away"; }
 
+# Keys by tmux name (send-keys) and literal text; with key_pause, a pause after each.
 keys() {
     if [[ -z $key_pause ]]; then
         tm send-keys -t "$pane" "$@"
