@@ -10,65 +10,11 @@ set -u
 formdraw=$(realpath "${1:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}")
 zkcomp=$(realpath "${2:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}")
 here=$(cd "$(dirname "$0")" && pwd)
-sock=formdraw-$$-$RANDOM
-work=$(mktemp -d)
-failures=0
-trap 'tmux -L "$sock" kill-server 2>/dev/null; sleep 0.2; rm -rf "$work"' EXIT
+source "$here/../support/tmux.sh"
+tmux_setup formdraw
+# Keys go to the painter one at a time, with a short pause after each.
+key_pause=0.03
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-tm() { tmux -L "$sock" "$@"; }
-screen() { tm capture-pane -p -t s; }
-row() { screen | sed -n "$(($1 + 1))p"; }
-flag() { tm display -p -t s "#{$1}"; }
-
-# The colours at the first character of TEXT on ROW, as "fg bg" (ANSI
-# numbers; the terminal's default colours count as 37 on 40).
-style_at() {
-    tm capture-pane -p -e -t s | sed -n "$(($1 + 1))p" | python3 -c '
-import re, sys
-line, text = sys.stdin.read().rstrip("\n"), sys.argv[1]
-fg, bg, plain, styles = 37, 40, "", []
-for part in re.split(r"(\x1b\[[0-9;]*m)", line):
-    if not part.startswith("\x1b["):
-        plain += part
-        styles += [(fg, bg)] * len(part)
-        continue
-    for code in [int(c or 0) for c in part[2:-1].split(";")]:
-        if code == 0: fg, bg = 37, 40
-        elif code == 39: fg = 37
-        elif code == 49: bg = 40
-        elif 30 <= code <= 37 or 90 <= code <= 97: fg = code
-        elif 40 <= code <= 47: bg = code
-at = plain.find(text)
-if at < 0: sys.exit(print("missing"))
-print(*styles[at])
-' "$2"
-}
-style() {
-    local got
-    got=$(style_at "$1" "$2")
-    [[ $got == "$3" ]] || fail "colours of '$2' on row $1: $got, not $3"
-}
-
-wait_for() {
-    local pattern=$1 i
-    for ((i = 0; i < 200; i++)); do
-        screen | grep -qE -- "$pattern" && return 0
-        sleep 0.05
-    done
-    fail "timed out waiting for '$pattern'"
-    screen
-    return 1
-}
-wait_gone() {
-    local pattern=$1 i
-    for ((i = 0; i < 200; i++)); do
-        screen | grep -qE -- "$pattern" || return 0
-        sleep 0.05
-    done
-    fail "'$pattern' did not go away"
-    return 1
-}
 # Waits until the text on ROW (from 0) starting at COL reads TEXT.
 wait_at() {
     local r=$1 c=$2 text=$3 i line
@@ -80,29 +26,19 @@ wait_at() {
     fail "row $r column $c: '${line:$c:${#text}}', not '$text'"
     return 1
 }
-keys() {
-    local k
-    for k in "$@"; do
-        tm send-keys -t s "$k"
-        sleep 0.03
-    done
-}
 repeat() { local i; for ((i = 0; i < $2; i++)); do keys "$1"; done; }
-text() { tm send-keys -t s -l "$1"; sleep 0.03; }
 # Sends an SGR mouse report as raw bytes: button code, column and row (from 0), M or m.
 sgr() {
     local bytes hex
     bytes=$(printf '\033[<%d;%d;%d%s' "$1" $(($2 + 1)) $(($3 + 1)) "$4")
     hex=$(printf '%s' "$bytes" | od -An -tx1 | tr -s ' \n' ' ')
-    tm send-keys -t s -H $hex
+    tm send-keys -t "$pane" -H $hex
     sleep 0.05
 }
-finished() { wait_for '^status='; screen | grep -o 'status=[0-9]*'; }
 # After a run between "stty -g >before" and "stty -g >after": the terminal is
 # given back whole (modes, screen, mouse reporting, cursor).
 given_back() {
-    local i
-    for ((i = 0; i < 100; i++)); do [[ -s $work/d/after ]] && break; sleep 0.05; done
+    poll test -s "$work/d/after"
     cmp -s "$work/d/before" "$work/d/after" || fail "terminal modes not restored after $1"
     [[ $(flag alternate_on) == 0 ]] || fail "alternate screen left on after $1"
     [[ $(flag mouse_any_flag) == 0 ]] || fail "mouse reporting left on after $1"
@@ -120,20 +56,18 @@ with open(os.path.join(sys.argv[1], "PEOPLE.ZKD"), "wb") as f:
     f.write(struct.pack("<hh", 2, 0) + field("NAME", "Name", "s", 20) + field("AGE", "Age", "u", 1))
 PY
 
-tm -f /dev/null new-session -d -s s -x 80 -y 25 \
-    "cd $work/d && env -i PATH=/usr/bin:/bin HOME=$work LSAN_OPTIONS=suppressions=$here/../fs/lsan.supp:print_suppressions=0 LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
-wait_for '^\$'
+session s 80 25 "$work/d" "LSAN_OPTIONS=suppressions=$here/../fs/lsan.supp:print_suppressions=0"
 
 # --- the main menu and Generate --------------------------------------------------
-tm send-keys -t s "clear; $formdraw people; echo status=\$?" Enter
+keys "clear; $formdraw people; echo status=\$?" Enter
 wait_for '^ FORMDRAW ' || { echo "the painter did not open; giving up"; exit 1; }
 [[ $(row 0) == ' FORMDRAW Edit Screen   Temp Fields   Add Fields   Generate   Exit PEOPLE  .SCR' ]] ||
     fail "title bar: $(row 0)"
-style 0 ' FORMDRAW ' '97 41'
-style 0 'Edit Screen' '34 46'
-style 0 'emp Fields' '93 44'
-style 0 'Temp' '97 44'
-style 0 'PEOPLE' '97 40'
+styles 0 ' FORMDRAW ' '97 41' \
+    0 'Edit Screen' '34 46' \
+    0 'emp Fields' '93 44' \
+    0 'Temp' '97 44' \
+    0 'PEOPLE' '97 40'
 [[ $(flag mouse_sgr_flag) == 1 && $(flag mouse_any_flag) == 1 ]] || fail "mouse reporting off"
 keys G
 wait_for 'â”Œ|┌'
@@ -141,7 +75,7 @@ text people
 wait_for 'PEOPLE'
 keys Enter
 wait_at 2 0 ' Name [                    ] Age [   ]'
-style 2 'Name' '97 40'
+styles 2 'Name' '97 40'
 
 # --- AGE moved with the arrow keys ------------------------------------------------
 keys E Down
@@ -149,28 +83,28 @@ repeat Right 33
 keys Enter
 repeat Down 3
 wait_at 5 29 'Age [   ]'
-style 5 'Age [   ]' '30 46'
+styles 5 'Age [   ]' '30 46'
 [[ $(row 2) == ' Name [                    ]' ]] || fail "AGE left behind: $(row 2)"
 keys Enter
 wait_gone '^ Name .*Age'
-style 5 'Age' '97 40'
+styles 5 'Age' '97 40'
 
 # --- NAME moved with the mouse: press, release, motion, press ---------------------
 sgr 0 1 2 M
 sgr 0 1 2 m
 sgr 35 20 10 M
 wait_at 10 14 'Name [                    ]'
-style 10 'Name' '30 46'
+styles 10 'Name' '30 46'
 sgr 0 20 10 M
 [[ -z $(row 2) ]] || fail "NAME left behind: $(row 2)"
-for ((i = 0; i < 100; i++)); do [[ $(style_at 10 Name) == '97 40' ]] && break; sleep 0.05; done
-style 10 'Name' '97 40'
+poll styles_hold 10 'Name' '97 40'
+styles 10 'Name' '97 40'
 
 # --- the right button opens the dialog; released inside, it does not reopen ---------
 sgr 0 20 10 M
 sgr 0 20 10 m
 wait_at 10 14 'Name [                    ]'
-for ((i = 0; i < 100; i++)); do [[ $(style_at 10 Name) == '30 46' ]] && break; sleep 0.05; done
+poll styles_hold 10 'Name' '30 46'
 sgr 2 20 10 M
 wait_for 'Field Configuration'
 sgr 2 20 10 m
@@ -178,18 +112,18 @@ keys X
 wait_gone 'Field Configuration'
 sleep 0.3
 screen | grep -q 'Field Configuration' && fail "the dialog opened again after the release"
-style 10 'Name' '30 46'
+styles 10 'Name' '30 46'
 keys Enter
-for ((i = 0; i < 100; i++)); do [[ $(style_at 10 Name) == '97 40' ]] && break; sleep 0.05; done
+poll styles_hold 10 'Name' '97 40'
 
 # --- the dialog with F2, closed again ---------------------------------------------
 keys Enter F2
 wait_for 'Field Configuration'
 [[ $(row 7) == *'Data File: PEOPLE '* ]] || fail "data file in the dialog: $(row 7)"
 [[ $(row 9) == *'Screen Title: Name '* ]] || fail "title in the dialog: $(row 9)"
-style 5 'Field Configuration' '97 41'
-style 8 'Field Name:' '97 44'
-style 8 'NAME' '97 46'
+styles 5 'Field Configuration' '97 41' \
+    8 'Field Name:' '97 44' \
+    8 'NAME' '97 46'
 keys X
 wait_gone 'Field Configuration'
 wait_at 10 14 'Name [                    ]'
@@ -230,7 +164,7 @@ grep -qE '\{5, 34, 3, [0-9]+, 0, "\^", "Age", 0, 0, "\[\]"\}' "$work/d/APP.C" ||
 # --- a screen whose data file is missing, opened while the display is up -------------
 printf 'X,,3,10,,0,,0,[],0\r\n\r\nGONE\r\n' >"$work/d/BROKEN.SCR"
 printf 'x' >"$work/d/BAD.ZKD"
-tm send-keys -t s "clear; $formdraw PEOPLE BROKEN; echo status=\$?" Enter
+keys "clear; $formdraw PEOPLE BROKEN; echo status=\$?" Enter
 wait_for '^ FORMDRAW '
 keys G
 wait_for '┌'
@@ -248,7 +182,7 @@ screen | grep -A1 '^Not a dbdesign file: BAD.ZKD$' | grep -q '^Error locating fi
 [[ $(flag mouse_any_flag) == 0 ]] || fail "mouse reporting left on after the missing data file"
 
 # --- SIGTERM ------------------------------------------------------------------------------
-tm send-keys -t s "clear; stty -g >before; sh -c 'echo \$\$ >pid; exec $formdraw PEOPLE'; echo status=\$?; stty -g >after" Enter
+keys "clear; stty -g >before; sh -c 'echo \$\$ >pid; exec $formdraw PEOPLE'; echo status=\$?; stty -g >after" Enter
 wait_for '^ FORMDRAW '
 keys E
 sleep 0.2
@@ -261,7 +195,7 @@ cmp -s "$work/d/PEOPLE.SCR" "$work/expected.scr" || fail "PEOPLE.SCR changed by 
 # --- Ctrl-C in the design editor of Temp Fields ends at once, nothing saved ---------
 cp "$work/d/PEOPLE.ZKV" "$work/zkv.before"
 rm -f "$work/d/before" "$work/d/after"
-tm send-keys -t s "clear; stty -g >before; $formdraw PEOPLE; echo status=\$?; stty -g >after" Enter
+keys "clear; stty -g >before; $formdraw PEOPLE; echo status=\$?; stty -g >after" Enter
 wait_for '^ FORMDRAW '
 keys T
 wait_for '^ TABLEDEF '
@@ -274,8 +208,4 @@ given_back Ctrl-C
 cmp -s "$work/d/PEOPLE.ZKV" "$work/zkv.before" || fail "PEOPLE.ZKV changed by Ctrl-C"
 cmp -s "$work/d/PEOPLE.SCR" "$work/expected.scr" || fail "PEOPLE.SCR changed by Ctrl-C"
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+summary

@@ -15,29 +15,9 @@ examples=$(realpath "${2:?usage: maint_e2e.sh BIN-DIR EXAMPLE-DIR [CONNINFO-FILE
 conninfo=""
 [ -n "${3:-}" ] && conninfo=$(cat "$3")
 here=$(cd "$(dirname "$0")" && pwd)
-sock=maint-$$-$RANDOM
-work=$(mktemp -d)
-failures=0
-trap 'tmux -L "$sock" kill-server 2>/dev/null; sleep 0.1; rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-tm() { tmux -L "$sock" "$@"; }
-keys() { tm send-keys -t m "$@"; }
-screen() { tm capture-pane -p -t m; }
-row() { screen | sed -n "$(($1 + 1))p"; }
-
-# Waits until the pane shows text matching the pattern (grep -E). Nothing after
-# a timeout can be trusted: stop there.
-wait_for() {
-    local i
-    for ((i = 0; i < 200; i++)); do
-        screen | grep -qE -- "$1" && return 0
-        sleep 0.05
-    done
-    fail "timed out waiting for '$1'"
-    screen
-    exit 1
-}
+source "$here/../support/tmux.sh"
+tmux_setup maint
+stop_on_timeout=1
 
 # The table's rows, one a line, fields separated by |.
 sql() {
@@ -51,16 +31,8 @@ fields='"CUSTNO","NAME","BALANCE","JOINED","AGE","CODE","RATING","VISITS","POINT
 table() { sql "SELECT $fields FROM \"CUST\" ORDER BY \"CUSTNO\""; }
 
 # Waits until the table holds exactly the expected rows.
-wait_table() {
-    local i
-    for ((i = 0; i < 200; i++)); do
-        [[ $(table 2>/dev/null) == "$1" ]] && return 0
-        sleep 0.05
-    done
-    fail "table: expected '$1', found '$(table 2>&1)'"
-    screen
-    exit 1
-}
+holds() { [[ $(table 2>/dev/null) == "$1" ]]; }
+wait_table() { poll holds "$1" || timed_out "table: expected '$1', found '$(table 2>&1)'"; }
 
 smith='101|SMITH|1250|20240229|42|AB|-3|7|99'
 jones='55|JONES|0|0|0||0|0|0'
@@ -83,9 +55,7 @@ if [ -z "$conninfo" ]; then
     [ -e CUST.DB ] && fail "CUST.DB made for an unknown database"
 fi
 
-tm -f /dev/null new-session -d -s m -x 80 -y 25 \
-    "env -i PATH=$bin:/usr/bin:/bin HOME=$work LANG=C.UTF-8 TERM=xterm-256color ZKT_DATABASE='$conninfo' PS1='$ ' bash --norc --noprofile"
-wait_for '^\$'
+session m 80 25 "$work" "PATH=$bin:/usr/bin:/bin" "ZKT_DATABASE='$conninfo'"
 keys "cd $work && zkr CUST; echo status=\$?" Enter
 wait_for 'Insert  Amend  Delete  Find  Next  Prev  Exit'
 [[ $(row 0) == *'CUST File Maintenance'* ]] || fail "title: $(row 0)"
@@ -159,7 +129,7 @@ keys a
 wait_for 'Customer no \[101  \]'
 keys Enter Enter Enter Enter 300 Enter
 wait_for 'Age: 300 is out of range \(0 to 255\)'
-[[ $(tm display -p -t m '#{cursor_y}') == 11 ]] || fail "cursor left the Age field"
+[[ $(flag cursor_y) == 11 ]] || fail "cursor left the Age field"
 keys Escape
 wait_for 'Age \[ 42\]'
 [[ $(row 24) =~ ^\ *$ ]] || fail "message row left up: $(row 24)"
@@ -218,8 +188,4 @@ grep -qE '^  101  OTHER +1250$' <<<"$out" || fail "report line: $out"
 grep -qE '^1 customers$' <<<"$out" || fail "report count: $out"
 grep -q '^status=0' <<<"$out" || fail "report status: $out"
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+summary

@@ -7,114 +7,25 @@
 set -u
 tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
 here=$(cd "$(dirname "$0")" && pwd)
-sock=tabledef-$$-$RANDOM
-work=$(mktemp -d)
-failures=0
-# The session's shell may still be writing as the server goes: try the removal again.
-cleanup() {
-    tmux -L "$sock" kill-server 2>/dev/null
-    local i
-    for ((i = 0; i < 50; i++)); do
-        rm -rf "$work" 2>/dev/null && [[ ! -e $work ]] && return 0
-        sleep 0.02
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/../support/tmux.sh"
+tmux_setup tabledef
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-tm() { tmux -L "$sock" "$@"; }
-screen() { tm capture-pane -p -t s; }
-row() { screen | sed -n "$(($1 + 1))p"; }
-# Row N (from 0) of the pane with its escape sequences.
-colour_row() { tm capture-pane -p -e -t s | sed -n "$(($1 + 1))p"; }
-
-# Checks colours on one capture of the pane: styles ROW TEXT "FG BG [+blink]" ...
-# with ANSI numbers for the colours in force at the first character of TEXT
-# on ROW, "+blink" when blinking; the terminal's default colours count as grey
-# (37) on black (40). One capture and one Python run for all the checks.
-styles() {
-    local report
-    report=$(tm capture-pane -p -e -t s | python3 -c '
-import re, sys
-lines, checks = sys.stdin.read().split("\n"), sys.argv[1:]
-def style_at(line, text):
-    fg, bg, blink, plain, styles = 37, 40, False, "", []
-    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
-        if not part.startswith("\x1b["):
-            plain += part
-            styles += [(fg, bg, blink)] * len(part)
-            continue
-        for code in [int(c or 0) for c in part[2:-1].split(";")]:
-            if code == 0: fg, bg, blink = 37, 40, False
-            elif code == 5: blink = True
-            elif code == 39: fg = 37
-            elif code == 49: bg = 40
-            elif 30 <= code <= 37 or 90 <= code <= 97: fg = code
-            elif 40 <= code <= 47: bg = code
-    at = plain.find(text)
-    if at < 0: return "missing"
-    fg, bg, blink = styles[at]
-    return ("%d %d %s" % (fg, bg, "+blink" if blink else "")).rstrip()
-for i in range(0, len(checks), 3):
-    row, text, want = int(checks[i]), checks[i + 1], checks[i + 2]
-    got = style_at(lines[row] if row < len(lines) else "", text)
-    if got != want: print("colours of %r on row %d: %s, not %s" % (text, row, got, want))
-' "$@")
-    [[ -z $report ]] || fail "$report"
-}
-
-# Waits until the pane shows text matching the pattern (grep -E); options to
-# capture-pane may follow.
-wait_for() {
-    local pattern=$1 i
-    shift
-    for ((i = 0; i < 200; i++)); do
-        tm capture-pane -p "$@" -t s | grep -qE -- "$pattern" && return 0
-        sleep 0.05
-    done
-    fail "timed out waiting for '$pattern'"
-    screen
-    return 1
-}
-
-wait_gone() {
-    local pattern=$1 i
-    for ((i = 0; i < 200; i++)); do
-        screen | grep -qE -- "$pattern" || return 0
-        sleep 0.05
-    done
-    fail "'$pattern' did not go away"
-    return 1
-}
-
-# Keys as typed; the editor reads them from the terminal in order, so nothing
-# waits between them.
-keys() { tm send-keys -t s "$@"; }
-text() { tm send-keys -t s -l "$1"; }
 # A lone Esc is told from Alt by a pause: after it, wait until the editor has
 # taken it, which shows as the cursor hidden (the menu, or a message box).
+cursor_hidden() { [[ $(flag cursor_flag) == 0 ]]; }
 escape() {
-    local i
-    tm send-keys -t s Escape
-    for ((i = 0; i < 200; i++)); do
-        [[ $(tm display -p -t s '#{cursor_flag}') == 0 ]] && return 0
-        sleep 0.02
-    done
-    fail "Esc was not taken"
+    keys Escape
+    poll cursor_hidden || fail "Esc was not taken"
 }
 
 # Runs tabledef with the arguments in the session and waits for its editor.
 edit() {
-    tm send-keys -t s "clear; $tabledef $*; echo status=\$?" Enter
+    keys "clear; $tabledef $*; echo status=\$?" Enter
     wait_for 'File: ' || { echo "the editor did not open; giving up"; exit 1; }
 }
-finished() { wait_for '^status='; screen | grep -o 'status=[0-9]*'; }
 
 mkdir "$work/d"
-tm -f /dev/null new-session -d -s s -x 80 -y 25 \
-    "cd $work/d && env -i PATH=/usr/bin:/bin HOME=$work LSAN_OPTIONS=suppressions=$here/../fs/lsan.supp:print_suppressions=0 LANG=C.UTF-8 TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
-wait_for '^\$'
+session s 80 25 "$work/d" "LSAN_OPTIONS=suppressions=$here/../fs/lsan.supp:print_suppressions=0"
 
 # --- the screen of a new design ----------------------------------------------
 edit CUST
@@ -199,7 +110,7 @@ import sys
 data = open(sys.argv[1], "rb").read()
 open(sys.argv[2], "wb").write(data.replace(b"Customer code", b"\x1b[7mCust\x07\x82ode"))
 PY
-tm send-keys -t s "clear; $tabledef -l ESC" Enter
+keys "clear; $tabledef -l ESC" Enter
 wait_for '^1: CODE,'
 [[ $(row 4) == '1: CODE,^[[7mCust^Géode,u2,,' ]] || fail "control bytes in the listing: $(row 4)"
 colour_row 4 | grep -q $'\e\[7m' && fail "the listing switched the terminal to reverse video"
@@ -278,17 +189,16 @@ keys X
 [[ $(finished) == status=0 ]] || fail "UTF-8 name session status"
 
 # --- a stop from outside gives the terminal back; fg takes it over again ---------
-flag() { tm display -p -t s "#{$1}"; }
-tm send-keys -t s "clear; stty -g >$work/stty.before; sh -c 'echo \$\$ >$work/pid; exec $tabledef CUST'" Enter
+keys "clear; stty -g >$work/stty.before; sh -c 'echo \$\$ >$work/pid; exec $tabledef CUST'" Enter
 wait_for 'File: CUST'
 kill -TSTP "$(cat "$work/pid")"
 wait_for 'Stopped'
 [[ $(flag alternate_on) == 0 ]] || fail "alternate screen left on while stopped"
 [[ $(flag cursor_flag) == 1 ]] || fail "cursor hidden while stopped"
-tm send-keys -t s "stty -g >$work/stty.stopped" Enter
-for ((i = 0; i < 100; i++)); do [[ -s $work/stty.stopped ]] && break; sleep 0.05; done
+keys "stty -g >$work/stty.stopped" Enter
+poll test -s "$work/stty.stopped"
 cmp -s "$work/stty.before" "$work/stty.stopped" || fail "terminal modes not the shell's while stopped"
-tm send-keys -t s "clear; fg" Enter
+keys "clear; fg" Enter
 wait_for 'File: CUST'
 [[ $(flag alternate_on) == 1 ]] || fail "alternate screen not back after fg"
 [[ $(row 1) == '     Field Name                Screen Title              T  Siz  S  Ln  Allow' ]] ||
@@ -303,10 +213,10 @@ keys X
 wait_for 'Save File Before'
 keys n
 wait_gone 'File: CUST'
-tm send-keys -t s "s=\$?; clear; echo status=\$s" Enter
+keys "s=\$?; clear; echo status=\$s" Enter
 [[ $(finished) == status=0 ]] || fail "status after the stop: $(screen | grep status=)"
-tm send-keys -t s "stty -g >$work/stty.after" Enter
-for ((i = 0; i < 100; i++)); do [[ -s $work/stty.after ]] && break; sleep 0.05; done
+keys "stty -g >$work/stty.after" Enter
+poll test -s "$work/stty.after"
 cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal modes not restored at the end"
 
 # --- Ctrl-C in a cell ends at once and saves nothing ----------------------------
@@ -316,12 +226,8 @@ keys D
 text ZZZ
 keys C-c
 [[ $(finished) == status=130 ]] || fail "Ctrl-C status: $(screen | grep status=)"
-[[ $(tm display -p -t s '#{alternate_on}') == 0 ]] || fail "alternate screen left on after Ctrl-C"
-[[ $(tm display -p -t s '#{cursor_flag}') == 1 ]] || fail "cursor hidden after Ctrl-C"
+[[ $(flag alternate_on) == 0 ]] || fail "alternate screen left on after Ctrl-C"
+[[ $(flag cursor_flag) == 1 ]] || fail "cursor hidden after Ctrl-C"
 cmp -s "$work/d/CUST.ZKD" "$work/cust.before" || fail "CUST changed by Ctrl-C"
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+summary
