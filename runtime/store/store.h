@@ -87,6 +87,13 @@ public:
     // kStoreNoRecordSelected without one; kStoreChanged (nothing deleted)
     // when another program changed or deleted it since it was read.
     virtual int remove() = 0;
+    // One transaction over the writes of this data file: begin, then commit
+    // or rollback. A begin while one is open, or a commit or rollback
+    // without one, is kStoreError. Closing the store without a commit rolls
+    // back.
+    virtual int begin() = 0;
+    virtual int commit() = 0;
+    virtual int rollback() = 0;
     // The text of the last failure, naming the data file.
     virtual std::string lastError() const = 0;
 };

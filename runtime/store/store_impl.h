@@ -23,6 +23,9 @@ struct StoreMark {
 // is at least the mark's key, or the record with the mark's row id.
 enum class StoreLookup { First, Last, After, Before, AtLeast, ByRowId };
 
+// The steps of a transaction, as a store's database runs them.
+enum class StoreTx { Begin, Commit, Rollback };
+
 // One record as a look-up found it: row id, row version (0 where the
 // database keeps none) and values.
 struct StoreFound {
@@ -46,6 +49,9 @@ public:
     int insert(const StoreRow &row) override;
     int update(const StoreRow &row) override;
     int remove() override;
+    int begin() override;
+    int commit() override;
+    int rollback() override;
     std::string lastError() const override { return error_; }
 
 protected:
@@ -60,8 +66,11 @@ protected:
     // version into `version`.
     virtual int change(const StoreFound &read, const StoreRow *row, bool &done,
                        long long &version) = 0;
+    // Runs one step of a transaction on the database.
+    virtual int transact(StoreTx step) = 0;
     int fail(int code, const std::string &text);
     const StoreSchema &schema() const { return schema_; }
+    bool inTransaction() const { return inTransaction_; }
 
 private:
     int step(StoreRow &row, bool forward);
@@ -72,6 +81,7 @@ private:
     int index_ = -1;
     StoreMark mark_;
     StoreFound read_; // the current record as it was read, for amend and delete
+    bool inTransaction_ = false;
     std::string error_;
 };
 

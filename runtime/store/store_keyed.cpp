@@ -111,3 +111,29 @@ int StoreKeyed::remove() {
     mark_.place = StorePlace::Gap;
     return kStoreOk;
 }
+
+int StoreKeyed::begin() {
+    if (inTransaction_) return fail(kStoreError, "a transaction is already open");
+    if (int rc = transact(StoreTx::Begin)) return rc;
+    inTransaction_ = true;
+    return kStoreOk;
+}
+
+int StoreKeyed::commit() {
+    if (!inTransaction_) return fail(kStoreError, "no transaction is open");
+    int rc = transact(StoreTx::Commit);
+    if (rc == kStoreBusy) return rc; // still open: commit again, or roll back
+    inTransaction_ = false;
+    if (rc != kStoreOk) {
+        std::string why = error_;
+        transact(StoreTx::Rollback);
+        error_ = why;
+    }
+    return rc;
+}
+
+int StoreKeyed::rollback() {
+    if (!inTransaction_) return fail(kStoreError, "no transaction is open");
+    inTransaction_ = false;
+    return transact(StoreTx::Rollback);
+}

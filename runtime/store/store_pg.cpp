@@ -131,6 +131,7 @@ protected:
     int add(const StoreRow &row, StoreFound &added) override;
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
+    int transact(StoreTx step) override;
 
 private:
     int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
@@ -158,6 +159,9 @@ int PgStore::failResult(PGresult *r) {
 // reconnects first when the connection was lost.
 int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
     std::string why;
+    if (!link_.alive() && inTransaction())
+        return fail(kStoreLost, "the connection to " + link_.shown +
+                                    " was lost; the transaction was not committed");
     if (!link_.alive() && link_.connect(why)) return fail(kStoreLost, why);
     PGconn *c = link_.conn.get();
     if (!link_.prepared.count(name)) {
@@ -271,6 +275,28 @@ int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, lon
     if (int rc = run(row ? "update" : "delete", sql, p, r)) return rc;
     done = std::string(PQcmdTuples(r.get())) != "0";
     version = done && row ? std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10) : 0;
+    return kStoreOk;
+}
+
+// A transaction never spans a lost connection: a begin connects first, and a
+// commit or rollback on a connection that was lost since reports the loss.
+int PgStore::transact(StoreTx step) {
+    std::string why;
+    if (step == StoreTx::Begin && !link_.alive() && link_.connect(why))
+        return fail(kStoreLost, why);
+    if (!link_.alive())
+        return fail(kStoreLost, "the connection to " + link_.shown +
+                                    " was lost; the transaction was not committed");
+    const char *sql = step == StoreTx::Begin    ? "BEGIN"
+                      : step == StoreTx::Commit ? "COMMIT"
+                                                : "ROLLBACK";
+    Result r(PQexec(link_.conn.get(), sql));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return failResult(r.get());
+    // The server answers the commit of a transaction that an earlier failure
+    // ended with a rollback.
+    if (step == StoreTx::Commit && std::string(PQcmdStatus(r.get())) != "COMMIT")
+        return fail(kStoreError,
+                    "an earlier failure in the transaction undid it; nothing was written");
     return kStoreOk;
 }
 

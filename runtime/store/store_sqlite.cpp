@@ -85,6 +85,7 @@ protected:
     int add(const StoreRow &row, StoreFound &added) override;
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
+    int transact(StoreTx step) override;
 
 private:
     sqlite3_stmt *prepared(Stmt &slot, const std::string &sql);
@@ -242,6 +243,14 @@ int SqliteStore::change(const StoreFound &read, const StoreRow *row, bool &done,
     done = sqlite3_changes(db_.get()) > 0;
     version = 0;
     return kStoreOk;
+}
+
+int SqliteStore::transact(StoreTx step) {
+    const char *sql = step == StoreTx::Begin    ? "BEGIN IMMEDIATE"
+                      : step == StoreTx::Commit ? "COMMIT"
+                                                : "ROLLBACK";
+    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) return kStoreOk;
+    return failSql();
 }
 
 // ---------------------------------------------------------------------------

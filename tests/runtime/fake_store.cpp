@@ -2,6 +2,7 @@
 #include "tests/runtime/fake_store.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -78,6 +79,28 @@ public:
         where_ = Between;
         return kStoreOk;
     }
+    int begin() override {
+        if (int rc = failed()) return rc;
+        if (saved_) return kStoreError;
+        saved_ = std::make_unique<std::vector<FakeRecord>>(t_.records);
+        return kStoreOk;
+    }
+    int commit() override {
+        if (int rc = failed()) return rc;
+        if (!saved_) return kStoreError;
+        saved_.reset();
+        return kStoreOk;
+    }
+    int rollback() override {
+        if (int rc = failed()) return rc;
+        if (!saved_) return kStoreError;
+        t_.records = *saved_;
+        saved_.reset();
+        return kStoreOk;
+    }
+    ~FakeStore() override {
+        if (saved_) t_.records = *saved_;
+    }
     std::string lastError() const override { return error_; }
 
 private:
@@ -142,6 +165,7 @@ private:
     Cursor at_;
     int version_ = 0;
     std::string error_;
+    std::unique_ptr<std::vector<FakeRecord>> saved_; // the records at begin
 };
 
 } // namespace

@@ -526,6 +526,46 @@ void databaseFileFoundWithoutRegardToCase(Bench& b) {
     EXPECT_FALSE(std::ifstream(b.dir + "/" + b.table + ".DB").good());
 }
 
+// Writes between begin and commit show to other programs only at the commit;
+// a rollback, or closing without a commit, leaves none of them.
+void transactionsCommitOrLeaveNothing(Bench& b) {
+    auto s = b.open();
+    auto other = b.open();
+    insertAll(*s, {kFour[0]});
+    ASSERT_EQ(s->begin(), kStoreOk) << s->lastError();
+    insertAll(*s, {kFour[1], kFour[2]});
+    EXPECT_EQ(codesForward(*other), (std::vector<std::string>{"C30"}));
+    ASSERT_EQ(s->commit(), kStoreOk) << s->lastError();
+    EXPECT_EQ(codesForward(*other), (std::vector<std::string>{"C30", "A10", "D40"}));
+
+    ASSERT_EQ(s->begin(), kStoreOk);
+    insertAll(*s, {kFour[3]});
+    StoreRow row;
+    s->rewind();
+    ASSERT_EQ(s->next(row), kStoreOk);
+    ASSERT_EQ(s->remove(), kStoreOk);
+    ASSERT_EQ(s->rollback(), kStoreOk) << s->lastError();
+    EXPECT_EQ(codesForward(*s), (std::vector<std::string>{"C30", "A10", "D40"}));
+
+    ASSERT_EQ(s->begin(), kStoreOk);
+    insertAll(*s, {kFour[3]});
+    s.reset();
+    EXPECT_EQ(codesForward(*other), (std::vector<std::string>{"C30", "A10", "D40"}));
+}
+
+void transactionStepsOutOfTurnAreRefused(Bench& b) {
+    auto s = b.open();
+    EXPECT_EQ(s->commit(), kStoreError);
+    EXPECT_NE(s->lastError().find("no transaction is open"), std::string::npos) << s->lastError();
+    EXPECT_EQ(s->rollback(), kStoreError);
+    ASSERT_EQ(s->begin(), kStoreOk);
+    EXPECT_EQ(s->begin(), kStoreError);
+    EXPECT_NE(s->lastError().find("already open"), std::string::npos) << s->lastError();
+    insertAll(*s, {kFour[0]});
+    ASSERT_EQ(s->commit(), kStoreOk) << s->lastError();
+    EXPECT_EQ(codesForward(*s), (std::vector<std::string>{"C30"}));
+}
+
 struct Case {
     const char* name;
     std::function<void(Bench&)> run;
@@ -554,6 +594,8 @@ const std::vector<Case>& cases() {
         {"StepsFollowChangesOfOtherPrograms", stepsFollowChangesOfOtherPrograms},
         {"UnsafeNamesAreStoredSafely", unsafeNamesAreStoredSafely},
         {"LockedFileIsReportedBusy", lockedFileIsReportedBusy},
+        {"TransactionsCommitOrLeaveNothing", transactionsCommitOrLeaveNothing},
+        {"TransactionStepsOutOfTurnAreRefused", transactionStepsOutOfTurnAreRefused},
         {"DamagedFileIsRefused", damagedFileIsRefused, true},
         {"DamagedPagesAreReported", damagedPagesAreReported, true},
         {"DatabaseFileFoundWithoutRegardToCase", databaseFileFoundWithoutRegardToCase, true},
