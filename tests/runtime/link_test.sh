@@ -43,6 +43,28 @@ ldd static | grep -q libzkt && fail "static program needs libzkt.so"
 ./static 2>/dev/null
 [[ $? == 1 ]] || fail "static program"
 
+# A program may use names the library uses inside: only the names of zkt.h
+# leave libzkt.a, and libzkt.so is versioned.
+cat >names.c <<'C'
+char *designExtension = "mine";
+int plContinued = 7;
+int expandWildcards(void) { return 1; }
+int readDesign(void) { return 2; }
+void emit(void) {}
+C
+# shellcheck disable=SC2046
+"$cc" -std=gnu89 cust.c names.c $(pkg-config --cflags zkt) "$prefix/lib/libzkt.a" \
+    $(pkg-config --static --libs-only-l zkt | sed 's/-lzkt//') "${extra[@]}" -o clash >clash.log 2>&1 ||
+    fail "static link with the program's own names: $(cat clash.log)"
+./clash 2>/dev/null
+[[ $? == 1 ]] || fail "static program with its own names"
+globals=$(nm --defined-only "$prefix/lib/libzkt.a" | awk '$2 ~ /^[A-TV-Z]$/ { print $3 }' | sort -u)
+exported=$(nm -D --defined-only "$prefix/lib/libzkt.so" | awk 'NF == 3 { print $3 }' | sort -u)
+[[ "$globals" == "$exported" ]] || fail "libzkt.a has other global names: $(comm -23 <(echo "$globals") <(echo "$exported") | head -5)"
+soname=$(objdump -p "$prefix/lib/libzkt.so" | awk '$1 == "SONAME" { print $2 }')
+[[ $soname == libzkt.so.1 ]] || fail "SONAME is '$soname'"
+[[ $(pkg-config --modversion zkt) == 1.0.0 ]] || fail "zkt.pc version $(pkg-config --modversion zkt)"
+
 if ((failures)); then
     echo "$failures check(s) failed"
     exit 1
