@@ -122,7 +122,7 @@ TEST_F(ActionsTest, GenerateTwiceListsTheDataFileOnceAndReplacesTheFields) {
     keys("PEOPLE{Enter}");
     ASSERT_EQ(generateScreen(screen), 0);
     screen.fields[0].column = 40;
-    keys("{Enter}");
+    keys("{Enter}y");
     ASSERT_EQ(generateScreen(screen), 0);
     EXPECT_EQ(screen.dataFileCount, 1);
     EXPECT_EQ(screen.fieldCount, 2);
@@ -165,7 +165,7 @@ TEST_F(ActionsTest, EscInTheNamePromptChangesNothing) {
 
 TEST_F(ActionsTest, AddFieldsWithAMissingNameChangesNothing) {
     add(placed("NAME", 5, 5, 3));
-    keys("NOSUCH{Enter}");
+    keys("NOSUCH{Enter} ");
     addFields(screen);
     EXPECT_EQ(screen.dataFileCount, 0);
     EXPECT_EQ(screen.fieldCount, 1);
@@ -177,7 +177,7 @@ TEST_F(ActionsTest, AddFieldsListsTheDataFileAndBindsWithoutPlacing) {
     ScreenField f = placed("AGE", 5, 5, 0);
     f.dataFile = -1;
     add(f);
-    keys("PEOPLE{Enter}");
+    keys("PEOPLE{Enter}{Esc}");
     addFields(screen);
     EXPECT_EQ(screen.dataFileCount, 1);
     EXPECT_EQ(screen.fieldCount, 1);

@@ -133,7 +133,7 @@ sleep 0.2
 # --- Temp Fields with Save File ------------------------------------------------------
 keys T
 wait_for '^ TABLEDEF '
-[[ $(row 0) == *'File: PEOPLE' ]] || fail "editor title: $(row 0)"
+[[ $(row 0) == *'File: PEOPLE.ZKV' ]] || fail "editor title: $(row 0)"
 keys D
 text TOTAL; keys Enter Enter; text u2; keys Enter Enter Enter Enter Escape
 sleep 0.2
@@ -170,6 +170,8 @@ keys G
 wait_for '┌'
 text bad
 keys Enter
+wait_for 'Cannot read BAD.ZKD'
+keys Space
 wait_gone '┌'
 screen | grep -q 'Not a dbdesign' && fail "the reader's message drawn over the display"
 keys X
