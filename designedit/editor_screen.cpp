@@ -2,7 +2,9 @@
 #include "designedit/designedit.h"
 #include "designedit/editor_internal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "fs/fs.h"
 #include "platform/files.h"
@@ -22,12 +24,31 @@ void clearUnusedRows(EditableDesign& design) {
         clearIndex(design.indexes[a]);
 }
 
+// Temporary-field designs have no indexes: the choice only works on ".ZKD".
+bool indexesEditable() {
+    return std::strcmp(designExtension, ".ZKD") == 0;
+}
+
+// "File:" and the design's name on the title bar. A temporary-field design
+// shows its extension too, so that it is not taken for a data design; a long
+// name moves left as far as the menu allows and is cut at the right edge.
+void drawFileName(const EditableDesign& design) {
+    // A name given in UTF-8 appears in the screen's code page.
+    std::string name = plUtf8ToCp437(plUpper(plLastComponent(design.fileName)));
+    int col = 70;
+    if (!indexesEditable()) {
+        name += designExtension;
+        col = std::clamp(80 - static_cast<int>(name.size()), 68, 70);
+        name = name.substr(0, 80 - col);
+    }
+    FSprint("File:", 0x0F, 0, static_cast<int16_t>(col - 6));
+    FSprint(name.c_str(), 0x0F, 0, static_cast<int16_t>(col));
+}
+
 void drawScreen(const EditableDesign& design) {
     FSscroll(0, 0, 24, 79, 0);
     FSprint(" TABLEDEF ", 0x4F, 0, 0);
-    FSprint("File:", 0x0F, 0, 64);
-    // A name given in UTF-8 appears in the screen's code page.
-    FSprint(plUtf8ToCp437(plUpper(plLastComponent(design.fileName))).c_str(), 0x0F, 0, 70);
+    drawFileName(design);
     drawFieldHeaders();
     for (int i = 0; i < kVisibleFields; ++i) {
         drawRowNumber(kFirstFieldRow + i, i + 1);
@@ -46,11 +67,6 @@ int editTable(EditableDesign& design, int (*table)(EditableDesign&), int (*check
         if (result == 0) result = check(design);
         if (result != -1) return result;
     }
-}
-
-// Temporary-field designs have no indexes: the choice only works on ".ZKD".
-bool indexesEditable() {
-    return std::strcmp(designExtension, ".ZKD") == 0;
 }
 
 void printCentred(const std::string& text, uint8_t attr, int row) {

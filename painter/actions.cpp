@@ -5,6 +5,7 @@
 
 #include "designedit/designedit.h"
 #include "fs/fs.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -43,6 +44,46 @@ int layOut(Screen& screen, const Design& design, int dataFile) {
     return 0;
 }
 
+// Reads the design a typed name names: 0, or -1 after a window naming the
+// file looked for.
+int loadNamed(Design& design, const std::string& name) {
+    if (design.load(name, "") == 0) return 0;
+    std::string file = name + designExtension;
+    painterMessage((plFileExists(file) ? "Cannot read " : "Cannot find ") + file, "");
+    return -1;
+}
+
+// Whether the data-file list holds the name or has room for it; a window
+// says so when not.
+bool listHasRoom(const Screen& screen, const std::string& name) {
+    if (findDataFile(screen, name) >= 0 || screen.dataFileCount < kMaxDataFiles) return true;
+    painterMessage("A screen can use at most 32 data files", "");
+    return false;
+}
+
+// Asks before Generate replaces the screen's fields; true on a screen without
+// fields and after Yes.
+bool replaceAgreed(const Screen& screen) {
+    if (screen.fieldCount == 0) return true;
+    std::string count = std::to_string(screen.fieldCount);
+    std::string question = "Replace the " + count +
+                           (screen.fieldCount == 1 ? " field" : " fields") +
+                           " on the screen (Yes/No)?";
+    FSopenwin(10, 12, 12, 67, 0, 0x17);
+    FSprint(question.c_str(), 0x07, 11, 14);
+    bool yes = FSyesno(0x07, 11, static_cast<int16_t>(14 + question.size() + 1)) == 1;
+    FSclosewin();
+    return yes;
+}
+
+// Add Fields with an empty name: the screen's temporary fields alone.
+void addTempFields(Screen& screen, const Design* temp) {
+    if (temp)
+        placeSingleFields(screen, nullptr, -1, temp);
+    else
+        painterMessage("The screen has no temporary fields", "");
+}
+
 } // namespace
 
 int tempFields(Screen& screen, const std::string& base) {
@@ -59,10 +100,19 @@ int tempFields(Screen& screen, const std::string& base) {
 }
 
 void addFields(Screen& screen) {
+    const char* typed = askDataFileName();
+    if (!typed) return;
+    std::string name = typed;
+    Design temp;
+    const Design* tempFields = loadTempDesign(temp, screen) == 0 ? &temp : nullptr;
+    if (name.empty()) {
+        addTempFields(screen, tempFields);
+        return;
+    }
     Design design;
-    const char* name = askDataFileName();
-    if (!name || design.load(name, "") != 0) return;
+    if (loadNamed(design, name) != 0 || !listHasRoom(screen, name)) return;
     attachDataFile(screen, name);
+    placeSingleFields(screen, &design, findDataFile(screen, name), tempFields);
 }
 
 int generateScreen(Screen& screen) {
@@ -70,11 +120,8 @@ int generateScreen(Screen& screen) {
     const char* typed = askDataFileName();
     if (!typed) return -1;
     std::string name = typed;
-    if (design.load(name, "") != 0) return -1;
-    if (findDataFile(screen, name) < 0 && screen.dataFileCount >= kMaxDataFiles) {
-        painterMessage("A screen can use at most 32 data files", "");
-        return -1;
-    }
+    if (loadNamed(design, name) != 0 || !listHasRoom(screen, name)) return -1;
+    if (!replaceAgreed(screen)) return -1;
     screen.fieldCount = 0;
     attachDataFile(screen, name);
     int laidOut = layOut(screen, design, findDataFile(screen, name));

@@ -23,22 +23,10 @@ void bindFields(Screen& screen, const Design& design, int j, int n) {
         for (int i = 0; i < screen.fieldCount; ++i) {
             ScreenField& f = screen.fields[i];
             if (!bindsTo(f, d.name, j, n)) continue;
-            f.defaultTitle = d.title;
-            f.defaultAllowed = d.allowed;
-            f.defaultSpecial = d.special;
-            f.defaultLength = static_cast<int16_t>(fieldInputWidth(design, k));
+            takeDefaults(f, design, k);
             f.dataFile = static_cast<int16_t>(j == n ? kTempDataFile : j);
-            f.bound = true;
         }
     }
-}
-
-// The temporary-field design of the screen: base name + ".ZKV".
-int loadTempDesign(Design& design, const Screen& screen) {
-    designExtension[3] = 'V';
-    int loaded = design.load(stripExtension(screen.fileName), "");
-    designExtension[3] = 'D';
-    return loaded;
 }
 
 // At the opening of a screen: the display closes first, then the message.
@@ -68,6 +56,22 @@ std::string resolveComponents(const std::string& path) {
 }
 
 } // namespace
+
+void takeDefaults(ScreenField& f, const Design& design, int k) {
+    const FieldDef& d = design.fields[k];
+    f.defaultTitle = d.title;
+    f.defaultAllowed = d.allowed;
+    f.defaultSpecial = d.special;
+    f.defaultLength = static_cast<int16_t>(fieldInputWidth(design, k));
+    f.bound = true;
+}
+
+int loadTempDesign(Design& design, const Screen& screen) {
+    designExtension[3] = 'V';
+    int loaded = design.load(stripExtension(screen.fileName), "");
+    designExtension[3] = 'D';
+    return loaded;
+}
 
 int bindDesigns(Screen& screen, BindMode mode) {
     int n = screen.dataFileCount;

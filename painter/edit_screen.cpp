@@ -109,6 +109,43 @@ void restoreCell(const SavedCell& saved) {
     FSsetattr(saved.attr, saved.row, saved.col, 1);
 }
 
+// The dialog's inputs show the terminal's cursor again.
+void configure(Screen& screen, const HiddenCursor& cursor) {
+    cursor.show();
+    configureField(screen);
+    cursor.hide();
+}
+
+// Edit Screen's loop; returns EditLeft on Esc, and EditPutDown when `untilPutDown`
+// and Enter has put the carried field down.
+int editLoop(Screen& screen, bool carrying, bool untilPutDown) {
+    PainterState& p = painterState();
+    HiddenCursor cursor;
+    for (;;) {
+        SavedCell saved = showCursor();
+        readEvent();
+        if (p.eventKey == 0 && p.eventScan == FS_F2) {
+            if (carrying) configure(screen, cursor);
+        } else if (p.eventKey == 0) {
+            moveCursor(p.eventScan);
+        } else if (p.eventKey == kEnter) {
+            bool putDown = carrying;
+            pressEnter(screen, carrying, saved);
+            if (putDown && untilPutDown) {
+                restoreCell(saved);
+                return EditPutDown;
+            }
+        } else if (p.eventKey == kEsc) {
+            restoreCell(saved);
+            eraseField(screen);
+            drawScreen(screen);
+            return EditLeft;
+        }
+        restoreCell(saved);
+        if (carrying) carryField(screen);
+    }
+}
+
 } // namespace
 
 void readEvent() {
@@ -126,25 +163,12 @@ void readEvent() {
 
 void editScreen(Screen& screen) {
     PainterState& p = painterState();
-    bool carrying = false;
     p.cursorRow = 1;
     p.cursorCol = 0;
-    for (;;) {
-        SavedCell saved = showCursor();
-        readEvent();
-        if (p.eventKey == 0 && p.eventScan == FS_F2) {
-            if (carrying) configureField(screen);
-        } else if (p.eventKey == 0) {
-            moveCursor(p.eventScan);
-        } else if (p.eventKey == kEnter) {
-            pressEnter(screen, carrying, saved);
-        } else if (p.eventKey == kEsc) {
-            restoreCell(saved);
-            eraseField(screen);
-            drawScreen(screen);
-            return;
-        }
-        restoreCell(saved);
-        if (carrying) carryField(screen);
-    }
+    editLoop(screen, false, false);
+}
+
+int carryCurrentField(Screen& screen) {
+    carryField(screen);
+    return editLoop(screen, true, true);
 }

@@ -1,6 +1,7 @@
 // Screen painter: the main menu with its title bar, the name prompt, messages and the exit
 // question.
 #include "painter/painter.h"
+#include "painter/painter_internal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -67,16 +68,13 @@ const char* askDataFileName() {
 }
 
 void painterMessage(const std::string& first, const std::string& second) {
-    int16_t start = 0, end = 0;
-    FSgetshape(&start, &end);
-    FSsetshape(0x22, 0x22);
+    HiddenCursor hidden;
     FSopenwin(9, 8, 15, 71, 0, 0x4F);
     printCentred(first, 11);
     printCentred(second, 12);
     FSprint("Press A Key", 0x4F, 14, 34);
     FSgetkey();
     FSclosewin();
-    FSsetshape(static_cast<uint8_t>(start), static_cast<uint8_t>(end));
 }
 
 void askToSave(Screen& screen) {

@@ -37,6 +37,10 @@ enum BindMode { BindOnOpen, BindWhileEditing };
 // temporary-field design). 0, or -1 when a design of the list could not be
 // read.
 int bindDesigns(Screen& screen, BindMode mode = BindOnOpen);
+// Gives field f the defaults of design field k, as binding does.
+void takeDefaults(ScreenField& f, const Design& design, int k);
+// Reads the screen's temporary-field design (base name + ".ZKV"); 0 or -1.
+int loadTempDesign(Design& design, const Screen& screen);
 // Adds a data file to the list (unless it is listed or the list is full)
 // and binds the fields again.
 void attachDataFile(Screen& screen, const std::string& name);
@@ -65,7 +69,13 @@ void painterMessage(const std::string& first, const std::string& second);
 
 // --- Edit Screen -------------------------------------------------------------
 
+// The terminal's own cursor is hidden while it runs and shown again after.
 void editScreen(Screen& screen);
+enum EditEnd { EditLeft, EditPutDown };
+// Edit Screen with the current field picked up at the painter cursor: it is
+// carried until Enter puts it down (EditPutDown) or Esc leaves it where it
+// is (EditLeft).
+int carryCurrentField(Screen& screen);
 // Draws every field's title and box characters; may move fields so that
 // they fit (see the move rules).
 void drawScreen(Screen& screen);
@@ -86,6 +96,29 @@ void showFieldConfig(const Screen& screen);
 void amendField(Screen& screen);
 // The part after the last `\` (or `/`), cut to its last 8 characters.
 std::string shortDataFileName(const std::string& name);
+
+// --- Placing single fields ----------------------------------------------
+
+// A design field that may be placed, and the data-file number it takes.
+struct FieldChoice {
+    const Design* design;
+    int field; // its row in the design
+    int dataFile;
+};
+// The fields of `design` (data-file number `dataFile`) and then those of the
+// temporary-field design `temp` whose names are not on the screen yet, each
+// name once, in table order; either design may be null.
+std::vector<FieldChoice> unplacedFields(const Screen& screen, const Design* design, int dataFile,
+                                        const Design* temp);
+// The list window: name, title, type and size, data file. Up, Down, PgUp,
+// PgDn, Home and End move the selection, which starts at `selected`; Enter
+// or a click on an entry chooses. The chosen index, or -1 after Esc (or for
+// an empty list).
+int chooseField(const Screen& screen, const std::vector<FieldChoice>& choices, int selected);
+// Offers the unplaced fields until Esc in the list: the chosen field is
+// placed at the painter cursor and carried as in Edit Screen; Enter puts it
+// down and the list comes back, Esc takes it off again.
+void placeSingleFields(Screen& screen, const Design* design, int dataFile, const Design* temp);
 
 // --- Temp Fields, Add Fields, Generate ----------------------------------
 

@@ -122,7 +122,7 @@ TEST_F(ActionsTest, GenerateTwiceListsTheDataFileOnceAndReplacesTheFields) {
     keys("PEOPLE{Enter}");
     ASSERT_EQ(generateScreen(screen), 0);
     screen.fields[0].column = 40;
-    keys("{Enter}");
+    keys("{Enter}y");
     ASSERT_EQ(generateScreen(screen), 0);
     EXPECT_EQ(screen.dataFileCount, 1);
     EXPECT_EQ(screen.fieldCount, 2);
@@ -165,7 +165,7 @@ TEST_F(ActionsTest, EscInTheNamePromptChangesNothing) {
 
 TEST_F(ActionsTest, AddFieldsWithAMissingNameChangesNothing) {
     add(placed("NAME", 5, 5, 3));
-    keys("NOSUCH{Enter}");
+    keys("NOSUCH{Enter} ");
     addFields(screen);
     EXPECT_EQ(screen.dataFileCount, 0);
     EXPECT_EQ(screen.fieldCount, 1);
@@ -177,7 +177,7 @@ TEST_F(ActionsTest, AddFieldsListsTheDataFileAndBindsWithoutPlacing) {
     ScreenField f = placed("AGE", 5, 5, 0);
     f.dataFile = -1;
     add(f);
-    keys("PEOPLE{Enter}");
+    keys("PEOPLE{Enter}{Esc}");
     addFields(screen);
     EXPECT_EQ(screen.dataFileCount, 1);
     EXPECT_EQ(screen.fieldCount, 1);
@@ -185,6 +185,98 @@ TEST_F(ActionsTest, AddFieldsListsTheDataFileAndBindsWithoutPlacing) {
     EXPECT_EQ(screen.fields[0].defaultLength, 3);
     EXPECT_EQ(screen.fields[0].defaultTitle, "Age");
 }
+
+// --- Generate on a screen that has fields asks first ----------------------
+
+TEST_F(ActionsTest, GenerateOnAScreenWithFieldsAsksAndNoKeepsTheScreen) {
+    peopleDesign();
+    writeDesignFile("OTHER", {designField("X", "X", 'u', 1)});
+    listDataFile("OTHER");
+    add(placed("KEEP", 5, 10, 3));
+    add(placed("ALSO", 7, 10, 3));
+    size_t asked = keys("PEOPLE{Enter}");
+    keys("n");
+    EXPECT_EQ(generateScreen(screen), -1);
+    const ScreenShot& s = con.at(asked);
+    EXPECT_EQ(s.text(10, 12, 2), "\xDA\xC4");
+    EXPECT_EQ(s.attr(10, 12), 0x17);
+    EXPECT_EQ(s.attr(12, 67), 0x17);
+    EXPECT_EQ(s.text(11, 14, 44), "Replace the 2 fields on the screen (Yes/No)?");
+    EXPECT_EQ(s.attr(11, 14), 0x07);
+    EXPECT_EQ(s.cursorRow, 11);
+    EXPECT_EQ(s.cursorCol, 59);
+    EXPECT_EQ(con.text(11, 14, 7), "       "); // the window is closed
+    ASSERT_EQ(screen.fieldCount, 2);
+    EXPECT_EQ(screen.fields[0].name, "KEEP");
+    EXPECT_EQ(screen.fields[1].row, 7);
+    EXPECT_EQ(screen.dataFileCount, 1);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(ActionsTest, GenerateAfterYesReplacesTheFields) {
+    peopleDesign();
+    add(placed("KEEP", 5, 10, 3));
+    size_t asked = keys("PEOPLE{Enter}");
+    keys("y");
+    EXPECT_EQ(generateScreen(screen), 0);
+    EXPECT_EQ(con.at(asked).text(11, 14, 43), "Replace the 1 field on the screen (Yes/No)?");
+    ASSERT_EQ(screen.fieldCount, 2);
+    EXPECT_EQ(screen.fields[0].name, "NAME");
+    EXPECT_EQ(con.text(2, 1, 4), "Name");
+}
+
+// --- a name that finds no design -------------------------------------------
+
+struct NotFoundCase {
+    const char* what;
+    bool generate;
+    const char* typed;
+    const char* message;
+    const char* err;
+};
+
+class NotFoundTest : public ActionsTest, public ::testing::WithParamInterface<NotFoundCase> {};
+
+TEST_P(NotFoundTest, AWindowNamesTheFileAndNothingChanges) {
+    const NotFoundCase& t = GetParam();
+    writeFile("BAD.ZKD", "x");
+    writeDesignFile("OTHER", {designField("X", "X", 'u', 1)});
+    listDataFile("OTHER");
+    add(placed("KEEP", 5, 10, 3));
+    size_t message = keys(std::string(t.typed) + "{Enter}");
+    keys(" ");
+    ::testing::internal::CaptureStderr();
+    if (t.generate)
+        EXPECT_EQ(generateScreen(screen), -1);
+    else
+        addFields(screen);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), t.err);
+    const ScreenShot& s = con.at(message);
+    std::string text = t.message;
+    EXPECT_EQ(s.text(11, 40 - static_cast<int>(text.size()) / 2, static_cast<int>(text.size())),
+              text);
+    EXPECT_EQ(s.attr(11, 40), 0x0F);
+    EXPECT_EQ(s.attr(9, 8), 0x4F); // the window's frame
+    EXPECT_EQ(s.text(14, 34, 11), "Press A Key");
+    EXPECT_EQ(con.text(11, 34, 10), std::string(10, ' '));
+    EXPECT_EQ(screen.fieldCount, 1);
+    EXPECT_EQ(screen.dataFileCount, 1);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NotFoundTest,
+    ::testing::Values(NotFoundCase{"Generate with a missing name", true, "SUPPLER",
+                                   "Cannot find SUPPLER.ZKD", ""},
+                      NotFoundCase{"Add Fields with a missing name", false, "SUPPLER",
+                                   "Cannot find SUPPLER.ZKD", ""},
+                      NotFoundCase{"a missing name in a folder", false, "..\\DATA\\SUPPLER",
+                                   "Cannot find ..\\DATA\\SUPPLER.ZKD", ""},
+                      NotFoundCase{"Generate with a file that is no design", true, "BAD",
+                                   "Cannot read BAD.ZKD", "Not a dbdesign file: BAD.ZKD\n"},
+                      NotFoundCase{"Add Fields with a file that is no design", false, "BAD",
+                                   "Cannot read BAD.ZKD", "Not a dbdesign file: BAD.ZKD\n"}),
+    CaseName());
 
 // Temp Fields: the design editor on BASE.ZKV.
 TEST_F(ActionsTest, TempFieldsWithoutAFileStartsEmptyAndSaveFileCreatesIt) {
@@ -221,6 +313,32 @@ TEST_F(ActionsTest, TempFieldsLoadsTheScreensFileAndRedrawsTheScreen) {
     EXPECT_EQ(con.at(menu).text(5, 6, 9), "Nm [    ]");
     EXPECT_EQ(con.at(menu).text(0, 0, 10), " FORMDRAW ");
     EXPECT_EQ(s.text(0, 70, 4), "TEST");
+}
+
+// The editor names the temporary-field file with its extension; a long name
+// moves left towards the menu and is cut at the right edge.
+TEST_F(ActionsTest, TheTempFieldsEditorNamesTheFileItEdits) {
+    struct Case {
+        const char* base;
+        int col;
+        const char* shown;
+    } cases[] = {
+        {"PART", 64, "File: PART.ZKV  "},
+        {"CUSTOMER", 62, "File: CUSTOMER.ZKV"},
+        {"..\\WORK\\ORDERS1", 63, "File: ORDERS1.ZKV"},
+        {"ABCDEFGHIJKLMN", 62, "File: ABCDEFGHIJKL"},
+    };
+    std::string headers;
+    for (const Case& c : cases) {
+        size_t editor = keys("X");
+        tempFields(screen, c.base);
+        const ScreenShot& s = con.at(editor - 1);
+        EXPECT_EQ(s.text(0, c.col, static_cast<int>(std::strlen(c.shown))), c.shown) << c.base;
+        EXPECT_EQ(s.attr(0, c.col + 6), 0x0F) << c.base;
+        EXPECT_EQ(s.text(0, c.col - 1, 1), " ") << c.base; // clear of the menu
+        if (headers.empty()) headers = s.text(1, 0, 80);
+        EXPECT_EQ(s.text(1, 0, 80), headers) << c.base; // nothing ran onto row 1
+    }
 }
 
 } // namespace

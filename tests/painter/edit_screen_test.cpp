@@ -139,6 +139,29 @@ TEST_F(EditScreenTest, EnterOnAnEmptyCellAndF2WithoutAFieldDoNothing) {
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 
+// The painter cell is the only pointer: the terminal's cursor is hidden (bit
+// 5 of the shape's start line) while Edit Screen runs, shown in the dialog's
+// inputs, and back with its own shape on leaving.
+TEST_F(EditScreenTest, TheTerminalCursorIsHiddenWhileEditingAndComesBackAfter) {
+    add(placed("F", 3, 10, 4, "Abc"));
+    size_t first = mark();
+    size_t carried = keys(walkTo(3, 10) + "{Enter}");
+    size_t amend = keys("{F2}A");
+    size_t dialogMenu = keys(times(5, "{Enter}"));
+    size_t back = keys("X");
+    keys("{Enter}{Esc}");
+    FSsetshape(5, 7);
+    edit();
+    EXPECT_EQ(con.at(first).shapeStart, 0x22);
+    EXPECT_EQ(con.at(carried).shapeStart, 0x22);
+    EXPECT_EQ(con.at(amend).shapeStart, 5);         // the title input of Amend
+    EXPECT_EQ(con.at(dialogMenu).shapeStart, 0x22); // the dialog's bar menu
+    EXPECT_EQ(con.at(back).shapeStart, 0x22);
+    EXPECT_EQ(con.shapeStart(), 5);
+    EXPECT_EQ(con.shapeEnd(), 7);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
 // --- the mouse ---------------------------------------------------------------
 
 TEST_F(EditScreenTest, TheMouseOnTheTopRowPutsTheCursorOnRow1) {

@@ -45,7 +45,8 @@ given_back() {
     [[ $(flag cursor_flag) == 1 ]] || fail "cursor left hidden after $1"
 }
 
-# A design PEOPLE: NAME (Name, s 20) and AGE (Age, u 1).
+# A design PEOPLE: NAME (Name, s 20) and AGE (Age, u 1); a design ORDERS:
+# NUMBER (Order, u 2); the temporary fields of screen SHOP: TOTAL (Total, u 2).
 python3 - "$work/d" <<'PY'
 import os, struct, sys
 os.makedirs(sys.argv[1])
@@ -54,6 +55,10 @@ def field(name, title, kind, size):
             + struct.pack("<h", size) + b"\0" + struct.pack("<h", 0) + b"\0" * 6)
 with open(os.path.join(sys.argv[1], "PEOPLE.ZKD"), "wb") as f:
     f.write(struct.pack("<hh", 2, 0) + field("NAME", "Name", "s", 20) + field("AGE", "Age", "u", 1))
+with open(os.path.join(sys.argv[1], "ORDERS.ZKD"), "wb") as f:
+    f.write(struct.pack("<hh", 1, 0) + field("NUMBER", "Order", "u", 2))
+with open(os.path.join(sys.argv[1], "SHOP.ZKV"), "wb") as f:
+    f.write(struct.pack("<hh", 1, 0) + field("TOTAL", "Total", "u", 2))
 PY
 
 session s 80 25 "$work/d" "LSAN_OPTIONS=suppressions=$here/../fs/lsan.supp:print_suppressions=0"
@@ -133,7 +138,7 @@ sleep 0.2
 # --- Temp Fields with Save File ------------------------------------------------------
 keys T
 wait_for '^ TABLEDEF '
-[[ $(row 0) == *'File: PEOPLE' ]] || fail "editor title: $(row 0)"
+[[ $(row 0) == *'File: PEOPLE.ZKV' ]] || fail "editor title: $(row 0)"
 keys D
 text TOTAL; keys Enter Enter; text u2; keys Enter Enter Enter Enter Escape
 sleep 0.2
@@ -170,6 +175,8 @@ keys G
 wait_for '┌'
 text bad
 keys Enter
+wait_for 'Cannot read BAD.ZKD'
+keys Space
 wait_gone '┌'
 screen | grep -q 'Not a dbdesign' && fail "the reader's message drawn over the display"
 keys X
@@ -207,5 +214,92 @@ keys C-c
 given_back Ctrl-C
 cmp -s "$work/d/PEOPLE.ZKV" "$work/zkv.before" || fail "PEOPLE.ZKV changed by Ctrl-C"
 cmp -s "$work/d/PEOPLE.SCR" "$work/expected.scr" || fail "PEOPLE.SCR changed by Ctrl-C"
+
+# --- a screen built from single fields, with keys and the mouse ----------------------
+cursor_hidden() { [[ $(flag cursor_flag) == 0 ]]; }
+keys "clear; $formdraw shop; echo status=\$?" Enter
+wait_for '^ FORMDRAW '
+keys A
+wait_for '┌'
+text people
+keys Enter
+wait_for 'Enter places the field'
+wait_at 5 8 'NAME                     Name                     s20   PEOPLE'
+wait_at 6 8 'AGE                      Age                      u1    PEOPLE'
+wait_at 7 8 'TOTAL                    Total                    u2    SCREEN'
+styles 5 'NAME' '34 46' 6 'AGE' '37 44'
+# NAME with the keys: placed at the painter cursor, carried two rows down, put down.
+keys Enter
+wait_at 1 0 'Name [                    ]'
+styles 1 'Name' '30 46'
+repeat Down 2
+wait_at 3 0 'Name [                    ]'
+keys Enter
+wait_at 5 8 'AGE '
+styles_hold 3 'Name' '30 46' && fail "NAME still highlighted after it was put down"
+# AGE with the mouse: a click on its entry, carried by the pointer, a click puts it down.
+sgr 0 40 5 M
+sgr 0 40 5 m
+wait_at 5 35 'Age [   ]'
+sgr 35 30 8 M
+wait_at 8 25 'Age [   ]'
+styles 8 'Age' '30 46'
+sgr 0 30 8 M
+sgr 0 30 8 m
+wait_at 5 8 'TOTAL '
+keys Escape
+wait_gone 'Enter places the field'
+styles 8 'Age' '97 40'
+# The second data file's field, then the temporary field, with the keys.
+keys A
+wait_for '┌'
+repeat DC 6
+text orders
+keys Enter
+wait_at 5 8 'NUMBER                   Order                    u2    ORDERS'
+keys Enter
+repeat Down 4
+wait_at 12 23 'Order [     ]'
+keys Enter
+wait_at 5 8 'TOTAL '
+keys Enter Down Down
+wait_at 14 23 'Total [     ]'
+keys Enter
+wait_gone 'Enter places the field'
+# A name that finds nothing says so.
+keys A
+wait_for '┌'
+repeat DC 6
+text suppler
+keys Enter
+wait_for 'Cannot find SUPPLER.ZKD'
+keys Space
+wait_gone 'Cannot find'
+# Generate asks before it replaces the four fields; No keeps them.
+keys G
+wait_for '┌'
+repeat DC 7
+text people
+keys Enter
+wait_for 'Replace the 4 fields on the screen \(Yes/No\)\?'
+keys n
+wait_gone 'Replace the'
+wait_at 3 0 'Name ['
+# In Edit Screen the painter cell is the only pointer.
+keys E Down Down
+poll styles_hold 3 'Name' '30 46' || fail "the painter cell did not reach NAME"
+cursor_hidden || fail "the terminal cursor is shown in Edit Screen"
+keys Escape X
+wait_for 'Save File Before Exiting \(Yes/No\)\?'
+keys y
+[[ $(finished) == status=0 ]] || fail "single fields session status"
+printf 'NAME,,3,6,,0,,0,[],0\r\nAGE,,8,30,,0,,0,[],0\r\nNUMBER,,12,30,,0,,0,[],1\r\nTOTAL,,14,30,,0,,0,[],255\r\n\r\nPEOPLE\r\nORDERS\r\n' \
+    >"$work/shop.scr"
+cmp "$work/d/SHOP.SCR" "$work/shop.scr" || fail "SHOP.SCR: $(od -c "$work/d/SHOP.SCR")"
+printf '!file PEOPLE PEOPLE\n!file ORDERS ORDERS\n!screen SHOPSCR SHOP\nint main(void)\n\t{\n\treturn 0;\n\t}\n' \
+    >"$work/d/SHOP.ZKT"
+(cd "$work/d" && "$zkcomp" SHOP >"$work/zkcomp.out" 2>&1) || fail "zkcomp SHOP: $(cat "$work/zkcomp.out")"
+grep -qE '\{12, 30, 5, [0-9]+, 0, "\^", "Order", 0, 0, "\[\]"\}' "$work/d/SHOP.C" ||
+    fail "NUMBER's display entry: $(grep -A6 'this_screen\[' "$work/d/SHOP.C")"
 
 summary
