@@ -195,6 +195,13 @@ bool plIsProgram(const std::string& path);
 // started or dies by a signal.
 int plRunWait(const std::string& program, const std::vector<std::string>& args);
 
+// As plRunWait, with `extraEnv` ("NAME=value" texts) put into the program's
+// environment, each replacing an inherited entry of its name. 0 with `status`
+// as plRunWait gives it once the program ran; -1 when it could not be started
+// at all (not found, not executable), with errno saying why.
+int plRunProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnv, int& status);
+
 // Replaces the running program by `program` with `args`, environment
 // unchanged. Returns only on failure (-1).
 int plExecReplace(const std::string& program, const std::vector<std::string>& args);

@@ -182,8 +182,42 @@ TEST_F(DriverTest, PrefersTheInstalledHeaderBesideTheDriver) {
 TEST_F(DriverTest, ReportsAMissingCCompiler) {
     writeText(work.str("HELLO.ZKT"), kHello);
     RunResult run = drive(mode('c') + " HELLO", "CC=no-such-compiler-here");
-    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "zkt: cannot find the C compiler no-such-compiler-here\n");
+}
+
+TEST_F(DriverTest, ACCompilerThatCannotBeRunIsNamedAndEndsWithOne) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    writeText(tools.str("not-a-program"), "cc\n");
+    const struct {
+        std::string cc;
+        std::string reason;
+    } cases[] = {{"/nonexistent/cc", "No such file or directory"},
+                 {tools.str("not-a-program"), "Permission denied"}};
+    for (const auto& c : cases) {
+        std::string start = "zkt: cannot run the C compiler " + c.cc + ": " + c.reason;
+        RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(c.cc));
+        EXPECT_EQ(run.status, 1) << c.cc;
+        EXPECT_EQ(run.err, start + "; HELLO is not built\n");
+        EXPECT_FALSE(fs::exists(work.str("HELLO")));
+        // A program from an earlier build stays as it was, and is said to be that one.
+        writeScript(work.str("HELLO"), "echo earlier");
+        run = drive(mode('c') + " HELLO", "CC=" + quote(c.cc));
+        EXPECT_EQ(run.status, 1) << c.cc;
+        EXPECT_EQ(run.err,
+                  start + "; HELLO is not built (the HELLO there is from an earlier build)\n");
+        EXPECT_EQ(readText(work.str("HELLO")), "#!/bin/sh\necho earlier\n");
+        fs::remove(work.str("HELLO"));
+    }
+}
+
+TEST_F(DriverTest, ACCompilerThatEndsWith255IsNotTakenForOneThatCannotRun) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    std::string cc = tools.str("cc-255");
+    writeScript(cc, "echo 'cc: gave up' >&2; exit 255");
+    RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(cc));
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "cc: gave up\n");
 }
 
 } // namespace
