@@ -214,10 +214,14 @@ PlSaveResult plSaveFileWithBackup(const std::string& dosName, const std::string&
     return rotate(temp, dosName, backupDos, r) ? PL_SAVED : PL_SAVE_FAILED;
 }
 
+std::string plNewHostPath(const std::string& toDos) {
+    return hostDirectory(plHostPath(toDos)) + plLastComponent(toDos);
+}
+
 int plReplaceFile(const std::string& fromDos, const std::string& toDos) {
     std::string from = plHostPath(fromDos);
     std::string matched = plHostPath(toDos);
-    std::string exact = hostDirectory(matched) + plLastComponent(toDos);
+    std::string exact = plNewHostPath(toDos);
     if (syncClosedFile(from) != 0) return -1;
     if (rename(from.c_str(), exact.c_str()) != 0) return -1;
     struct stat st;

@@ -125,6 +125,9 @@ PlSaveResult plSaveFileWithBackup(const std::string& dosName, const std::string&
 // they were (also when the file's sync fails); -1 with the file renamed when
 // only a directory's sync fails.
 int plReplaceFile(const std::string& fromDos, const std::string& toDos);
+// The host path that plReplaceFile gives the file it puts in place as `toDos`:
+// the directories resolved, the last component exactly as given.
+std::string plNewHostPath(const std::string& toDos);
 
 // An exclusive lock on a directory, held until the lock goes out of scope.
 // A program that asks for the lock of a directory held by another waits for

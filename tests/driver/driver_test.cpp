@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,52 @@ TEST_F(DriverTest, ACCompilerThatEndsWith255IsNotTakenForOneThatCannotRun) {
     RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(cc));
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, "cc: gave up\n");
+}
+
+// A source whose line `bad` (from 3 on) holds `text`, after a comment and a directive.
+std::string sourceWithLine(int bad, const std::string& text) {
+    std::string source = "/* lines */\n!define UNUSED\n";
+    for (int line = 3; line < bad; ++line) source += "int filler" + std::to_string(line) + ";\n";
+    return source + text + "\nint main(void)\n{\n\treturn 0;\n}\n";
+}
+
+TEST_F(DriverTest, CCompilerMessagesNameTheSourcesOwnLines) {
+    writeText(work.str("HELLO.ZKT"), sourceWithLine(24, "int broken = undeclared_name;"));
+    RunResult run = drive(mode('c') + " HELLO");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("HELLO.ZKT:24:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("HELLO.C:"), std::string::npos) << run.err;
+
+    // The same through an included file, named as the source includes it.
+    writeText(work.str("defs.h"), "int one;\nint two;\nint three = nowhere;\n");
+    writeText(work.str("TWO.ZKT"),
+              sourceWithLine(10, "!include defs.h\nint after = also_nowhere;"));
+    run = drive(mode('c') + " TWO");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("defs.h:3:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("TWO.ZKT:11:"), std::string::npos) << run.err;
+}
+
+TEST_F(DriverTest, CCompilerMessagesAboutGeneratedCodeNameTheCFile) {
+    // The user's macro breaks the generated record structure.
+    writeText(work.str("HELLO.ZKT"), sourceWithLine(5, "#define fileno 7\n!file CUST CUST"));
+    RunResult run = drive(mode('c') + " HELLO");
+    EXPECT_NE(run.status, 0);
+    size_t at = run.err.find("HELLO.C:");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    int line = std::stoi(run.err.substr(at + 8));
+    std::istringstream c(readText(work.str("HELLO.C")));
+    std::string text;
+    for (int i = 0; i < line; ++i) std::getline(c, text);
+    EXPECT_EQ(text, "\tint fileno;") << "line " << line;
+    EXPECT_NE(run.err.find("HELLO.ZKT:5:"), std::string::npos) << "the macro's line: " << run.err;
+}
+
+TEST_F(DriverTest, TranslateModeWritesTheCWithoutLineMarks) {
+    writeText(work.str("HELLO.ZKT"), sourceWithLine(5, "int five;"));
+    RunResult run = drive(mode('n') + " HELLO");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readText(work.str("HELLO.C")).find("#line"), std::string::npos);
 }
 
 } // namespace
