@@ -197,7 +197,7 @@ TEST_F(DriverTest, ACCompilerThatCannotBeRunIsNamedAndEndsWithOne) {
                  {tools.str("not-a-program"), "Permission denied"}};
     for (const auto& c : cases) {
         std::string start = "zkt: cannot run the C compiler " + c.cc + ": " + c.reason;
-        RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(c.cc));
+        RunResult run = drive("HELLO", "CC=" + quote(c.cc), bin("zkc"));
         EXPECT_EQ(run.status, 1) << c.cc;
         EXPECT_EQ(run.err, start + "; HELLO is not built\n");
         EXPECT_FALSE(fs::exists(work.str("HELLO")));
@@ -230,7 +230,8 @@ std::string sourceWithLine(int bad, const std::string& text) {
 
 TEST_F(DriverTest, CCompilerMessagesNameTheSourcesOwnLines) {
     writeText(work.str("HELLO.ZKT"), sourceWithLine(24, "int broken = undeclared_name;"));
-    RunResult run = drive(mode('c') + " HELLO");
+    RunResult run = drive("HELLO", "", bin("zkc")); // through the launcher, as typed
+    EXPECT_EQ(run.out, "");
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("HELLO.ZKT:24:"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("HELLO.C:"), std::string::npos) << run.err;
