@@ -113,7 +113,8 @@ PlSaveResult plSaveFile(const std::string& dosName, const PlWriter& write);
 // The same, keeping the previous file as `backupDos` (an older backup is
 // replaced). The renames happen only after the new content is complete; if
 // putting the new file in place fails, the previous file and the older
-// backup are put back. A directory in the place of either name is refused.
+// backup are put back (when only the directory's sync fails, the new file and
+// the backup stay). A directory in the place of either name is refused.
 PlSaveResult plSaveFileWithBackup(const std::string& dosName, const std::string& backupDos,
                                   const PlWriter& write);
 
