@@ -27,6 +27,8 @@ struct InputFile {
     int filled = 0;                      // bytes in the buffer
     int position = 0;                    // the next byte to read
     int nextBreak[4] = {-1, -1, -1, -1}; // where the next `;`, CR, `!`, LF are, once looked up
+    long line = 1;                       // line of the next chunk, counted with line marks on
+    std::string markName;                // the file as line marks name it
     InputFile() = default;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -37,8 +39,11 @@ struct InputFile {
 struct OutputFile {
     FILE* file = nullptr;
     std::unique_ptr<char[]> buffer;
-    int filled = 0;      // bytes waiting to be written
-    bool failed = false; // a write of a full buffer came up short
+    int filled = 0;          // bytes waiting to be written
+    bool failed = false;     // a write of a full buffer came up short
+    bool countLines = false; // with line marks on: the newlines written are counted
+    long lines = 0;          // newlines written up to `counted` in the buffer
+    int counted = 0;
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -76,6 +81,22 @@ inline int writeOutput(OutputFile& output, const char* text, size_t length) {
 void emit(OutputFile& output, const char* text);
 void emitf(OutputFile& output, const char* format, ...) ZKC_PRINTF(2, 3);
 
+// The lines of the output: the line the next byte goes to (1 for the first).
+long outputLine(OutputFile& output);
+
+// Where the C compiler takes the lines of the output to come from, and what the text at the
+// end of the output is, so that a `#line` mark is placed only where it can stand.
+struct LineMarks {
+    bool on = false;
+    std::string outputName; // the .C as the C compiler is given it
+    std::string file;       // the file of the output line `at`, as the last mark said
+    long line = 1;          // its line there
+    long at = 1;            // an output line
+    int lexical = 0;        // C text state at the end of the output (line_marks.cpp)
+    bool lineStart = true;  // the output ends with a newline that ends a line
+    long chunkLine = 1;     // the line of the current chunk in its file
+};
+
 // One `!file` or `!cfile`: its design and whether the program opens it at start.
 struct DataFileEntry {
     std::unique_ptr<Design> design;
@@ -105,6 +126,7 @@ struct RunState {
     int mainArgs = -1;                    // -1 until a `main` is seen
     OutputFile output;                    // ZKCTMP.TMP
     std::vector<InputFile*> inputs;       // the source and open includes, innermost last
+    LineMarks marks;
 };
 
 // --- Run (run.cpp) ---------------------------------------------------------
@@ -132,6 +154,21 @@ int classifyMainParams(const char* text, int length);
 inline bool isBlank(char c) {
     return plIsBlank(c);
 }
+
+// --- Line marks (line_marks.cpp) -------------------------------------------
+// Asked for with ZKT_LINES=1 (the driver zkt does so): `#line` marks make the C compiler
+// name the source's own files and lines for their text, and the .C for generated text.
+// Without them the output is as documented, byte for byte.
+bool lineMarksWanted();
+// Turns the marks on for an output that is to become `outputDos`.
+void startLineMarks(RunState& run, const std::string& outputDos);
+// Copies a chunk of source text (from the innermost input, at run.marks.chunkLine) with a
+// mark where its lines and the output's part. 0, or -1 when a write failed.
+int writeMarkedText(RunState& run, const char* text, int length);
+// Before generated text: a mark that points into the output itself, where one can stand.
+void markGeneratedText(RunState& run);
+// After generated text, which ends with a newline.
+void endGeneratedText(RunState& run);
 
 // --- Directives (directives.cpp) -------------------------------------------
 // Runs the directive in run.chunk; a failed declaration ends the run with "Bad line: ".

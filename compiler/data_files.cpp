@@ -1,6 +1,8 @@
 // Data-file declarations: the data-file table and the record structure of each `!file`.
 #include "compiler/compiler.h"
 
+#include "platform/files.h"
+
 namespace {
 
 // Ends the run when the name or the design path is declared already.
@@ -48,6 +50,15 @@ int checkFieldCount(const Design& design) {
     return -1;
 }
 
+// A design that cannot be opened declares its data file with no fields, which the C
+// compiler then reports as missing members: say which design file was looked for.
+void warnIfMissing(const Design& design) {
+    std::string path = design.fileName + designExtension;
+    if (PlFile(plOpenRead(path))) return; // there, but damaged: the reader has said so
+    fprintf(stderr, "Warning: Can't open design file %s of data file %s: it has no fields\n",
+            path.c_str(), design.dataName.c_str());
+}
+
 } // namespace
 
 int declareDataFile(RunState& run, const std::string& dataName, const std::string& designPath,
@@ -61,7 +72,8 @@ int declareDataFile(RunState& run, const std::string& dataName, const std::strin
     emitf(out, "struct _%s {\n\tint fileno;\n", dataName.c_str());
     run.dataFiles.push_back({std::make_unique<Design>(), openAtStart});
     Design& design = *run.dataFiles.back().design;
-    design.load(designPath, dataName); // a missing or damaged design still declares the file
+    if (design.load(designPath, dataName) != 0) // a missing or damaged design still declares it
+        warnIfMissing(design);
     trustOnlyReadRows(design);
     if (checkFieldCount(design) != 0) return -1;
     for (int i = 0; i < design.fieldCount; ++i) {

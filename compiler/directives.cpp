@@ -53,14 +53,15 @@ int includeDirective(RunState& run) {
 struct Directive {
     const char* keyword; // matches as a prefix of the chunk
     int (*run)(RunState&);
+    bool generates; // writes declarations in its place
 };
 
 // In the order they are tried: "!file" before "!filexyz" could mean anything else.
 const Directive kDirectives[] = {
-    {"!file", fileDirective},
-    {"!cfile", cfileDirective},
-    {"!screen", screenDirective},
-    {"!include", includeDirective},
+    {"!file", fileDirective, true},
+    {"!cfile", cfileDirective, true},
+    {"!screen", screenDirective, true},
+    {"!include", includeDirective, false},
 };
 
 } // namespace
@@ -81,11 +82,13 @@ void dispatchDirective(RunState& run) {
         // A cheap test first: most dropped directives differ in their first letter.
         if (run.chunk[1] != directive.keyword[1]) continue;
         if (strncmp(run.chunk, directive.keyword, strlen(directive.keyword)) != 0) continue;
+        if (directive.generates) markGeneratedText(run);
         if (directive.run(run) != 0) {
             fputs("Bad line: ", stderr);
             fwrite(run.chunk, 1, run.chunkLength, stderr);
             fatalExit();
         }
+        if (directive.generates) endGeneratedText(run);
         return;
     }
     // Any other directive chunk is dropped.

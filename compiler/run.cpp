@@ -41,11 +41,14 @@ void openTempOutput(RunState& run) {
     }
 }
 
-// Source pass, generated routines and program entry, into ZKCTMP.TMP.
-void translate(RunState& run, const std::string& sourceName) {
+// Source pass, generated routines and program entry, into ZKCTMP.TMP, which is to
+// become `outputName`.
+void translate(RunState& run, const std::string& sourceName, const std::string& outputName) {
     openTempOutput(run);
+    if (lineMarksWanted()) startLineMarks(run, outputName);
     emit(run.output, "#include <zkt.h>\n\n");
     processSource(run, sourceName);
+    markGeneratedText(run);
     writeConversionRoutines(run.output, run);
     writeProgramEntry(run);
     if (closeOutput(run.output) != 0) { // every write, the flush and the close
@@ -68,9 +71,9 @@ int endStoppedRun(RunState& run, bool keepTemp) {
 }
 
 // Translates, catching every stop of the run; 0 when ZKCTMP.TMP is complete.
-int translateGuarded(RunState& run, const std::string& sourceName) {
+int translateGuarded(RunState& run, const std::string& sourceName, const std::string& outputName) {
     try {
-        translate(run, sourceName);
+        translate(run, sourceName, outputName);
     } catch (const RunStop& stop) {
         return endStoppedRun(run, stop.keepTemp);
     } catch (const std::bad_alloc&) {
@@ -100,7 +103,7 @@ int zkcompMain(int argc, char** argv) {
     plLockDirectory(".", turn);
     RunState run;
     std::string stem = stripExtension(argument);
-    if (translateGuarded(run, plUpper(stem + ".ZKT")) != 0) return 1;
+    if (translateGuarded(run, plUpper(stem + ".ZKT"), stem + ".C") != 0) return 1;
     // One rename replaces the previous output, which stays whole when it fails.
     return plReplaceFile(kTempOutputName, stem + ".C") == 0 ? 0 : 255;
 }

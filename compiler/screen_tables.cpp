@@ -86,7 +86,10 @@ int declareScreen(RunState& run, const std::string& screenName, const std::strin
     }
     ScreenEntry entry;
     entry.screen = std::make_unique<Screen>();
-    if (loadScreen(*entry.screen, screenPath, screenName) != 0) return -1;
+    if (loadScreen(*entry.screen, screenPath, screenName) != 0) {
+        fprintf(stderr, "Error: Can't open screen file %s\n", entry.screen->fileName.c_str());
+        return -1;
+    }
     entry.bindings.resize(entry.screen->fields.size());
     for (const DataFileEntry& file : run.dataFiles) {
         int k = findDataFile(*entry.screen, file.design->fileName);

@@ -27,10 +27,18 @@ void copyTextChunk(RunState& run) {
         chunk[at] = 'Z';
         chunk[at + 1] = 'K';
     }
-    if (writeOutput(run.output, chunk, length) != 0) {
+    int written =
+        run.marks.on ? writeMarkedText(run, chunk, length) : writeOutput(run.output, chunk, length);
+    if (written != 0) {
         fputs("File write error\n", stderr);
         fatalExit();
     }
+}
+
+// With line marks on: the chunk's line in its file, and the line of the next chunk.
+void countChunkLines(RunState& run, InputFile& input) {
+    run.marks.chunkLine = input.line;
+    input.line += std::count(run.chunk, run.chunk + run.chunkLength, '\n');
 }
 
 // Bytes that end a run of ordinary text: a `;` ends the chunk after it, a CR may
@@ -104,8 +112,10 @@ void processSource(RunState& run, const std::string& name) {
         fprintf(stderr, "Can't open %s\n", name.c_str());
         fatalExit();
     }
+    if (run.marks.on) input.markName = plHostPath(name);
     run.inputs.push_back(&input);
     while ((run.chunkLength = readChunk(input, run.chunk)) >= 0) {
+        if (run.marks.on) countChunkLines(run, input);
         if (run.chunk[0] == '!')
             dispatchDirective(run);
         else

@@ -1,6 +1,7 @@
 // The compiler's streams: inputs read in 16384-byte blocks, the output gathered and written so.
 #include "compiler/compiler.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@ namespace {
 
 // Writes what is waiting; 0, or -1 when the file took less.
 int flushOutput(OutputFile& output) {
+    if (output.countLines) outputLine(output);
+    output.counted = 0;
     size_t waiting = static_cast<size_t>(output.filled);
     output.filled = 0;
     if (fwrite(output.buffer.get(), 1, waiting, output.file) == waiting) return 0;
@@ -17,6 +20,13 @@ int flushOutput(OutputFile& output) {
 }
 
 } // namespace
+
+long outputLine(OutputFile& output) {
+    const char* buffer = output.buffer.get();
+    output.lines += std::count(buffer + output.counted, buffer + output.filled, '\n');
+    output.counted = output.filled;
+    return output.lines + 1;
+}
 
 InputFile::~InputFile() {
     closeInput(*this);
@@ -42,6 +52,7 @@ int openOutput(OutputFile& output, FILE* opened) {
     output.file = opened;
     output.filled = 0;
     output.failed = false;
+    output.lines = output.counted = 0;
     return 0;
 }
 
@@ -62,7 +73,7 @@ int closeOutput(OutputFile& output) {
 }
 
 void abandonOutput(OutputFile& output) {
-    output.filled = 0;
+    output.filled = output.counted = 0;
     closeOutput(output);
 }
 

@@ -2,6 +2,7 @@
 #include "launcher/launcher.h"
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,8 +69,13 @@ std::vector<std::string> compilerCommand() {
     return command;
 }
 
-int translate(const std::string& zkcomp, const std::string& name) {
-    return plRunWait(zkcomp, {"zkcomp", name});
+// zkcomp on one source; with line marks, the C names the source's own lines, so that the C
+// compiler's messages about them point there.
+int translate(const std::string& zkcomp, const std::string& name, bool lineMarks) {
+    std::vector<std::string> env;
+    if (lineMarks) env.push_back("ZKT_LINES=1");
+    int status = 255;
+    return plRunProgram(zkcomp, {"zkcomp", name}, env, status) == 0 ? status : 255;
 }
 
 // The program of the C compiler (found on PATH unless it is a path), then the words of its
@@ -86,11 +92,25 @@ std::vector<std::string> compilerWords() {
     return args; // program, then argument 0 and the rest
 }
 
-int runCompiler(std::vector<std::string> args, const std::vector<std::string>& flags) {
+// The end of the message of a build that made no program: an earlier build's
+// program of that name is left where it is, and is said not to be this build's.
+std::string notBuilt(const std::string& program) {
+    std::string text = program + " is not built";
+    if (plIsProgram(program)) text += " (the " + program + " there is from an earlier build)";
+    return text;
+}
+
+// Runs the C compiler with the flags; its status, or 1 after the message when it cannot be run.
+int runCompiler(std::vector<std::string> args, const std::vector<std::string>& flags,
+                const std::string& built) {
     std::string program = args[0];
     args.erase(args.begin());
     args.insert(args.end(), flags.begin(), flags.end());
-    return plRunWait(program, args);
+    int status = 255;
+    if (plRunProgram(program, args, {}, status) == 0) return status;
+    std::string reason = std::strerror(errno); // before anything else can change errno
+    return complain("cannot run the C compiler " + program + ": " + reason + "; " +
+                    notBuilt(built));
 }
 
 // Compiles the C that zkcomp made from `name` into an object file beside it,
@@ -100,16 +120,16 @@ int compileC(const std::string& name) {
     std::string program = cFile.substr(0, cFile.size() - 2);
     std::string object = program + ".o";
     std::vector<std::string> cc = compilerWords();
-    if (cc.size() < 2) return complain("cannot find the C compiler " + cc[0], 255);
-    int status =
-        runCompiler(cc, {"-std=gnu89", "-I", headerDir(), "-c", "-o", object, "-x", "c", cFile});
+    if (cc.size() < 2) return complain("cannot find the C compiler " + cc[0]);
+    int status = runCompiler(
+        cc, {"-std=gnu89", "-I", headerDir(), "-c", "-o", object, "-x", "c", cFile}, program);
     if (status != 0) return status;
     std::string lib = libraryDir();
     if (lib.empty()) return complain("cannot find the ZKT run-time library libzkt", 255);
     std::vector<std::string> link = {"-o",   program, object, "-L", lib, "-Wl,-rpath," + lib,
                                      "-lzkt"};
     for (const std::string& flag : words(ZKT_PROGRAM_LINK_FLAGS)) link.push_back(flag);
-    return runCompiler(cc, link);
+    return runCompiler(cc, link, program);
 }
 
 // Mode r: runs the program NAME of the current directory (or the path given), never one on PATH.
@@ -131,7 +151,7 @@ int build(const std::vector<std::string>& names, bool compile) {
     std::string zkcomp = findCompiler();
     if (zkcomp.empty()) return complain("cannot find zkcomp beside zkt or on PATH", 255);
     for (const std::string& name : names) {
-        int status = translate(zkcomp, name);
+        int status = translate(zkcomp, name, compile);
         if (status == 0 && compile) status = compileC(name);
         if (status != 0) return status;
     }

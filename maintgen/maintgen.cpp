@@ -1,6 +1,7 @@
 // zkmaint: writes a record-maintenance source for one design and runs zkc on it.
 #include "maintgen/maintgen.h"
 
+#include "formats/screen.h"
 #include "platform/files.h"
 
 #include <cstdio>
@@ -133,6 +134,32 @@ int writeSource(const std::string& sourceName, const std::string& text) {
     return 1;
 }
 
+// The position of the design's data file in the screen's data-file list, matched by the
+// last component of its path as the compiler binds them, or -1.
+int listedAs(const Screen& screen, const std::string& designPath) {
+    std::string wanted = plUpper(plLastComponent(designPath));
+    for (int k = 0; k < screen.dataFileCount; ++k) {
+        if (plUpper(stripExtension(plLastComponent(screen.dataFiles[k]))) == wanted) return k;
+    }
+    return -1;
+}
+
+bool onScreen(const Screen& screen, int k, const std::string& name) {
+    for (int j = 0; j < screen.fieldCount; ++j) {
+        if (screen.fields[j].dataFile == k && screen.fields[j].name == name) return true;
+    }
+    return false;
+}
+
+void warnFieldsOffScreen(const Design& design) {
+    std::string screenName;
+    for (const std::string& name : maintFieldsOffScreen(design, screenName))
+        std::fprintf(stderr,
+                     "Warning: Field %s of %s is not on the screen %s: the program will "
+                     "never ask for it\n",
+                     name.c_str(), design.dataName.c_str(), screenName.c_str());
+}
+
 int runCompileCommand(const std::string& sourceName) {
     std::string zkc = plFindProgram({"zkc"}, false);
     if (zkc.empty()) return 255;
@@ -159,6 +186,19 @@ std::string maintKeyFieldProblem(const Design& design) {
     return "The first index \"" + std::string(design.indexes[0].name) + "\" of " + design.fileName +
            " names field " + std::to_string(number) + ", but the design has " +
            std::to_string(design.fieldCount) + " fields\n";
+}
+
+std::vector<std::string> maintFieldsOffScreen(const Design& design, std::string& screenName) {
+    Screen screen;
+    if (loadScreen(screen, design.fileName, design.dataName + "scr") != 0) return {};
+    screenName = screen.fileName;
+    int k = listedAs(screen, design.fileName);
+    std::vector<std::string> missing;
+    for (size_t row = 0; row < usableFields(design); ++row) {
+        const std::string name = design.fields[row].name;
+        if (!onScreen(screen, k, name)) missing.push_back(name);
+    }
+    return missing;
 }
 
 std::string maintSource(const Design& design) {
@@ -193,5 +233,6 @@ int maintRun(int argc, char** argv) {
     }
     std::string sourceName = maintSourceName(argument);
     if (writeSource(sourceName, maintSource(design)) != 0) return 1;
+    warnFieldsOffScreen(design);
     return runCompileCommand(sourceName);
 }

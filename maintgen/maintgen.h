@@ -4,6 +4,7 @@
 #include "formats/design.h"
 
 #include <string>
+#include <vector>
 
 // The data-file name: the text after the last `\` or `/` of the argument.
 std::string maintNamePart(const std::string& argument);
@@ -18,6 +19,11 @@ bool maintArgumentFits(const std::string& argument);
 // Empty when every key field of the first index is a field of the design;
 // otherwise the message that rejects the design (naming the index).
 std::string maintKeyFieldProblem(const Design& design);
+
+// The design fields that the screen beside the design (its path with ".SCR") does not
+// show, in design order: the generated program never asks for them. Empty, and
+// `screenName` untouched, when the screen cannot be opened (the compile then says so).
+std::vector<std::string> maintFieldsOffScreen(const Design& design, std::string& screenName);
 
 // The whole maintenance source for a loaded design whose key fields have
 // passed maintKeyFieldProblem.

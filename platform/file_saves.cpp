@@ -1,5 +1,5 @@
-// Whole-file saves: the owning stream, self-removing temporary files, the one save path, directory
-// locks.
+// Whole-file saves: the owning stream, self-removing temporary files, the one save path with its
+// syncs, directory locks.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -8,8 +8,70 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
+
+// The directory part of a host path, "" for the current directory.
+std::string hostDirectory(const std::string& hostPath) {
+    size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1);
+}
+
+// Mode for a new file: the target's mode when it exists, else 0666 less the umask.
+mode_t newFileMode(const std::string& targetHost) {
+    struct stat st;
+    if (stat(targetHost.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Puts what the file holds on the disk; 0, or -1 when the sync failed.
+int syncDescriptor(int fd) {
+    while (fsync(fd) != 0) {
+        if (errno != EINTR) return -1;
+    }
+    return 0;
+}
+
+// Syncs the directory that holds `hostPath`, so that a rename into it lasts. A
+// file system that cannot sync directories (EINVAL) has nothing to do.
+int syncDirectoryOf(const std::string& hostPath) {
+    std::string dir = hostDirectory(hostPath);
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int result = syncDescriptor(fd) == 0 || errno == EINVAL ? 0 : -1;
+    close(fd);
+    return result;
+}
+
+// Syncs the directories of both names of a rename (once when they are the same).
+int syncDirectories(const std::string& fromHost, const std::string& toHost) {
+    int result = syncDirectoryOf(toHost);
+    if (hostDirectory(fromHost) != hostDirectory(toHost) && syncDirectoryOf(fromHost) != 0)
+        result = -1;
+    return result;
+}
+
+// Syncs and closes a file that was written, when nothing failed before; false when
+// anything failed.
+bool syncAndClose(FILE* stream, bool failed) {
+    failed = fflush(stream) != 0 || failed;
+    failed = ferror(stream) != 0 || failed;
+    failed = failed || syncDescriptor(fileno(stream)) != 0;
+    failed = fclose(stream) != 0 || failed;
+    return !failed;
+}
+
+// Syncs a closed file by its host path; 0, or -1 when it cannot be opened or synced.
+int syncClosedFile(const std::string& hostPath) {
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int result = syncDescriptor(fd);
+    close(fd);
+    return result;
+}
 
 bool isDirectory(const std::string& hostPath) {
     struct stat st;
@@ -21,14 +83,11 @@ bool exists(const std::string& hostPath) {
     return lstat(hostPath.c_str(), &st) == 0;
 }
 
-// Writes the content and closes the temporary file; false when anything failed.
+// Writes the content, syncs and closes the temporary file; false when anything failed.
 bool writeTemp(PlTempFile& temp, const PlWriter& write) {
-    bool failed = write(temp.stream) != 0;
-    failed = fflush(temp.stream) != 0 || failed;
-    failed = ferror(temp.stream) != 0 || failed;
-    failed = fclose(temp.stream) != 0 || failed;
+    bool written = syncAndClose(temp.stream, write(temp.stream) != 0);
     temp.stream = nullptr;
-    return !failed;
+    return written;
 }
 
 // The host paths of one save with a backup. Names are resolved when they are
@@ -53,7 +112,8 @@ void unpark(const Rotation& r) {
     if (!r.parked.empty()) rename(r.parked.c_str(), r.olderBackup.c_str());
 }
 
-// Old file to the backup, the temporary file into place; everything put back on failure.
+// Old file to the backup, the temporary file into place; everything put back when a rename
+// fails. False also when the directory cannot be synced afterwards (the new file is in place).
 bool rotate(PlTempFile& temp, const std::string& dosName, const std::string& backupDos,
             Rotation& r) {
     if (!park(r, temp.hostPath)) return false;
@@ -71,7 +131,7 @@ bool rotate(PlTempFile& temp, const std::string& dosName, const std::string& bac
     }
     temp.hostPath.clear();
     if (!r.parked.empty()) unlink(r.parked.c_str());
-    return true;
+    return syncDirectories(r.backup, placed) == 0;
 }
 
 } // namespace
@@ -99,11 +159,48 @@ PlTempFile::~PlTempFile() {
     plDiscardTemp(*this);
 }
 
+int plCreateTemp(const std::string& dosName, PlTempFile& temp) {
+    std::string target = plHostPath(dosName);
+    std::string pattern = hostDirectory(target) + ".zkt-save-XXXXXX";
+    int fd = mkstemp(&pattern[0]);
+    if (fd < 0) return -1;
+    fchmod(fd, newFileMode(target));
+    temp.stream = fdopen(fd, "wb");
+    temp.hostPath = pattern;
+    if (!temp.stream) {
+        close(fd);
+        plDiscardTemp(temp);
+        return -1;
+    }
+    return 0;
+}
+
+int plCommitTemp(PlTempFile& temp, const std::string& dosName) {
+    if (!temp.stream) return -1;
+    bool failed = !syncAndClose(temp.stream, false);
+    temp.stream = nullptr;
+    std::string target = plHostPath(dosName);
+    if (!failed) failed = rename(temp.hostPath.c_str(), target.c_str()) != 0;
+    if (failed) {
+        plDiscardTemp(temp);
+        return -1;
+    }
+    temp.hostPath.clear();
+    return syncDirectoryOf(target);
+}
+
+void plDiscardTemp(PlTempFile& temp) {
+    if (temp.stream) fclose(temp.stream);
+    temp.stream = nullptr;
+    if (!temp.hostPath.empty()) unlink(temp.hostPath.c_str());
+    temp.hostPath.clear();
+}
+
 PlSaveResult plSaveFile(const std::string& dosName, const PlWriter& write) {
     if (isDirectory(plHostPath(dosName))) return PL_SAVE_CANT_CREATE;
     PlTempFile temp;
     if (plCreateTemp(dosName, temp) != 0) return PL_SAVE_CANT_CREATE;
-    if (write(temp.stream) != 0 || fflush(temp.stream) != 0) return PL_SAVE_FAILED;
+    if (write(temp.stream) != 0) return PL_SAVE_FAILED;
     return plCommitTemp(temp, dosName) == 0 ? PL_SAVED : PL_SAVE_FAILED;
 }
 
@@ -117,16 +214,20 @@ PlSaveResult plSaveFileWithBackup(const std::string& dosName, const std::string&
     return rotate(temp, dosName, backupDos, r) ? PL_SAVED : PL_SAVE_FAILED;
 }
 
+std::string plNewHostPath(const std::string& toDos) {
+    return hostDirectory(plHostPath(toDos)) + plLastComponent(toDos);
+}
+
 int plReplaceFile(const std::string& fromDos, const std::string& toDos) {
+    std::string from = plHostPath(fromDos);
     std::string matched = plHostPath(toDos);
-    size_t slash = matched.rfind('/');
-    std::string exact = matched.substr(0, slash == std::string::npos ? 0 : slash + 1) +
-                        plLastComponent(toDos);
-    if (rename(plHostPath(fromDos).c_str(), exact.c_str()) != 0) return -1;
+    std::string exact = plNewHostPath(toDos);
+    if (syncClosedFile(from) != 0) return -1;
+    if (rename(from.c_str(), exact.c_str()) != 0) return -1;
     struct stat st;
     if (matched != exact && stat(matched.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         unlink(matched.c_str());
-    return 0;
+    return syncDirectories(from, exact);
 }
 
 PlDirectoryLock::~PlDirectoryLock() {

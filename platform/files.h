@@ -76,9 +76,12 @@ private:
 };
 
 // A temporary file beside `dosName`, for saving a file whole: write to the
-// stream, then plCommitTemp closes it and renames it over `dosName`. On any
-// failure, and whenever a PlTempFile that was not committed goes out of
-// scope, the temporary file is removed and the old file stays as it was.
+// stream, then plCommitTemp syncs it to the disk, closes it, renames it over
+// `dosName` and syncs the directory, so that the save outlasts a crash. When
+// a write, the sync, the close or the rename fails, and whenever a PlTempFile
+// that was not committed goes out of scope, the temporary file is removed and
+// the old file stays as it was. When only the directory's sync fails, the
+// result is -1 with the new file (synced itself) already in place.
 struct PlTempFile {
     FILE* stream = nullptr;
     std::string hostPath;
@@ -94,28 +97,38 @@ void plDiscardTemp(PlTempFile& temp);
 // The one save path of the tools (designs, screens, generated sources):
 // `write` puts the whole content on the stream of a temporary file beside
 // `dosName` and returns 0 or -1. Only when it succeeded, and with it every
-// byte, the flush and the close, is the temporary file renamed over
-// `dosName` in one step. A directory in the place of the file is refused.
+// byte, the flush, the sync to the disk and the close, is the temporary file
+// renamed over `dosName` in one step; then the directory is synced, so that
+// a crash right after the save finds the new file whole. A directory in the
+// place of the file is refused.
 enum PlSaveResult : int {
     PL_SAVED = 0,
     PL_SAVE_CANT_CREATE = -1, // no temporary file, or a directory in the way; nothing written
-    PL_SAVE_FAILED = -2,      // a write, the flush, the close or the rename failed
+    PL_SAVE_FAILED = -2,      // a write, the flush, a sync, the close or the rename failed
 };
 using PlWriter = std::function<int(FILE*)>;
-// On failure the previous file is as it was and no temporary file is left.
+// On failure the previous file is as it was and no temporary file is left;
+// only when the directory's sync after the rename fails is the new file in place.
 PlSaveResult plSaveFile(const std::string& dosName, const PlWriter& write);
 // The same, keeping the previous file as `backupDos` (an older backup is
 // replaced). The renames happen only after the new content is complete; if
 // putting the new file in place fails, the previous file and the older
-// backup are put back. A directory in the place of either name is refused.
+// backup are put back (when only the directory's sync fails, the new file and
+// the backup stay). A directory in the place of either name is refused.
 PlSaveResult plSaveFileWithBackup(const std::string& dosName, const std::string& backupDos,
                                   const PlWriter& write);
 
-// Renames `fromDos` to `toDos`, the new name's last component exactly as
-// given, replacing a file of that name in one step; an ordinary file whose
-// name matches only without regard to case is removed afterwards, so that
-// there are never two. 0, or -1 with both files as they were.
+// Renames `fromDos` (a file written and closed) to `toDos`, the new name's
+// last component exactly as given, replacing a file of that name in one step;
+// an ordinary file whose name matches only without regard to case is removed
+// afterwards, so that there are never two. The file is synced to the disk
+// before the rename and the directories after it. 0, or -1 with both files as
+// they were (also when the file's sync fails); -1 with the file renamed when
+// only a directory's sync fails.
 int plReplaceFile(const std::string& fromDos, const std::string& toDos);
+// The host path that plReplaceFile gives the file it puts in place as `toDos`:
+// the directories resolved, the last component exactly as given.
+std::string plNewHostPath(const std::string& toDos);
 
 // An exclusive lock on a directory, held until the lock goes out of scope.
 // A program that asks for the lock of a directory held by another waits for
@@ -185,6 +198,13 @@ bool plIsProgram(const std::string& path);
 // Returns the low 8 bits of its exit status, or 255 when it cannot be
 // started or dies by a signal.
 int plRunWait(const std::string& program, const std::vector<std::string>& args);
+
+// As plRunWait, with `extraEnv` ("NAME=value" texts) put into the program's
+// environment, each replacing an inherited entry of its name. 0 with `status`
+// as plRunWait gives it once the program ran; -1 when it could not be started
+// at all (not found, not executable), with errno saying why.
+int plRunProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnv, int& status);
 
 // Replaces the running program by `program` with `args`, environment
 // unchanged. Returns only on failure (-1).

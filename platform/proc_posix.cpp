@@ -60,6 +60,23 @@ std::vector<char*> argvOf(const std::vector<std::string>& args) {
     return argv;
 }
 
+// The environment of this program with `extra` ("NAME=value") put in: an extra
+// entry replaces the inherited one of its name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string inherited = *entry;
+        size_t equals = inherited.find('=');
+        std::string name = inherited.substr(0, equals == std::string::npos ? 0 : equals + 1);
+        bool replaced = false;
+        for (const std::string& e : extra)
+            replaced = replaced || (!name.empty() && e.compare(0, name.size(), name) == 0);
+        if (!replaced) env.push_back(inherited);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
 } // namespace
 
 std::string plFindOnPath(const std::vector<std::string>& names, bool anyCase) {
@@ -97,17 +114,30 @@ std::string plSelfDir() {
     return slash == 0 ? "/" : buffer.substr(0, slash);
 }
 
-int plRunWait(const std::string& program, const std::vector<std::string>& args) {
+int plRunProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnv, int& status) {
     std::vector<char*> argv = argvOf(args);
+    std::vector<std::string> env = environmentWith(extraEnv);
+    std::vector<char*> envp = argvOf(env);
     std::fflush(nullptr);
     pid_t child;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return 255;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return 255;
+    int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
+    if (error != 0) {
+        errno = error;
+        return -1;
     }
-    return WIFEXITED(status) ? (WEXITSTATUS(status) & 0xFF) : 255;
+    int waited = 0;
+    status = 255;
+    while (waitpid(child, &waited, 0) < 0) {
+        if (errno != EINTR) return 0;
+    }
+    if (WIFEXITED(waited)) status = WEXITSTATUS(waited) & 0xFF;
+    return 0;
+}
+
+int plRunWait(const std::string& program, const std::vector<std::string>& args) {
+    int status = 255;
+    return plRunProgram(program, args, {}, status) == 0 ? status : 255;
 }
 
 int plExecReplace(const std::string& program, const std::vector<std::string>& args) {

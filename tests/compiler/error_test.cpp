@@ -73,6 +73,20 @@ RunCase fine(const std::string& name, const std::string& source, const std::stri
     return {name, {{"PROG.ZKT", source}}, recipe, {"PROG"}, err, 0, {"PROG.C"}, {kTemp}, {}};
 }
 
+// The warning of a data file whose design file cannot be opened.
+std::string missingDesign(const std::string& path, const std::string& dataName) {
+    return "Warning: Can't open design file " + path + ".ZKD of data file " + dataName +
+           ": it has no fields\n";
+}
+
+// The warnings of the first `count` data files of manyFiles, which have no design files.
+std::string missingDesigns(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += missingDesign("D" + std::to_string(i), "F" + std::to_string(i));
+    return text;
+}
+
 std::string manyFiles(int count) {
     std::string text;
     for (int i = 0; i < count; ++i)
@@ -164,7 +178,7 @@ std::vector<RunCase> failureCases() {
                   "", "Can't open pipe.h\n"),
         fatalWith("ScreenFileIsAFifo",
                   {{"PROG.ZKT", "!screen S PIPE\n" + kMain}, {"PROG.C", kOld}, {"PIPE.SCR|", ""}},
-                  "", "Bad line: !screen S PIPE\n"),
+                  "", "Error: Can't open screen file PIPE.SCR\nBad line: !screen S PIPE\n"),
         fatal("IncludeOfItself", "int a;\n!include prog.zkt\n" + kMain, "",
               "Error: Include loop: prog.zkt is already being read\n"
               "Bad line: !include prog.zkt\n"),
@@ -192,7 +206,7 @@ std::vector<RunCase> failureCases() {
               "tempdesign SCR\\S\nfield T|Temp|q|2\nscreen SCR\\S\n",
               "Bad line: !screen S SCR\\S\n"),
         fatal("ScreenFileMissing", "!screen S NOSUCH\n" + kMain, "",
-              "Bad line: !screen S NOSUCH\n"),
+              "Error: Can't open screen file NOSUCH.SCR\nBad line: !screen S NOSUCH\n"),
         fatal("FieldNameNotInDesign", "!file CUST DATA\\CUST\n!screen S SCR\\S\n" + kMain,
               kCust + "screen SCR\\S\nplace NOPE,,3,20,,0,,0,[],0\nlist DATA\\CUST\n",
               "Error: Can't locate field NOPE\nBad line: !screen S SCR\\S\n"),
@@ -216,7 +230,7 @@ std::vector<RunCase> failureCases() {
               "Error: Index BYX of DATA\\CUST names field 3, but the design has 2 fields\n"
               "Bad line: !file CUST DATA\\CUST\n"),
         fatal("TooManyDataFiles", manyFiles(33), "",
-              "Too many data files\nBad line: !cfile F32 D32\n"),
+              missingDesigns(32) + "Too many data files\nBad line: !cfile F32 D32\n"),
         fatal("TooManyScreens", manyScreens(17), "screen SCR\\E\n",
               "Too many screens\nBad line: !screen S16 SCR\\E\n"),
         fatal("NoMain", "int mainly;\n", "", "Error: No main function\n"),
@@ -224,7 +238,7 @@ std::vector<RunCase> failureCases() {
         fatal("MainWithFourParameters", "int main(int a, int b, int c, int d)\n{\n\treturn 0;\n}\n",
               "", "Error: Too many arguments in main()\n"),
         fatal("DesignPathOf71Characters", "!cfile LONG " + kPath71 + "\n" + kMain, "",
-              "cpath error\n"),
+              missingDesign(kPath71, "LONG") + "cpath error\n"),
         stop("BoundIntegerOfSizeThree", tempField("i|3||5"), "OOGA OOGA\n"),
         stop("BoundIntegerOfSizeThreeWithoutBoxLength", tempField("u|3"), "Ouch!!\n"),
         stop("BoundFieldOfUnknownType", tempField("x|2||4"), "ByeBye\n"),
@@ -245,15 +259,20 @@ std::vector<RunCase> acceptedCases() {
     RunCase nested64 = fine("IncludesNested64Deep", "", "", "");
     nested64.files = includeChain(64, "");
     nested64.outputHas = "int level64;";
-    RunCase fifoDesign = fine("DesignFileIsAFifo", "!file P PIPE\n" + kMain, "", "");
+    RunCase fifoDesign =
+        fine("DesignFileIsAFifo", "!file P PIPE\n" + kMain, "", missingDesign("PIPE", "P"));
     fifoDesign.files.push_back({"PIPE.ZKD|", ""});
     fifoDesign.outputHas = "\t} P;"; // declared as for a missing design: fileno alone
     RunCase fields255 =
         fine("DataFileOf255Fields", "!file BIG DATA\\BIG\n" + kMain, manyFields(255), "");
     fields255.outputHas = "\t\tptrarray[255] = NULL;";
+    RunCase missing = fine("DesignFileMissing", "!file SUPPLIER DATA\\SUPPLY\n" + kMain, "",
+                           missingDesign("DATA\\SUPPLY", "SUPPLIER"));
+    missing.outputHas = "struct _SUPPLIER {\n\tint fileno;\n\t} SUPPLIER;\n";
     return {
         nested64,
         fifoDesign,
+        missing,
         fields255,
         fine("DesignHeaderCut", "!file BAD DATA\\BAD\n" + kMain, "bytes DATA\\BAD.ZKD 010000\n",
              "Not a dbdesign file: DATA\\BAD.ZKD\n"),
@@ -266,7 +285,7 @@ std::vector<RunCase> acceptedCases() {
          {{"PROG.ZKT", "!cfile LONG " + kPath70 + "\n" + kMain}},
          "",
          {"PROG"},
-         "",
+         missingDesign(kPath70, "LONG"),
          0,
          {"PROG.C"},
          {kTemp},

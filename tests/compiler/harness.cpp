@@ -208,8 +208,9 @@ Scratch::~Scratch() {
 }
 
 RunResult runZkcomp(const Scratch& scratch, const std::string& cwd,
-                    const std::vector<std::string>& args) {
-    std::string command = "cd " + quoteWord(cwd) + " && " + quoteWord(ZKT_BIN_DIR "/zkcomp");
+                    const std::vector<std::string>& args, const std::string& setting) {
+    std::string command = "cd " + quoteWord(cwd) + " && env -u ZKT_LINES " + setting + " " +
+                          quoteWord(ZKT_BIN_DIR "/zkcomp");
     for (const std::string& arg : args) command += " " + quoteWord(arg);
     command += " 2> " + quoteWord(scratch.root + "/stderr") + "; echo $? > " +
                quoteWord(scratch.root + "/status");

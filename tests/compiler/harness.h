@@ -20,9 +20,10 @@ struct RunResult {
     std::string err;
 };
 
-// Runs build/bin/zkcomp in `cwd` with the arguments (each passed as one word).
+// Runs build/bin/zkcomp in `cwd` with the arguments (each passed as one word). ZKT_LINES is
+// never passed on from the tests' own environment; `setting` ("ZKT_LINES=1") puts it in.
 RunResult runZkcomp(const Scratch& scratch, const std::string& cwd,
-                    const std::vector<std::string>& args);
+                    const std::vector<std::string>& args, const std::string& setting = "");
 
 // Makes the design, screen and raw files a recipe describes, inside `dir`.
 // Empty result on success, else what went wrong.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,8 +183,89 @@ TEST_F(DriverTest, PrefersTheInstalledHeaderBesideTheDriver) {
 TEST_F(DriverTest, ReportsAMissingCCompiler) {
     writeText(work.str("HELLO.ZKT"), kHello);
     RunResult run = drive(mode('c') + " HELLO", "CC=no-such-compiler-here");
-    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "zkt: cannot find the C compiler no-such-compiler-here\n");
+}
+
+TEST_F(DriverTest, ACCompilerThatCannotBeRunIsNamedAndEndsWithOne) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    writeText(tools.str("not-a-program"), "cc\n");
+    const struct {
+        std::string cc;
+        std::string reason;
+    } cases[] = {{"/nonexistent/cc", "No such file or directory"},
+                 {tools.str("not-a-program"), "Permission denied"}};
+    for (const auto& c : cases) {
+        std::string start = "zkt: cannot run the C compiler " + c.cc + ": " + c.reason;
+        RunResult run = drive("HELLO", "CC=" + quote(c.cc), bin("zkc"));
+        EXPECT_EQ(run.status, 1) << c.cc;
+        EXPECT_EQ(run.err, start + "; HELLO is not built\n");
+        EXPECT_FALSE(fs::exists(work.str("HELLO")));
+        // A program from an earlier build stays as it was, and is said to be that one.
+        writeScript(work.str("HELLO"), "echo earlier");
+        run = drive(mode('c') + " HELLO", "CC=" + quote(c.cc));
+        EXPECT_EQ(run.status, 1) << c.cc;
+        EXPECT_EQ(run.err,
+                  start + "; HELLO is not built (the HELLO there is from an earlier build)\n");
+        EXPECT_EQ(readText(work.str("HELLO")), "#!/bin/sh\necho earlier\n");
+        fs::remove(work.str("HELLO"));
+    }
+}
+
+TEST_F(DriverTest, ACCompilerThatEndsWith255IsNotTakenForOneThatCannotRun) {
+    writeText(work.str("HELLO.ZKT"), kHello);
+    std::string cc = tools.str("cc-255");
+    writeScript(cc, "echo 'cc: gave up' >&2; exit 255");
+    RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(cc));
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "cc: gave up\n");
+}
+
+// A source whose line `bad` (from 3 on) holds `text`, after a comment and a directive.
+std::string sourceWithLine(int bad, const std::string& text) {
+    std::string source = "/* lines */\n!define UNUSED\n";
+    for (int line = 3; line < bad; ++line) source += "int filler" + std::to_string(line) + ";\n";
+    return source + text + "\nint main(void)\n{\n\treturn 0;\n}\n";
+}
+
+TEST_F(DriverTest, CCompilerMessagesNameTheSourcesOwnLines) {
+    writeText(work.str("HELLO.ZKT"), sourceWithLine(24, "int broken = undeclared_name;"));
+    RunResult run = drive("HELLO", "", bin("zkc")); // through the launcher, as typed
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("HELLO.ZKT:24:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("HELLO.C:"), std::string::npos) << run.err;
+
+    // The same through an included file, named as the source includes it.
+    writeText(work.str("defs.h"), "int one;\nint two;\nint three = nowhere;\n");
+    writeText(work.str("TWO.ZKT"),
+              sourceWithLine(10, "!include defs.h\nint after = also_nowhere;"));
+    run = drive(mode('c') + " TWO");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("defs.h:3:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("TWO.ZKT:11:"), std::string::npos) << run.err;
+}
+
+TEST_F(DriverTest, CCompilerMessagesAboutGeneratedCodeNameTheCFile) {
+    // The user's macro breaks the generated record structure.
+    writeText(work.str("HELLO.ZKT"), sourceWithLine(5, "#define fileno 7\n!file CUST CUST"));
+    RunResult run = drive(mode('c') + " HELLO");
+    EXPECT_NE(run.status, 0);
+    size_t at = run.err.find("HELLO.C:");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    int line = std::stoi(run.err.substr(at + 8));
+    std::istringstream c(readText(work.str("HELLO.C")));
+    std::string text;
+    for (int i = 0; i < line; ++i) std::getline(c, text);
+    EXPECT_EQ(text, "\tint fileno;") << "line " << line;
+    EXPECT_NE(run.err.find("HELLO.ZKT:5:"), std::string::npos) << "the macro's line: " << run.err;
+}
+
+TEST_F(DriverTest, TranslateModeWritesTheCWithoutLineMarks) {
+    writeText(work.str("HELLO.ZKT"), sourceWithLine(5, "int five;"));
+    RunResult run = drive(mode('n') + " HELLO");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readText(work.str("HELLO.C")).find("#line"), std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace zkttest;
 
@@ -154,6 +155,56 @@ TEST(MaintLimits, IgnoresFurtherArgumentsAndReplacesAnOldSource) {
     // The old file is replaced under its own spelling; no second file appears.
     EXPECT_EQ(readText(work.str("cust.zkt")).substr(0, 17), "\n!file cust cust\n");
     EXPECT_FALSE(fs::exists(work.str("CUST.ZKT")));
+}
+
+// A screen file: one placed field per "name:data-file number", then the data-file list.
+std::string screenOf(const std::vector<std::string>& placed, const std::string& list) {
+    std::string text;
+    int row = 3;
+    for (const std::string& field : placed) {
+        size_t colon = field.find(':');
+        text += field.substr(0, colon) + ",," + std::to_string(row++) + ",20,,0,,0,[]," +
+                field.substr(colon + 1) + "\r\n";
+    }
+    return text + "\r\n" + list + "\r\n";
+}
+
+std::string offScreen(const std::string& field) {
+    return "Warning: Field " + field +
+           " of CUST is not on the screen CUST.SCR: the program will "
+           "never ask for it\n";
+}
+
+TEST(MaintWarnings, NamesTheDesignFieldsThatTheScreenDoesNotShow) {
+    const struct {
+        const char* label;
+        std::string screen; // empty: no screen file
+        std::string err;
+    } cases[] = {
+        {"every field shown", screenOf({"balance:0", "custno:0", "name:0"}, "CUST"), ""},
+        {"one field left out", screenOf({"custno:0", "name:0"}, "CUST"), offScreen("balance")},
+        {"the data file listed under its file name",
+         screenOf({"custno:0", "name:0", "balance:0"}, "DATA\\cust.zkd"), ""},
+        {"a field of another data file",
+         screenOf({"custno:0", "name:1", "balance:0"}, "CUST\r\nOTHER"), offScreen("name")},
+        {"a name in another case", screenOf({"custno:0", "Name:0", "balance:0"}, "CUST"),
+         offScreen("name")},
+        {"the data file not listed", screenOf({"custno:0", "name:0", "balance:0"}, "OTHER"),
+         offScreen("custno") + offScreen("name") + offScreen("balance")},
+        {"no screen file: the compile says so", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir work, tools;
+        custFixture(work);
+        fs::remove(work.str("CUST.SCR"));
+        if (!c.screen.empty()) writeText(work.str("CUST.SCR"), c.screen);
+        writeStubZkc(tools.str(), work.str(), "exit 7");
+        RunResult run = runZkmaint(work.str(), tools.str(), "CUST");
+        EXPECT_EQ(run.status, 7) << "the status stays the compile command's";
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(readText(work.str("zkc.args")), "CUST.ZKT\n");
+    }
 }
 
 } // namespace

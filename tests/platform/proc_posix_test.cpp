@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,38 @@ TEST(RunWait, TwoHundredFiftyFiveWhenTheProgramCannotStart) {
     EXPECT_EQ(plRunWait(t.str("missing"), {"missing"}), 255);
     EXPECT_EQ(plRunWait(t.str("noexec"), {"noexec"}), 255);
     EXPECT_EQ(plRunWait("", {""}), 255);
+}
+
+TEST(RunProgram, TellsAProgramThatCannotStartFromOneThatEndsWith255) {
+    TempDir t;
+    makeFile(t.str("noexec"), false);
+    const struct {
+        std::string program;
+        int error;
+    } cases[] = {{t.str("missing"), ENOENT}, {t.str("noexec"), EACCES}};
+    for (const auto& c : cases) {
+        int status = 7;
+        errno = 0;
+        EXPECT_EQ(plRunProgram(c.program, {"x"}, {}, status), -1) << c.program;
+        EXPECT_EQ(errno, c.error) << c.program;
+    }
+    int status = 0;
+    EXPECT_EQ(plRunProgram("/bin/sh", {"sh", "-c", "exit 255"}, {}, status), 0);
+    EXPECT_EQ(status, 255);
+}
+
+TEST(RunProgram, PutsTheExtraEnvironmentIn) {
+    setenv("ZKT_PROC_KEPT", "kept", 1);
+    setenv("ZKT_PROC_SET", "inherited", 1);
+    const char* script = "test \"$ZKT_PROC_KEPT\" = kept && test \"$ZKT_PROC_SET\" = given && "
+                         "test \"$(env | grep -c ^ZKT_PROC_SET=)\" = 1";
+    int status = -1;
+    EXPECT_EQ(plRunProgram("/bin/sh", {"sh", "-c", script}, {"ZKT_PROC_SET=given"}, status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(plRunProgram("/bin/sh", {"sh", "-c", script}, {}, status), 0);
+    EXPECT_EQ(status, 1) << "only the run it is given to sees it";
+    unsetenv("ZKT_PROC_KEPT");
+    unsetenv("ZKT_PROC_SET");
 }
 
 TEST(ExecReplace, ReturnsMinusOneWhenTheProgramCannotStart) {
