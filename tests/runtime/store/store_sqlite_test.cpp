@@ -41,6 +41,20 @@ std::vector<std::string> inOrder(Store& s, int index) {
     return out;
 }
 
+// The first column of the first row of a query, as text; "" when there is none.
+std::string firstValue(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+        out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
 std::vector<std::string> columnNames(SqliteView& v) {
     std::vector<std::string> out;
     for (auto& c : v.columns()) out.push_back(c.first);
@@ -49,7 +63,7 @@ std::vector<std::string> columnNames(SqliteView& v) {
 
 // A data file as the store made it before it kept row ids of its own: a
 // plain table, an index per design index under the design's name, records
-// whose row ids have a gap; and the user's unique index and view beside it.
+// whose row ids have a gap; and the user's unique index, view and trigger.
 void makeOldFile(const std::string& path) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -64,7 +78,10 @@ void makeOldFile(const std::string& path) {
         "('X99',1,0,0,'gone'),('D40',25,0,19991231,'Dave'),('B20',61,99999,20000229,'Bob');"
         "DELETE FROM \"CUST\" WHERE \"CODE\"='X99';"
         "CREATE UNIQUE INDEX \"MYNAMES\" ON \"CUST\"(\"NAME\");"
-        "CREATE VIEW \"RICH\" AS SELECT \"CODE\" FROM \"CUST\" WHERE \"BAL\" > 1000;";
+        "CREATE VIEW \"RICH\" AS SELECT \"CODE\" FROM \"CUST\" WHERE \"BAL\" > 1000;"
+        "CREATE TABLE \"LOG\"(\"ADDED\" TEXT);"
+        "CREATE TRIGGER \"LOGGED\" AFTER INSERT ON \"CUST\" BEGIN "
+        "INSERT INTO \"LOG\" VALUES(new.\"CODE\"); END;";
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
@@ -94,8 +111,15 @@ TEST_F(SqliteFile, OldFileIsConvertedOnceKeepingEveryRecord) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(v.indexes(), (std::vector<std::string>{"MYNAMES", "_zkt_BYAGE", "_zkt_BYCODE"}));
     EXPECT_TRUE(v.sound());
+    // The old row ids, 1, 2, 4 and 5, are kept; E50 took 6, and no number is taken twice.
+    EXPECT_EQ(firstValue(file("CUST"),
+                         "SELECT group_concat(r) FROM (SELECT _zkt_row AS r FROM CUST ORDER BY 1)"),
+              "1,2,4,5,6");
+    EXPECT_EQ(firstValue(file("CUST"), "SELECT seq FROM sqlite_sequence WHERE name = 'CUST'"), "6");
     SqliteView rich(file("CUST"), "RICH"); // the user's view reads the new table
     EXPECT_EQ(rich.rows("CODE"), (std::vector<std::vector<std::string>>{{"B20"}, {"C30"}}));
+    SqliteView log(file("CUST"), "LOG"); // and the trigger still fires
+    EXPECT_EQ(log.rows("ADDED"), (std::vector<std::vector<std::string>>{{"E50"}}));
 
     auto s = open(customers("CUST")); // converted once: the order stays
     ASSERT_TRUE(s);
