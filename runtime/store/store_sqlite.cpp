@@ -342,25 +342,26 @@ struct Settings {
     bool fullSync = true;
 };
 
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
 // 0, or -1 with `why` saying which setting is wrong.
 int readSettings(Settings &out, std::string &why) {
-    const char *sync = std::getenv("ZKT_SYNC");
-    std::string s = sync ? sync : "";
-    if (s != "" && s != "full" && s != "normal") {
-        why = "ZKT_SYNC must be full or normal, not \"" + s + "\"";
+    std::string sync = environment("ZKT_SYNC");
+    if (sync != "" && sync != "full" && sync != "normal") {
+        why = "ZKT_SYNC must be full or normal, not \"" + sync + "\"";
         return -1;
     }
-    out.fullSync = s != "normal";
-    const char *busy = std::getenv("ZKT_BUSY_TIMEOUT");
-    std::string b = busy ? busy : "";
-    if (b.empty()) return 0;
-    char *end = nullptr;
-    long ms = b.find_first_not_of("0123456789") == std::string::npos && b.size() <= 9
-                  ? std::strtol(b.c_str(), &end, 10)
-                  : -1;
+    out.fullSync = sync != "normal";
+    std::string busy = environment("ZKT_BUSY_TIMEOUT");
+    if (busy.empty()) return 0;
+    bool digits = busy.find_first_not_of("0123456789") == std::string::npos && busy.size() <= 9;
+    long ms = digits ? std::strtol(busy.c_str(), nullptr, 10) : -1;
     if (ms < 0 || ms > kLongestBusyMillis) {
         why = "ZKT_BUSY_TIMEOUT must be a number of milliseconds up to " +
-              std::to_string(kLongestBusyMillis) + ", not \"" + b + "\"";
+              std::to_string(kLongestBusyMillis) + ", not \"" + busy + "\"";
         return -1;
     }
     out.busyMillis = static_cast<int>(ms);
