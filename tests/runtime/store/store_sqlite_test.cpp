@@ -129,7 +129,21 @@ TEST_F(SqliteFile, OldFileIsConvertedOnceKeepingEveryRecord) {
     EXPECT_EQ(inOrder(*s, 0),
               (std::vector<std::string>{"A10Alice", "B20Bob", "C30Carol", "D40Dave", "E50Eve"}));
     EXPECT_EQ(s->insert(customer("F60", 1, 0, 0, "Alice")), kStoreError); // MYNAMES holds
-    EXPECT_NE(s->lastError().find("MYNAMES"), std::string::npos) << s->lastError();
+    EXPECT_EQ(s->lastError(), "data file CUST: refused by the unique index MYNAMES: another "
+                              "record has the same NAME; nothing was written");
+}
+
+// A unique index over an expression is named by the database itself.
+TEST_F(SqliteFile, UniqueIndexOverExpressionIsNamed) {
+    auto s = open(customers("CUST"));
+    ASSERT_TRUE(s);
+    insertAll(*s, {customer("A10", 25, 0, 0, "Alice")});
+    SqliteView v(file("CUST"), "CUST");
+    ASSERT_TRUE(v.exec("CREATE UNIQUE INDEX \"ONENAME\" ON CUST(lower(NAME))"));
+    EXPECT_EQ(s->insert(customer("B20", 25, 0, 0, "ALICE")), kStoreError);
+    EXPECT_EQ(s->lastError(), "data file CUST: refused by the unique index ONENAME: another "
+                              "record has the same key; nothing was written");
+    EXPECT_EQ(v.rows("CODE").size(), 1u);
 }
 
 TEST_F(SqliteFile, RowIdColumnNameIsRefusedAsField) {
