@@ -6,11 +6,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
-constexpr int kBusyMillis = 5000;
+constexpr int kDefaultBusyMillis = 5000;
+constexpr long kLongestBusyMillis = 86400000; // a day
+// The hidden row id: never reused (AUTOINCREMENT), kept by VACUUM (INTEGER PRIMARY KEY).
+const char *const kRowColumn = "_zkt_row";
+// Indexes made for design indexes carry this prefix; all others are left alone.
+const char *const kIndexPrefix = "_zkt_";
 
 std::string quoteName(const std::string &name) {
     std::string out = "\"";
@@ -36,7 +44,8 @@ struct StmtUse {
     }
 };
 
-// The name of the hidden row id: `rowid` unless a field is called so.
+// The name of the implicit row id of a table without one of ours: `rowid`
+// unless a field is called so.
 std::string rowIdName(const StoreSchema &schema) {
     for (const char *name : {"rowid", "oid", "_rowid_"}) {
         bool taken = false;
@@ -75,9 +84,8 @@ struct OrderStmts {
 
 class SqliteStore : public StoreKeyed {
 public:
-    SqliteStore(const StoreSchema &schema, DbHandle db, std::string rowId)
-        : StoreKeyed(schema), db_(std::move(db)), rowId_(std::move(rowId)),
-          orders_(schema.indexes.size() + 1) {}
+    SqliteStore(const StoreSchema &schema, DbHandle db)
+        : StoreKeyed(schema), db_(std::move(db)), orders_(schema.indexes.size() + 1) {}
 
 protected:
     int lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
@@ -93,12 +101,12 @@ private:
     std::string selectHead() const;
     int run(sqlite3_stmt *s, bool &gotRow);
     int failSql();
-    void bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v);
-    int bindRow(sqlite3_stmt *s, int at, const StoreRow &row);
+    int failUnique(const std::string &message);
+    void bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v, bool asStored);
+    int bindRow(sqlite3_stmt *s, int at, const StoreRow &row, bool asStored);
     void readRow(sqlite3_stmt *s, StoreFound &out);
 
     DbHandle db_;
-    std::string rowId_;
     std::vector<OrderStmts> orders_;
     Stmt insert_, update_, delete_, byRowId_;
 };
@@ -110,7 +118,57 @@ int SqliteStore::failSql() {
         return fail(kStoreBusy, "locked by another program for too long");
     if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
         return fail(kStoreError, "the database file is damaged");
+    if (sqlite3_extended_errcode(db_.get()) == SQLITE_CONSTRAINT_UNIQUE)
+        return failUnique(sqlite3_errmsg(db_.get()));
     return fail(kStoreError, sqlite3_errmsg(db_.get()));
+}
+
+// The columns of an index, in key order.
+std::vector<std::string> indexColumnNames(sqlite3 *db, const std::string &index) {
+    std::vector<std::string> out;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", -1, &raw,
+                           nullptr) != SQLITE_OK)
+        return out;
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, index.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        const unsigned char *name = sqlite3_column_text(raw, 0);
+        out.push_back(name ? reinterpret_cast<const char *>(name) : "");
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &names, const std::string &before) {
+    std::string out;
+    for (const std::string &n : names) out += (out.empty() ? "" : ", ") + before + n;
+    return out;
+}
+
+// A unique index (the user's: the library makes none) refused the record.
+// The database names the index's columns, "TABLE.A, TABLE.B", or an index
+// over expressions by its name; the message names the index.
+int SqliteStore::failUnique(const std::string &message) {
+    const std::string head = "UNIQUE constraint failed: ";
+    std::string failed =
+        message.compare(0, head.size(), head) == 0 ? message.substr(head.size()) : message;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), "SELECT name FROM pragma_index_list(?) WHERE \"unique\"", -1,
+                           &raw, nullptr) != SQLITE_OK)
+        return fail(kStoreError, message + "; nothing was written");
+    Stmt s(raw);
+    sqlite3_bind_text(raw, 1, schema().table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        const unsigned char *name = sqlite3_column_text(raw, 0);
+        std::string index = name ? reinterpret_cast<const char *>(name) : "";
+        std::vector<std::string> columns = indexColumnNames(db_.get(), index);
+        bool byColumns = failed == joined(columns, schema().table + ".");
+        if (byColumns || failed == "index '" + index + "'")
+            return fail(kStoreError,
+                        "refused by the unique index " + index + ": another record has the same " +
+                            (byColumns ? joined(columns, "") : "key") + "; nothing was written");
+    }
+    return fail(kStoreError, message + "; nothing was written");
 }
 
 sqlite3_stmt *SqliteStore::prepared(Stmt &slot, const std::string &sql) {
@@ -126,15 +184,16 @@ sqlite3_stmt *SqliteStore::prepared(Stmt &slot, const std::string &sql) {
 }
 
 std::string SqliteStore::selectHead() const {
-    return "SELECT " + rowId_ + "," + fieldList(schema()) + " FROM " + quoteName(schema().table);
+    return std::string("SELECT ") + kRowColumn + "," + fieldList(schema()) + " FROM " +
+           quoteName(schema().table);
 }
 
 // The statement of a look-up in the order of `index`.
 sqlite3_stmt *SqliteStore::lookUpStmt(StoreLookup how, int index) {
     if (how == StoreLookup::ByRowId)
-        return prepared(byRowId_, selectHead() + " WHERE " + rowId_ + "=?");
-    std::string asc = orderColumns(schema(), index, rowId_, "");
-    std::string desc = orderColumns(schema(), index, rowId_, " DESC");
+        return prepared(byRowId_, selectHead() + " WHERE " + kRowColumn + "=?");
+    std::string asc = orderColumns(schema(), index, kRowColumn, "");
+    std::string desc = orderColumns(schema(), index, kRowColumn, " DESC");
     size_t keys = index >= 0 ? schema().indexes[index].fields.size() : 0;
     std::string sql = selectHead();
     if (how == StoreLookup::First) sql += " ORDER BY " + asc;
@@ -144,7 +203,7 @@ sqlite3_stmt *SqliteStore::lookUpStmt(StoreLookup how, int index) {
     if (how == StoreLookup::Before)
         sql += " WHERE (" + asc + ")<(" + placeholders(keys + 1) + ") ORDER BY " + desc;
     if (how == StoreLookup::AtLeast) {
-        std::string cols = asc.substr(0, asc.size() - rowId_.size());
+        std::string cols = asc.substr(0, asc.size() - std::string(kRowColumn).size());
         if (keys) cols.pop_back();
         sql += keys ? " WHERE (" + cols + ")>=(" + placeholders(keys) + ")" : "";
         sql += " ORDER BY " + asc;
@@ -159,17 +218,33 @@ int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
     return failSql();
 }
 
-void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v) {
-    if (storeIsText(schema().fields[field]))
+// Binds one value. A value compared with what is stored (`asStored`) binds
+// the text that a number field read when it held no integer (another tool
+// wrote it), so that it compares equal to itself.
+void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v,
+                            bool asStored) {
+    bool text = storeIsText(schema().fields[field]) || (asStored && !v.text.empty());
+    if (text)
         sqlite3_bind_text(s, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
     else
         sqlite3_bind_int64(s, at, v.number);
 }
 
 // Binds the values of a whole record from parameter `at` on; the next free one.
-int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row) {
-    for (size_t k = 0; k < row.size(); ++k) bindValue(s, at++, k, row[k]);
+int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row, bool asStored) {
+    for (size_t k = 0; k < row.size(); ++k) bindValue(s, at++, k, row[k], asStored);
     return at;
+}
+
+// A number field: its integer, or (a value another tool stored that is no
+// integer) number 0 with the stored value as text.
+void readNumber(sqlite3_stmt *s, int col, StoreValue &out) {
+    if (sqlite3_column_type(s, col) == SQLITE_INTEGER) {
+        out.number = sqlite3_column_int64(s, col);
+        return;
+    }
+    const unsigned char *text = sqlite3_column_text(s, col);
+    out.text = text ? reinterpret_cast<const char *>(text) : "";
 }
 
 void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
@@ -181,7 +256,7 @@ void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
             const unsigned char *text = sqlite3_column_text(s, col);
             out.row[k].text = text ? reinterpret_cast<const char *>(text) : "";
         } else {
-            out.row[k].number = sqlite3_column_int64(s, col);
+            readNumber(s, col, out.row[k]);
         }
     }
 }
@@ -196,7 +271,7 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, Store
         how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::AtLeast;
     if (withKey && index >= 0)
         for (size_t k = 0; k < from.key.size(); ++k)
-            bindValue(s, at++, schema().indexes[index].fields[k], from.key[k]);
+            bindValue(s, at++, schema().indexes[index].fields[k], from.key[k], true);
     if (how != StoreLookup::First && how != StoreLookup::Last && how != StoreLookup::AtLeast)
         sqlite3_bind_int64(s, at, from.rowId);
     if (int rc = run(s, found)) return rc;
@@ -210,7 +285,7 @@ int SqliteStore::add(const StoreRow &row, StoreFound &added) {
                               ") VALUES(" + placeholders(schema().fields.size()) + ")");
     if (!s) return kStoreError;
     StmtUse use{s};
-    bindRow(s, 1, row);
+    bindRow(s, 1, row, false);
     bool gotRow = false;
     if (int rc = run(s, gotRow)) return rc;
     added.rowId = sqlite3_last_insert_rowid(db_.get());
@@ -218,8 +293,8 @@ int SqliteStore::add(const StoreRow &row, StoreFound &added) {
 }
 
 // The condition that a record is still as it was read: its row id and every value.
-std::string unchangedCondition(const StoreSchema &schema, const std::string &rowId) {
-    std::string out = " WHERE " + rowId + "=?";
+std::string unchangedCondition(const StoreSchema &schema) {
+    std::string out = std::string(" WHERE ") + kRowColumn + "=?";
     for (const StoreField &f : schema.fields) out += " AND " + quoteName(f.name) + " IS ?";
     return out;
 }
@@ -230,14 +305,13 @@ int SqliteStore::change(const StoreFound &read, const StoreRow *row, bool &done,
     for (const StoreField &f : schema().fields)
         sets += (sets.empty() ? "" : ",") + quoteName(f.name) + "=?";
     sqlite3_stmt *s =
-        row ? prepared(update_,
-                       "UPDATE " + table + " SET " + sets + unchangedCondition(schema(), rowId_))
-            : prepared(delete_, "DELETE FROM " + table + unchangedCondition(schema(), rowId_));
+        row ? prepared(update_, "UPDATE " + table + " SET " + sets + unchangedCondition(schema()))
+            : prepared(delete_, "DELETE FROM " + table + unchangedCondition(schema()));
     if (!s) return kStoreError;
     StmtUse use{s};
-    int at = row ? bindRow(s, 1, *row) : 1;
+    int at = row ? bindRow(s, 1, *row, false) : 1;
     sqlite3_bind_int64(s, at, read.rowId);
-    bindRow(s, at + 1, read.row);
+    bindRow(s, at + 1, read.row, true);
     bool gotRow = false;
     if (int rc = run(s, gotRow)) return rc;
     done = sqlite3_changes(db_.get()) > 0;
@@ -258,11 +332,48 @@ int SqliteStore::transact(StoreTx step) {
 // with the design. Checks come first, so that a refusal changes nothing.
 // ---------------------------------------------------------------------------
 
+using Clock = std::chrono::steady_clock;
+using Rows = std::vector<std::vector<std::string>>;
+
+// What the environment chooses for every database: how long a lock is
+// waited for, and whether each commit is synced to the disk.
+struct Settings {
+    int busyMillis = kDefaultBusyMillis;
+    bool fullSync = true;
+};
+
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+// 0, or -1 with `why` saying which setting is wrong.
+int readSettings(Settings &out, std::string &why) {
+    std::string sync = environment("ZKT_SYNC");
+    if (sync != "" && sync != "full" && sync != "normal") {
+        why = "ZKT_SYNC must be full or normal, not \"" + sync + "\"";
+        return -1;
+    }
+    out.fullSync = sync != "normal";
+    std::string busy = environment("ZKT_BUSY_TIMEOUT");
+    if (busy.empty()) return 0;
+    bool digits = busy.find_first_not_of("0123456789") == std::string::npos && busy.size() <= 9;
+    long ms = digits ? std::strtol(busy.c_str(), nullptr, 10) : -1;
+    if (ms < 0 || ms > kLongestBusyMillis) {
+        why = "ZKT_BUSY_TIMEOUT must be a number of milliseconds up to " +
+              std::to_string(kLongestBusyMillis) + ", not \"" + busy + "\"";
+        return -1;
+    }
+    out.busyMillis = static_cast<int>(ms);
+    return 0;
+}
+
 struct Opener {
     sqlite3 *db;
     const StoreSchema &schema;
     std::string fileName; // the database file, for messages
     std::string &error;
+    Clock::time_point deadline; // the whole open waits for locks until then
 
     int fail(const std::string &text) {
         error = "data file " + schema.dataName + " (" + fileName + "): " + text;
@@ -275,23 +386,27 @@ struct Opener {
         if (code == SQLITE_BUSY) return fail("locked by another program for too long");
         return fail(sqlite3_errmsg(db));
     }
-    // Runs a statement; a database that another program is setting up at the
-    // same moment (which the busy handler does not always wait for) is
-    // waited for up to the busy timeout.
-    int exec(const std::string &sql) {
-        int rc, waited = 0;
-        while ((rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
-               waited < kBusyMillis)
-            waited += sqlite3_sleep(10);
-        return rc == SQLITE_OK ? 0 : failDb();
-    }
+    int exec(const std::string &sql);
     // Rows of a one-parameter query, each as its text columns.
-    int query(const char *sql, const std::string &param,
-              std::vector<std::vector<std::string>> &rows);
+    int query(const char *sql, const std::string &param, Rows &rows);
 };
 
-int Opener::query(const char *sql, const std::string &param,
-                  std::vector<std::vector<std::string>> &rows) {
+// Runs a statement, waiting for locks until the deadline; a database that
+// another program is setting up at the same moment (which the busy handler
+// does not always wait for) is tried again until then.
+int Opener::exec(const std::string &sql) {
+    int rc;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        sqlite3_busy_timeout(db, static_cast<int>(std::max<long long>(left.count(), 1)));
+        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_BUSY || Clock::now() >= deadline) break;
+        sqlite3_sleep(10);
+    }
+    return rc == SQLITE_OK ? 0 : failDb();
+}
+
+int Opener::query(const char *sql, const std::string &param, Rows &rows) {
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return failDb();
     Stmt s(raw);
@@ -327,8 +442,8 @@ std::string indexColumns(const StoreSchema &schema, const StoreIndex &x) {
 }
 
 std::string createIndex(const StoreSchema &schema, const StoreIndex &x) {
-    return "CREATE INDEX " + quoteName(x.name) + " ON " + quoteName(schema.table) + "(" +
-           indexColumns(schema, x) + ")";
+    return "CREATE INDEX " + quoteName(kIndexPrefix + x.name) + " ON " + quoteName(schema.table) +
+           "(" + indexColumns(schema, x) + ")";
 }
 
 const StoreField *designField(const StoreSchema &schema, const std::string &column) {
@@ -337,9 +452,15 @@ const StoreField *designField(const StoreSchema &schema, const std::string &colu
     return nullptr;
 }
 
-// Refuses a column the design dropped or whose type class changed.
-int checkColumns(Opener &o, const std::vector<std::vector<std::string>> &columns) {
+// Refuses a column the design dropped or whose type class changed, and a row
+// id column that is not the table's row id.
+int checkColumns(Opener &o, const Rows &columns) {
     for (const auto &c : columns) {
+        if (storeSameName(c[0], kRowColumn)) {
+            if (c[2] != "1")
+                return o.fail("the table was not made by this library; it was left unchanged");
+            continue;
+        }
         const StoreField *f = designField(o.schema, c[0]);
         if (!f)
             return o.fail("the field " + c[0] +
@@ -351,7 +472,7 @@ int checkColumns(Opener &o, const std::vector<std::vector<std::string>> &columns
     return 0;
 }
 
-int addColumns(Opener &o, const std::vector<std::vector<std::string>> &columns) {
+int addColumns(Opener &o, const Rows &columns) {
     for (const StoreField &f : o.schema.fields) {
         bool present = false;
         for (const auto &c : columns) present = present || storeSameName(c[0], f.name);
@@ -364,22 +485,30 @@ int addColumns(Opener &o, const std::vector<std::vector<std::string>> &columns) 
 
 // True when the existing index `name` is over the design index's fields in key order.
 bool sameIndex(Opener &o, const std::string &name, const StoreIndex &x) {
-    std::vector<std::vector<std::string>> cols;
-    if (o.query("SELECT name FROM pragma_index_info(?) ORDER BY seqno", name, cols)) return false;
+    std::vector<std::string> cols = indexColumnNames(o.db, name);
     if (cols.size() != x.fields.size()) return false;
     for (size_t k = 0; k < cols.size(); ++k)
-        if (!storeSameName(cols[k][0], o.schema.fields[x.fields[k]].name)) return false;
+        if (!storeSameName(cols[k], o.schema.fields[x.fields[k]].name)) return false;
     return true;
 }
 
+bool ownIndex(const std::string &name) {
+    std::string prefix = kIndexPrefix;
+    return name.size() > prefix.size() && storeSameName(name.substr(0, prefix.size()), prefix);
+}
+
+// Keeps the library's indexes that the design still has, drops its others,
+// makes the missing ones; the user's own indexes stay as they are.
 int matchIndexes(Opener &o) {
-    std::vector<std::vector<std::string>> have;
+    Rows have;
     if (o.query("SELECT name FROM pragma_index_list(?) WHERE origin='c'", o.schema.table, have))
         return -1;
     std::vector<bool> kept(o.schema.indexes.size(), false);
     for (const auto &h : have) {
+        if (!ownIndex(h[0])) continue;
         size_t k = 0;
-        while (k < o.schema.indexes.size() && !storeSameName(o.schema.indexes[k].name, h[0])) ++k;
+        while (k < kept.size() && !storeSameName(kIndexPrefix + o.schema.indexes[k].name, h[0]))
+            ++k;
         if (k < kept.size() && sameIndex(o, h[0], o.schema.indexes[k])) {
             kept[k] = true;
             continue;
@@ -391,27 +520,98 @@ int matchIndexes(Opener &o) {
     return 0;
 }
 
+// `columns` (definitions, each after a comma), then the row id column, under
+// `name`. The row id comes last, so that a converted table keeps the places
+// of its columns for those who read it by position.
+std::string createTableSql(const std::string &name, const std::string &columns) {
+    std::string before = columns.empty() ? "" : columns.substr(1) + ",";
+    return "CREATE TABLE " + quoteName(name) + "(" + before + kRowColumn +
+           " INTEGER PRIMARY KEY AUTOINCREMENT)";
+}
+
 int createTable(Opener &o) {
     std::string columns;
-    for (const StoreField &f : o.schema.fields)
-        columns += (columns.empty() ? "" : ",") + columnDefinition(f);
-    if (o.exec("CREATE TABLE " + quoteName(o.schema.table) + "(" + columns + ")")) return -1;
+    for (const StoreField &f : o.schema.fields) columns += "," + columnDefinition(f);
+    if (o.exec(createTableSql(o.schema.table, columns))) return -1;
     for (const StoreIndex &x : o.schema.indexes)
         if (o.exec(createIndex(o.schema, x))) return -1;
     return 0;
 }
 
+// The SQL of the user's own indexes and triggers on the table. Of a table
+// made before row ids were kept, the indexes named as the design's (plain,
+// over the whole table) are the library's.
+int userObjects(Opener &o, std::vector<std::string> &sql) {
+    Rows objects;
+    if (o.query("SELECT s.name, s.sql, s.type, coalesce(l.\"unique\", 0), coalesce(l.partial, 0) "
+                "FROM sqlite_master s LEFT JOIN pragma_index_list(?1) l ON l.name = s.name "
+                "WHERE s.tbl_name = ?1 COLLATE NOCASE AND s.type IN ('index', 'trigger') "
+                "AND s.sql IS NOT NULL ORDER BY s.rowid",
+                o.schema.table, objects))
+        return -1;
+    for (const auto &x : objects) {
+        bool ours = x[2] == "index" && x[3] == "0" && x[4] == "0";
+        bool named = false;
+        for (const StoreIndex &d : o.schema.indexes) named = named || storeSameName(d.name, x[0]);
+        if (!(ours && named)) sql.push_back(x[1]);
+    }
+    return 0;
+}
+
+// Rebuilds a table without a row id column of ours (as made before row ids
+// were kept) with one, keeping every record with its row id, and so its
+// order, and the user's indexes and triggers. Inside the open's transaction.
+int convertTable(Opener &o, const Rows &columns) {
+    std::string rowId = rowIdName(o.schema);
+    if (rowId.empty()) return o.fail("fields named rowid, oid and _rowid_ leave no row id to keep");
+    std::vector<std::string> keep;
+    if (userObjects(o, keep)) return -1;
+    std::string table = quoteName(o.schema.table), temp = "_zkt_new_" + o.schema.table;
+    std::string defs, names;
+    for (const auto &c : columns) {
+        defs += "," + columnDefinition(*designField(o.schema, c[0]));
+        names += "," + quoteName(c[0]);
+    }
+    if (o.exec(createTableSql(temp, defs)) ||
+        o.exec("INSERT INTO " + quoteName(temp) + "(" + kRowColumn + names + ") SELECT " + rowId +
+               names + " FROM " + table + " ORDER BY " + rowId) ||
+        o.exec("DROP TABLE " + table))
+        return -1;
+    // The old way of renaming leaves the views over the table as they are.
+    int rc = o.exec("PRAGMA legacy_alter_table=ON") ||
+             o.exec("ALTER TABLE " + quoteName(temp) + " RENAME TO " + table);
+    sqlite3_exec(o.db, "PRAGMA legacy_alter_table=OFF", nullptr, nullptr, nullptr);
+    if (rc) return -1;
+    for (const std::string &sql : keep)
+        if (o.exec(sql)) return -1;
+    return 0;
+}
+
+bool hasRowColumn(const Rows &columns) {
+    for (const auto &c : columns)
+        if (storeSameName(c[0], kRowColumn)) return true;
+    return false;
+}
+
 int migrate(Opener &o) {
-    std::vector<std::vector<std::string>> columns;
-    if (o.query("SELECT name, type FROM pragma_table_info(?)", o.schema.table, columns)) return -1;
+    const char *const columnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
+    Rows columns;
+    if (o.query(columnsQuery, o.schema.table, columns)) return -1;
     if (columns.empty()) return createTable(o);
-    if (checkColumns(o, columns) || addColumns(o, columns)) return -1;
+    if (checkColumns(o, columns)) return -1;
+    if (!hasRowColumn(columns)) {
+        if (convertTable(o, columns)) return -1;
+        columns.clear();
+        if (o.query(columnsQuery, o.schema.table, columns)) return -1;
+    }
+    if (addColumns(o, columns)) return -1;
     return matchIndexes(o);
 }
 
-int prepareDatabase(Opener &o) {
-    sqlite3_busy_timeout(o.db, kBusyMillis);
-    if (o.exec("PRAGMA journal_mode=WAL") || o.exec("PRAGMA synchronous=NORMAL")) return -1;
+int prepareDatabase(Opener &o, const Settings &settings) {
+    if (o.exec("PRAGMA journal_mode=WAL") ||
+        o.exec(settings.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
+        return -1;
     if (o.exec("BEGIN IMMEDIATE")) return -1;
     if (migrate(o)) {
         sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -420,26 +620,39 @@ int prepareDatabase(Opener &o) {
     return o.exec("COMMIT");
 }
 
+// Refuses a design field that would take the name of the row id column.
+int checkFieldNames(Opener &o) {
+    for (const StoreField &f : o.schema.fields)
+        if (storeSameName(f.name, kRowColumn))
+            return o.fail("the field name " + f.name + " is kept for the library's own use");
+    return 0;
+}
+
 } // namespace
 
 std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
                                        std::string &error) {
     std::string dosName = designPath + ".DB";
     std::string path = plHostPath(dosName);
-    std::string rowId = rowIdName(schema);
-    if (rowId.empty()) {
-        error = storeMessage(schema, "fields named rowid, oid and _rowid_ cannot all be stored");
+    Opener o{nullptr, schema, dosName, error, Clock::now()};
+    Settings settings;
+    std::string why;
+    if (readSettings(settings, why)) {
+        o.fail(why);
         return nullptr;
     }
+    if (checkFieldNames(o)) return nullptr;
     sqlite3 *raw = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbHandle db(raw);
-    Opener o{raw, schema, dosName, error};
     if (rc != SQLITE_OK) {
         o.fail(raw ? sqlite3_errmsg(raw) : "cannot be opened");
         return nullptr;
     }
-    if (prepareDatabase(o)) return nullptr;
-    return std::make_unique<SqliteStore>(schema, std::move(db), rowId);
+    o.db = raw;
+    o.deadline = Clock::now() + std::chrono::milliseconds(settings.busyMillis);
+    if (prepareDatabase(o, settings)) return nullptr;
+    sqlite3_busy_timeout(raw, settings.busyMillis);
+    return std::make_unique<SqliteStore>(schema, std::move(db));
 }

@@ -70,7 +70,7 @@ void createsEmptyFile(Bench& b) {
     if (!b.backend.server) {
         EXPECT_EQ(cols[0].second, "TEXT");
         EXPECT_EQ(cols[1].second, "INTEGER");
-        EXPECT_EQ(b.view()->indexes(), (std::vector<std::string>{"BYAGE", "BYCODE"}));
+        EXPECT_EQ(b.view()->indexes(), (std::vector<std::string>{"_zkt_BYAGE", "_zkt_BYCODE"}));
     } else {
         EXPECT_EQ(b.view()->indexes(),
                   (std::vector<std::string>{b.table + "_BYAGE", b.table + "_BYCODE"}));
@@ -313,7 +313,7 @@ void migrationAddsAndDropsIndexes(Bench& b) {
     StoreSchema changed = b.schema();
     changed.indexes = {indexDef("BYCODE", {0}), indexDef("BYNAME", {4, 0})};
     auto s = b.open(changed);
-    std::string prefix = b.backend.server ? b.table + "_" : "";
+    std::string prefix = b.backend.server ? b.table + "_" : "_zkt_";
     EXPECT_EQ(b.view()->indexes(),
               (std::vector<std::string>{prefix + "BYCODE", prefix + "BYNAME"}));
     insertAll(*s, kFour);
@@ -466,6 +466,7 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 }
 
 void lockedFileIsReportedBusy(Bench& b) {
+    ScopedEnv shortWait("ZKT_BUSY_TIMEOUT", "200");
     auto s = b.open();
     insertAll(*s, kFour);
     auto other = b.view();
@@ -475,6 +476,60 @@ void lockedFileIsReportedBusy(Bench& b) {
     other->release();
     EXPECT_EQ(s->insert(customer("E50", 1, 0, 0, "")), kStoreOk) << s->lastError();
     EXPECT_EQ(codesForward(*s).size(), 5u);
+}
+
+// A reads the last record; B deletes it and inserts another (with the same
+// values, or with others). The new record is not the one A read: A's delete
+// deletes nothing and A's read of its current record says so.
+void rowIdsAreNeverReused(Bench& b, bool sameValues) {
+    auto a = b.open();
+    auto other = b.open();
+    insertAll(*a, {kFour[0], kFour[1], kFour[2]}); // D40 is the last
+    a->useIndex(0);
+    other->useIndex(0);
+    StoreRow mine, theirs;
+    ASSERT_EQ(a->find({StoreValue{0, "D40"}}, mine), kStoreOk);
+    ASSERT_EQ(other->find({StoreValue{0, "D40"}}, theirs), kStoreOk);
+    ASSERT_EQ(other->remove(), kStoreOk) << other->lastError();
+    insertAll(*other, {sameValues ? kFour[2] : kFour[3]});
+    EXPECT_EQ(a->remove(), kStoreChanged);
+    StoreRow row = mine;
+    EXPECT_EQ(a->current(row), kStoreChanged);
+    EXPECT_EQ(row, mine); // not B's record
+    std::vector<std::string> codes{"A10", "C30", "D40"};
+    if (!sameValues) codes = {"A10", "B20", "C30"};
+    EXPECT_EQ(codesForward(*a), codes);
+}
+
+// An index made by hand beside the library's stays, and its rule holds: an
+// insert or amend that breaks it is refused and writes nothing.
+void userIndexesStay(Bench& b) {
+    {
+        auto s = b.open();
+        insertAll(*s, kFour);
+    }
+    std::string table = "\"" + b.table + "\"";
+    ASSERT_TRUE(b.view()->exec("CREATE UNIQUE INDEX \"MYCODES\" ON " + table + "(\"CODE\")"));
+    StoreSchema fewer = b.schema();
+    fewer.indexes.pop_back(); // the library's BYAGE goes, the user's index stays
+    auto s = b.open(fewer);
+    std::string prefix = b.backend.server ? b.table + "_" : "_zkt_";
+    EXPECT_EQ(b.view()->indexes(), (std::vector<std::string>{"MYCODES", prefix + "BYCODE"}));
+    auto rows = b.view()->rows("CODE");
+    EXPECT_EQ(s->insert(customer("B20", 1, 0, 0, "twin")), kStoreError);
+    EXPECT_NE(s->lastError().find("MYCODES"), std::string::npos) << s->lastError();
+    s->useIndex(0);
+    StoreRow row;
+    ASSERT_EQ(s->find({StoreValue{0, "A10"}}, row), kStoreOk);
+    row[0].text = "C30";
+    EXPECT_EQ(s->update(row), kStoreError);
+    EXPECT_NE(s->lastError().find("MYCODES"), std::string::npos) << s->lastError();
+    EXPECT_EQ(b.view()->rows("CODE"), rows);
+    row[0].text = "A11"; // the record is still current and may be amended within the rule
+    EXPECT_EQ(s->update(row), kStoreOk) << s->lastError();
+    s = b.open();
+    EXPECT_EQ(b.view()->indexes(),
+              (std::vector<std::string>{"MYCODES", prefix + "BYAGE", prefix + "BYCODE"}));
 }
 
 // Garbage over the pages of the records: a message on open or on the first
@@ -594,6 +649,9 @@ const std::vector<Case>& cases() {
         {"StepsFollowChangesOfOtherPrograms", stepsFollowChangesOfOtherPrograms},
         {"UnsafeNamesAreStoredSafely", unsafeNamesAreStoredSafely},
         {"LockedFileIsReportedBusy", lockedFileIsReportedBusy},
+        {"RowIdsAreNeverReused", [](Bench& b) { rowIdsAreNeverReused(b, false); }},
+        {"RowIdsAreNeverReusedSameValues", [](Bench& b) { rowIdsAreNeverReused(b, true); }},
+        {"UserIndexesStay", userIndexesStay},
         {"TransactionsCommitOrLeaveNothing", transactionsCommitOrLeaveNothing},
         {"TransactionStepsOutOfTurnAreRefused", transactionStepsOutOfTurnAreRefused},
         {"DamagedFileIsRefused", damagedFileIsRefused, true},

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <memory>
@@ -22,6 +23,29 @@ inline std::string serverConninfo() {
     std::getline(in, line);
     return line;
 }
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const std::string& name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name.c_str());
+        had_ = old != nullptr;
+        old_ = old ? old : "";
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
 
 inline StoreField field(const std::string& name, char type, int size) {
     StoreField f;
@@ -92,6 +116,8 @@ public:
     // Takes the table's write lock (held until release) from another connection.
     virtual bool holdLock() = 0;
     virtual void release() = 0;
+    // Runs a statement that returns no rows, as another tool would; true on success.
+    virtual bool exec(const std::string& sql) = 0;
 };
 
 class SqliteView : public RawView {
@@ -113,8 +139,14 @@ public:
             out.push_back(r[0]);
         return out;
     }
+    // The library's own columns (_zkt_...) are left out, as on the server.
     std::vector<std::vector<std::string>> rows(const std::string& orderBy) override {
-        return query("SELECT * FROM \"" + table_ + "\" ORDER BY \"" + orderBy + "\", rowid", "");
+        std::string list;
+        for (auto& c : columns())
+            if (c.first.compare(0, 5, "_zkt_") != 0)
+                list += (list.empty() ? "\"" : ",\"") + c.first + "\"";
+        return query(
+            "SELECT " + list + " FROM \"" + table_ + "\" ORDER BY \"" + orderBy + "\", rowid", "");
     }
     bool sound() override {
         auto r = query("PRAGMA integrity_check", "");
@@ -124,6 +156,9 @@ public:
         return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     void release() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+    bool exec(const std::string& sql) override {
+        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
 
 private:
     std::vector<std::vector<std::string>> query(const std::string& sql, const std::string& p) {
@@ -187,8 +222,7 @@ public:
         return exec("BEGIN") && exec("LOCK TABLE " + name(table_) + " IN EXCLUSIVE MODE");
     }
     void release() override { exec("ROLLBACK"); }
-    // Runs a statement that returns no rows; true on success.
-    bool exec(const std::string& sql) {
+    bool exec(const std::string& sql) override {
         PGresult* r = PQexec(conn_, sql.c_str());
         bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
