@@ -135,7 +135,8 @@ private:
     StoreRow keyOf(const StoreRow& row, int index) const {
         StoreRow key;
         if (index >= 0)
-            for (int f : t_.schema.indexes[index].fields) key.push_back(row[f]);
+            for (int f : t_.schema.indexes[index].fields)
+                key.push_back(f < static_cast<int>(row.size()) ? row[f] : StoreValue());
         return key;
     }
     StoreRow keyOf(const StoreRow& row) const { return keyOf(row, index_); }
