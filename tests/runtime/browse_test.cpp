@@ -379,3 +379,13 @@ TEST_F(NoIndexBrowseTest, WithoutIndexesF4DoesNothingAndNoHintIsShown) {
 }
 
 } // namespace
+
+TEST_F(BrowseTest, FindAfterTheListFindsTheChosenRecord) {
+    ZKclearfbuf(0);
+    screen.pushCodes(ext(kF4) + keys("\tsm\r"));
+    EXPECT_EQ(ZKinput(&CUST.CUSTNO), 0);
+    EXPECT_EQ(ZKerr, 0);
+    EXPECT_EQ(ZKfind(0), 0);
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_STREQ(CUST.NAME, "SMITH");
+}
