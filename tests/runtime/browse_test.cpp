@@ -389,3 +389,27 @@ TEST_F(BrowseTest, FindAfterTheListFindsTheChosenRecord) {
     EXPECT_EQ(ZKretrieve(0), 0);
     EXPECT_STREQ(CUST.NAME, "SMITH");
 }
+
+TEST_F(NoIndexBrowseTest, ZKbrowseListsInTheOrderOfEntry) {
+    screen.pushCodes(keys("\t") + ext(FS_END) + keys("x\r"));
+    EXPECT_EQ(ZKbrowse(0), 0);
+    EXPECT_EQ(screen.shots[0].rows[2].substr(0, 18), "\xda\xc4 order of entry ");
+    EXPECT_EQ(screen.shots[0].rows[3].substr(0, 27), "\xb3 Customer no Customer name");
+    EXPECT_EQ(CUST.CUSTNO, 400u) << "the last one entered";
+    EXPECT_EQ(screen.beeps(), 1) << "no key to search";
+}
+
+TEST_F(BrowseTest, TheHintComesBackAfterARefusal) {
+    screen.pushCodes(keys("70000\r") + std::vector<int>{kBs} + keys("\r"));
+    EXPECT_EQ(ZKinput(&CUST.CUSTNO), 0);
+    EXPECT_EQ(CUST.CUSTNO, 7000u);
+    ASSERT_GE(screen.seen.size(), 3u);
+    EXPECT_EQ(screen.seen[0], kHint);
+    size_t refused = 0;
+    while (refused < screen.seen.size() &&
+           screen.seen[refused].find("out of range") == std::string::npos)
+        ++refused;
+    ASSERT_LT(refused + 1, screen.seen.size()) << "the refusal was seen at a key";
+    EXPECT_EQ(screen.seen[refused + 1], kHint);
+    EXPECT_EQ(screen.rowText(24), std::string(80, ' '));
+}
