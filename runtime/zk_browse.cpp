@@ -17,6 +17,8 @@ constexpr int kHeaderRow = kTop + 1, kFirstRow = kTop + 2, kRows = kBottom - kFi
 constexpr int kInside = kRight - kLeft - 1; // cells between the side borders
 constexpr uint8_t kLineAttr = kZkMenuAttr, kHighAttr = kZkMenuSelAttr, kHeadAttr = kZkMenuHotAttr;
 constexpr int kTab = 0x09, kShiftTab = 0x0F;
+constexpr int kClick = -2; // not a key: the left mouse button pressed
+constexpr int kCell = 8;   // mouse units per character cell
 
 struct Column {
     int field;
@@ -34,6 +36,7 @@ struct List {
     std::vector<StoreListed> lines;
     int high = 0;
     std::string search;
+    bool mouse = false; // the console reports the mouse
 };
 
 const Design &designOf(const List &l) {
@@ -308,25 +311,49 @@ void extendedKey(List &l, int scan) {
     if (scan == FS_HOME || scan == FS_END) moveEnd(l, scan == FS_END);
 }
 
+// The next key; with a mouse, kClick for a press of the left button while
+// waiting, `line` the list line it was on.
+int readKey(const List &l, int &line) {
+    while (l.mouse && !FSkeyready()) {
+        int x = 0, y = 0;
+        if (FSmousepresses(0, &x, &y) > 0) {
+            line = y / kCell - kFirstRow;
+            return kClick;
+        }
+    }
+    return FSgetkey();
+}
+
+// A click on a record's line highlights it; on the highlighted one, chooses it.
+bool click(List &l, int line) {
+    if (line < 0 || line >= static_cast<int>(l.lines.size())) return false;
+    if (line == l.high) return true;
+    std::swap(l.high, line);
+    drawLine(l, line);
+    drawLine(l, l.high);
+    return false;
+}
+
+// Acts on a plain key: 0 (Enter) or ZK_ESC when it ends the list, else 1.
+int plainKey(List &l, int key) {
+    if (key == FS_ESC) return ZK_ESC;
+    if (key == FS_ENTER && !l.lines.empty()) return 0;
+    if (key == FS_ENTER) FSbeep();
+    if (key == kTab) turnIndex(l, 1);
+    if (key == FS_BACKSPACE) backSearch(l);
+    if (key >= 0x20 && key != 0x7F) typeSearch(l, key);
+    return 1;
+}
+
 // The key loop: 0 with a record highlighted for Enter, ZK_ESC for Esc.
 int choose(List &l) {
     for (;;) {
         FScursor(kFirstRow + l.high, kLeft + 1);
-        int key = FSgetkey();
-        if (key == 0)
-            extendedKey(l, FSgetkey());
-        else if (key == FS_ESC)
-            return ZK_ESC;
-        else if (key == FS_ENTER && !l.lines.empty())
-            return 0;
-        else if (key == FS_ENTER)
-            FSbeep();
-        else if (key == kTab)
-            turnIndex(l, 1);
-        else if (key == FS_BACKSPACE)
-            backSearch(l);
-        else if (key >= 0x20 && key != 0x7F)
-            typeSearch(l, key);
+        int line = -1, key = readKey(l, line);
+        if (key == kClick && click(l, line)) return 0;
+        if (key == 0) extendedKey(l, FSgetkey());
+        if (key == 0 || key == kClick) continue;
+        if (int rc = plainKey(l, key); rc != 1) return rc;
     }
 }
 
@@ -337,6 +364,7 @@ int runList(List &l, const std::vector<StoreListed> &first, StoreListed &chosen)
     FSgetcursor(&row, &col);
     if (FSopenwin(kTop, kLeft, kBottom, kRight, 0, kLineAttr) == -1) return ZK_ERROR;
     l.columns = columnsFor(designOf(l), l.index);
+    l.mouse = FSmousereset() != 0;
     drawAll(l);
     showFrom(l, first);
     int rc = choose(l);
@@ -347,7 +375,7 @@ int runList(List &l, const std::vector<StoreListed> &first, StoreListed &chosen)
 }
 
 List listOf(int file, ZkFile &f) {
-    return List{file, &f, zkCurrentIndex(file), {}, {}, 0, {}};
+    return List{file, &f, zkCurrentIndex(file), {}, {}, 0, {}, false};
 }
 
 // The texts of a data file's record, as cvt_to_array gives them.

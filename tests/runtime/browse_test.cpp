@@ -413,3 +413,17 @@ TEST_F(BrowseTest, TheHintComesBackAfterARefusal) {
     EXPECT_EQ(screen.seen[refused + 1], kHint);
     EXPECT_EQ(screen.rowText(24), std::string(80, ' '));
 }
+
+TEST_F(BrowseTest, AClickHighlightsAndASecondClickChooses) {
+    screen.setMousePresent(true);
+    screen.setMouseTakenByPolls(true);
+    CUST.CUSTNO = 200;
+    screen.pushCodes(ext(kF4));
+    screen.pushMouse(1, 10, 1); // above the list: nothing
+    screen.pushMouse(1, 10, 0);
+    screen.pushMouse(kListRow + 3, 10, 1);
+    screen.pushMouse(kListRow + 3, 10, 0);
+    screen.pushMouse(kListRow + 3, 10, 1);
+    EXPECT_EQ(ZKinput(&CUST.CUSTNO), 0);
+    EXPECT_EQ(CUST.CUSTNO, 230u);
+}
