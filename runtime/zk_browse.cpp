@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -113,14 +114,19 @@ void drawLines(const List &l) {
     for (int i = 0; i < kRows; ++i) drawLine(l, i);
 }
 
+// The bottom border with the search text (its end, when it is long).
 void drawSearch(const List &l) {
+    zkPrintClipped(std::string(kInside, '\xc4'), kLineAttr, kBottom, kLeft + 1);
+    size_t room = kInside - 4;
+    std::string shown = l.search.size() > room ? l.search.substr(l.search.size() - room) : l.search;
+    if (!shown.empty()) zkPrintClipped(" " + shown + " ", kHeadAttr, kBottom, kLeft + 2);
+}
+
+// The box with the index's name in the top border, the header and the records.
+void drawAll(const List &l) {
     FSbox(kTop, kLeft, kBottom, kRight, 0, kLineAttr);
     std::string name = l.index >= 0 ? designOf(l).indexes[l.index].name : "order of entry";
     zkPrintClipped(" " + name + " ", kHeadAttr, kTop, kLeft + 2);
-    if (!l.search.empty()) zkPrintClipped(" " + l.search + " ", kHeadAttr, kBottom, kLeft + 2);
-}
-
-void drawAll(const List &l) {
     drawSearch(l);
     zkPrintClipped(lineText(l, nullptr), kHeadAttr, kHeaderRow, kLeft + 1);
     drawLines(l);
