@@ -193,6 +193,14 @@ void useMainIndex(int file) {
 
 } // namespace
 
+int zkCurrentIndex(int file) {
+    return openFile(file) ? currentIndex(file) : -1;
+}
+
+void zkRecordFromRow(int file, const StoreRow &row) {
+    recordFromRow(file, row);
+}
+
 int zkStringCapacity(const ZKdisp_struct &row) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
         ZkFile *f = openFile(file);

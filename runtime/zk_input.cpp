@@ -13,6 +13,9 @@ constexpr int kTab = 0x09, kShiftTab = 0x0F;
 // Results of the editing core (FSinput's).
 constexpr int kUp = 1, kDown = 2, kBackspaceAtStart = 3, kEnter = 4, kEsc = 5, kPageUp = 6,
               kPageDown = 7;
+// F4 leaves the editing core for the list window.
+constexpr int kF4 = 0x3E, kBrowse = 8;
+const char kBrowseHint[] = "F4: choose from a list";
 
 // One edit of a field's value as text.
 struct Edit {
@@ -21,6 +24,7 @@ struct Edit {
     int places;
     int max; // characters the text may hold
     std::vector<char> text;
+    int browseFile = -1; // the data file of the list window, when the field is a key field
 };
 
 ZKdisp_struct *findRow(const void *field) {
@@ -109,18 +113,23 @@ bool accept(const Edit &e, const char *text) {
 // value that is refused keeps the field; Esc always leaves.
 bool leaves(int result, const char *text, const void *context) {
     if (result == kBackspaceAtStart || result == kPageUp) return false;
+    if (result == kBrowse) return static_cast<const Edit *>(context)->browseFile >= 0;
     return result == kEsc || accept(*static_cast<const Edit *>(context), text);
 }
 
 // Shift-Tab goes back as Up does.
 int leaveKey(int scan) {
+    if (scan == kF4) return kBrowse;
     return scan == kShiftTab ? kUp : 0;
 }
 
 // Keys of an input: Tab goes on as Enter does; a refusal's message goes at the next key.
 int readKey() {
     int key = FSgetkey();
-    if (zk().inputRefused) zkClearMessage();
+    if (zk().inputRefused && zk().inputHint)
+        zkShowMessage(zk().inputHint);
+    else if (zk().inputRefused)
+        zkClearMessage();
     zk().inputRefused = false;
     return key == kTab ? FS_ENTER : key;
 }
@@ -170,6 +179,28 @@ int edit(Edit &e) {
                        e.text.data(), options);
 }
 
+// F4: the text typed so far goes into the variable when it is a value, so
+// that the list opens near it; true when a record was chosen.
+bool browse(const Edit &e) {
+    long long value = 0;
+    std::string why;
+    if (e.kind->isString)
+        std::memcpy(e.row->varptr, e.text.data(), std::strlen(e.text.data()) + 1);
+    else if (parse(e, e.text.data(), value, why) == 0)
+        zkStoreNumber(*e.row, value);
+    return zkBrowseKey(e.browseFile) == 0;
+}
+
+// The hint for the list window on the message row while a key field is edited.
+void showHint(const Edit &e, bool on) {
+    if (e.browseFile < 0) return;
+    zk().inputHint = on ? kBrowseHint : nullptr;
+    if (on)
+        zkShowMessage(kBrowseHint);
+    else
+        zkClearMessage();
+}
+
 } // namespace
 
 extern "C" {
@@ -183,7 +214,11 @@ int ZKinput(void *field) {
     }
     Saved before = save(*row);
     Edit e = startEdit(*row);
+    e.browseFile = zkBrowseFile(*row);
+    showHint(e, true);
     int result = edit(e);
+    while (result == kBrowse) result = browse(e) ? kEnter : edit(e);
+    showHint(e, false);
     if (result == kEsc) restore(*row, before);
     bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);

@@ -23,6 +23,7 @@
 #undef ZKprev
 #undef ZKrewind
 #undef ZKclearfbuf
+#undef ZKbrowse
 
 // Colours of the library's screens.
 constexpr uint8_t kZkTitleAttr = 0x0F;   // field titles and box characters, as the painter
@@ -46,7 +47,8 @@ struct ZkState {
     int screen = 0;
     bool displayUp = false; // a screen operation has taken over the terminal
     bool configured = false;
-    bool inputRefused = false; // ZKinput's refusal is on the message row until the next key
+    bool inputRefused = false;       // ZKinput's refusal is on the message row until the next key
+    const char *inputHint = nullptr; // the message row while ZKinput edits, when not empty
 };
 ZkState &zk();
 // Back to the state at program start, for tests that run several programs
@@ -112,3 +114,16 @@ void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col);
 
 // The current screen's table, or null.
 ZKdisp_struct *zkScreenRows(int &count);
+
+// Data files and records (zk_files.cpp): the index ZKcurridx names, or -1;
+// a store's row into the record variable.
+int zkCurrentIndex(int file);
+void zkRecordFromRow(int file, const StoreRow &row);
+
+// The list window (zk_browse.cpp). The open data file whose current index
+// has the display row's field in its key, or -1.
+int zkBrowseFile(const ZKdisp_struct &row);
+// The list from the record nearest the key in the record variable; on Enter
+// the chosen record's key values go into the record variable and the screen
+// shows them: 0, or ZK_ESC with nothing changed.
+int zkBrowseKey(int file);

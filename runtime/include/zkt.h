@@ -73,6 +73,11 @@ extern int ZKerr;
 int ZKinput(void *field);
 int ZKfnlist(int count, ...);
 int ZKuseidx(int file, char *name);
+/* A list of the records in the current index from the current position:
+   Enter makes the chosen record the current one and reads it, 0; Esc gives
+   ZK_ESC with nothing changed. */
+int ZKbrowse(int file);
+#define ZKbrowse(N) ZKbrowse((N).fileno)
 
 /* Record operations, by file number; the macros take the record variable. */
 int ZKopen(int file);

@@ -53,6 +53,30 @@ struct StoreValue {
 };
 using StoreRow = std::vector<StoreValue>; // one value per field, in design order
 
+// One record of a list read by Store::page: its values and the row id that
+// places it among records of equal key.
+struct StoreListed {
+    StoreRow row;
+    long long rowId = 0;
+};
+
+// Where a page of a list begins. First and Last: at either end. After and
+// Before: next to `at`, a record of an earlier page. From: at `at` itself
+// (or the next one when it is gone). AtLeast: at the first record whose
+// leading key fields are at least `key` (it holds one to all of the
+// index's fields, in key order). Here: at the store's position, its
+// record or the next one (from the first record before the first, none
+// after the last), in the current index only.
+enum class StorePageFrom { First, Last, After, Before, From, AtLeast, Here };
+
+// What Store::page is asked for.
+struct StorePage {
+    StorePageFrom from = StorePageFrom::First;
+    StoreListed at;
+    StoreRow key;
+    int count = 1;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -94,6 +118,14 @@ public:
     virtual int begin() = 0;
     virtual int commit() = 0;
     virtual int rollback() = 0;
+    // A page of a list: up to `ask.count` records in the order of `index`
+    // (-1: insertion order), nearest first, so backwards for Last and
+    // Before. The position does not move. Fewer records when the order
+    // ends; none is no failure.
+    virtual int page(int index, const StorePage &ask, std::vector<StoreListed> &out) = 0;
+    // Makes a record of a list the current one and reads it into `row`;
+    // kStoreChanged (position unchanged) when another program deleted it.
+    virtual int select(const StoreListed &record, StoreRow &row) = 0;
     // The text of the last failure, naming the data file.
     virtual std::string lastError() const = 0;
 };

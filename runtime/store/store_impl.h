@@ -52,6 +52,8 @@ public:
     int begin() override;
     int commit() override;
     int rollback() override;
+    int page(int index, const StorePage &ask, std::vector<StoreListed> &out) override;
+    int select(const StoreListed &record, StoreRow &row) override;
     std::string lastError() const override { return error_; }
 
 protected:
@@ -76,6 +78,8 @@ private:
     int step(StoreRow &row, bool forward);
     void land(const StoreFound &found, StoreRow &row);
     void placeAt(StorePlace place);
+    int pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from, bool &none);
+    int pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from);
 
     StoreSchema schema_;
     int index_ = -1;

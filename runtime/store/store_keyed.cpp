@@ -137,3 +137,81 @@ int StoreKeyed::rollback() {
     inTransaction_ = false;
     return transact(StoreTx::Rollback);
 }
+
+// The first look-up of a page and the mark it starts from; `none` when the
+// page is empty without a look-up.
+int StoreKeyed::pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from,
+                          bool &none) {
+    none = false;
+    from.key = storeKeyOf(schema_, index, ask.at.row);
+    from.rowId = ask.at.rowId;
+    switch (ask.from) {
+    case StorePageFrom::First: how = StoreLookup::First; return kStoreOk;
+    case StorePageFrom::Last: how = StoreLookup::Last; return kStoreOk;
+    case StorePageFrom::After: how = StoreLookup::After; return kStoreOk;
+    case StorePageFrom::Before: how = StoreLookup::Before; return kStoreOk;
+    case StorePageFrom::From: break;
+    case StorePageFrom::AtLeast: return pageKey(index, ask.key, how, from);
+    case StorePageFrom::Here:
+        if (index != index_) return fail(kStoreError, "a page from the position in another order");
+        none = mark_.place == StorePlace::After;
+        how = mark_.place == StorePlace::Before ? StoreLookup::First : StoreLookup::After;
+        from.key = mark_.key;
+        from.rowId = mark_.rowId;
+        if (mark_.place != StorePlace::On) return kStoreOk;
+    }
+    // Row ids are whole numbers: the first record after the one just
+    // before `from` is `from` itself, or the next one when it is gone.
+    how = StoreLookup::After;
+    from.rowId -= 1;
+    return kStoreOk;
+}
+
+// An AtLeast look-up on the leading fields of a key; the others at their lowest.
+int StoreKeyed::pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from) {
+    std::vector<int> fields = index >= 0 ? schema_.indexes[index].fields : std::vector<int>();
+    if (key.size() > fields.size()) return fail(kStoreError, "a key of the wrong length");
+    how = StoreLookup::AtLeast;
+    from.key = key;
+    for (size_t k = key.size(); k < fields.size(); ++k) {
+        StoreValue lowest;
+        long long high = 0;
+        if (!storeIsText(schema_.fields[fields[k]]))
+            storeNumberRange(schema_.fields[fields[k]], lowest.number, high);
+        from.key.push_back(lowest);
+    }
+    return kStoreOk;
+}
+
+int StoreKeyed::page(int index, const StorePage &ask, std::vector<StoreListed> &out) {
+    out.clear();
+    if (index < -1 || index >= static_cast<int>(schema_.indexes.size()))
+        return fail(kStoreError, "no index number " + std::to_string(index));
+    StoreLookup how;
+    StoreMark from;
+    bool none = false;
+    if (int rc = pageStart(index, ask, how, from, none)) return rc;
+    bool back = how == StoreLookup::Last || how == StoreLookup::Before;
+    while (!none && static_cast<int>(out.size()) < ask.count) {
+        StoreFound found;
+        bool got = false;
+        if (int rc = lookUp(how, index, from, found, got)) return rc;
+        if (!got) break;
+        out.push_back({found.row, found.rowId});
+        from.key = storeKeyOf(schema_, index, found.row);
+        from.rowId = found.rowId;
+        how = back ? StoreLookup::Before : StoreLookup::After;
+    }
+    return kStoreOk;
+}
+
+int StoreKeyed::select(const StoreListed &record, StoreRow &row) {
+    StoreMark at;
+    at.rowId = record.rowId;
+    StoreFound found;
+    bool got = false;
+    if (int rc = lookUp(StoreLookup::ByRowId, index_, at, found, got)) return rc;
+    if (!got) return fail(kStoreChanged, "deleted by another user since it was read");
+    land(found, row);
+    return kStoreOk;
+}

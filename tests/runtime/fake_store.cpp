@@ -98,6 +98,26 @@ public:
         saved_.reset();
         return kStoreOk;
     }
+    int page(int index, const StorePage& ask, std::vector<StoreListed>& out) override {
+        if (int rc = failed()) return rc;
+        ++t_.pages;
+        out.clear();
+        std::vector<const FakeRecord*> list = ordered(index);
+        bool back = ask.from == StorePageFrom::Last || ask.from == StorePageFrom::Before;
+        if (back) std::reverse(list.begin(), list.end());
+        for (const FakeRecord* r : list)
+            if (static_cast<int>(out.size()) < ask.count && onPage(index, ask, *r))
+                out.push_back({r->row, r->id});
+        t_.listed += static_cast<long>(out.size());
+        return kStoreOk;
+    }
+    int select(const StoreListed& record, StoreRow& row) override {
+        if (int rc = failed()) return rc;
+        FakeRecord* r = byId(record.rowId);
+        if (!r) return kStoreChanged;
+        take(*r, row);
+        return kStoreOk;
+    }
     ~FakeStore() override {
         if (saved_) t_.records = *saved_;
     }
@@ -112,25 +132,45 @@ private:
         failCode = 0;
         return rc;
     }
-    StoreRow keyOf(const StoreRow& row) const {
+    StoreRow keyOf(const StoreRow& row, int index) const {
         StoreRow key;
-        if (index_ >= 0)
-            for (int f : t_.schema.indexes[index_].fields) key.push_back(row[f]);
+        if (index >= 0)
+            for (int f : t_.schema.indexes[index].fields)
+                key.push_back(f < static_cast<int>(row.size()) ? row[f] : StoreValue());
         return key;
+    }
+    StoreRow keyOf(const StoreRow& row) const { return keyOf(row, index_); }
+    // Whether a record belongs on a page (the records come in the page's direction).
+    bool onPage(int index, const StorePage& ask, const FakeRecord& r) const {
+        Cursor c{keyOf(r.row, index), r.id}, at{keyOf(ask.at.row, index), ask.at.rowId};
+        switch (ask.from) {
+        case StorePageFrom::After: return before(at, c);
+        case StorePageFrom::Before: return before(c, at);
+        case StorePageFrom::From: return !before(c, at);
+        case StorePageFrom::AtLeast: {
+            StoreRow lead(c.key.begin(), c.key.begin() + std::min(c.key.size(), ask.key.size()));
+            return !lessKey(lead, ask.key);
+        }
+        case StorePageFrom::Here:
+            return where_ == Before || (where_ == On && !before(c, at_)) ||
+                   (where_ == Between && before(at_, c));
+        default: return true;
+        }
     }
     bool before(const Cursor& a, const Cursor& b) const {
         if (lessKey(a.key, b.key)) return true;
         return a.key == b.key && a.id < b.id;
     }
-    std::vector<const FakeRecord*> ordered() const {
+    std::vector<const FakeRecord*> ordered(int index) const {
         std::vector<const FakeRecord*> list;
         for (const FakeRecord& r : t_.records) list.push_back(&r);
-        std::stable_sort(list.begin(), list.end(),
-                         [this](const FakeRecord* a, const FakeRecord* b) {
-                             return before({keyOf(a->row), a->id}, {keyOf(b->row), b->id});
-                         });
+        std::stable_sort(
+            list.begin(), list.end(), [this, index](const FakeRecord* a, const FakeRecord* b) {
+                return before({keyOf(a->row, index), a->id}, {keyOf(b->row, index), b->id});
+            });
         return list;
     }
+    std::vector<const FakeRecord*> ordered() const { return ordered(index_); }
     FakeRecord* byId(long id) {
         for (FakeRecord& r : t_.records)
             if (r.id == id) return &r;

@@ -19,6 +19,8 @@ struct FakeTable {
     std::vector<FakeRecord> records;
     long nextId = 1;
     int opens = 0;
+    int pages = 0;   // calls of Store::page
+    long listed = 0; // records those calls gave
 };
 
 // Every data file opened in this process, by design path.
