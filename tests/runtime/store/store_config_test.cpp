@@ -67,13 +67,13 @@ TEST_F(ServerFailure, AbsentServerIsNamedWithoutPassword) {
     std::string error =
         openFailure("postgresql://zkt:Sesame99@/zkttest?host=" + socketDir + "&password=Other77");
     EXPECT_NE(error.find("data file CUST"), std::string::npos) << error;
-    EXPECT_NE(error.find("cannot connect to postgresql://zkt@/zkttest?host=" + socketDir),
-              std::string::npos)
+    EXPECT_NE(error.find("cannot connect to zkttest on " + socketDir), std::string::npos)
         << error;
     EXPECT_EQ(error.find("Sesame99"), std::string::npos) << error;
     EXPECT_EQ(error.find("Other77"), std::string::npos) << error;
     error = openFailure("host=" + socketDir + " dbname=zkttest password=Sesame99");
-    EXPECT_NE(error.find("host='" + socketDir + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot connect to zkttest on " + socketDir), std::string::npos)
+        << error;
     EXPECT_EQ(error.find("Sesame99"), std::string::npos) << error;
 }
 
