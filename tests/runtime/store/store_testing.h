@@ -202,7 +202,7 @@ public:
         return out;
     }
 
-private:
+    // The rows of a query with at most one parameter ($1), each value as text.
     std::vector<std::vector<std::string>> query(const std::string& sql, const std::string& p) {
         std::vector<std::vector<std::string>> out;
         const char* values[1] = {p.c_str()};
@@ -217,6 +217,8 @@ private:
         PQclear(r);
         return out;
     }
+
+private:
     PGconn* conn_;
     std::string table_;
 };
