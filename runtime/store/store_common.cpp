@@ -91,45 +91,49 @@ std::string percentDecoded(const std::string &text) {
     return out;
 }
 
-// A written password, decoded, and the pieces of it that a parser reading
-// the separators otherwise may have put into other parts.
-void addWritten(const std::string &written, std::vector<std::string> &secrets) {
-    secrets.push_back(written);
-    secrets.push_back(percentDecoded(written));
-    for (size_t from = 0; from < written.size();) {
-        size_t end = std::min(written.find_first_of("@/:?#&=,", from), written.size());
-        if (end > from && end - from < written.size()) {
-            secrets.push_back(written.substr(from, end - from));
-            secrets.push_back(percentDecoded(written.substr(from, end - from)));
+// Passwords as written and decoded, and the pieces of them between
+// separators, which a parser reading the separators otherwise may have put
+// into other parts of the target.
+struct Written {
+    std::vector<std::string> whole, pieces;
+    void add(const std::string &written) {
+        whole.push_back(written);
+        whole.push_back(percentDecoded(written));
+        for (size_t from = 0; from < written.size();) {
+            size_t end = std::min(written.find_first_of("@/:?#&=,", from), written.size());
+            if (end > from && end - from < written.size()) {
+                pieces.push_back(written.substr(from, end - from));
+                pieces.push_back(percentDecoded(written.substr(from, end - from)));
+            }
+            from = end + 1;
         }
-        from = end + 1;
     }
-}
+};
 
 // The passwords written in a URI: after the user (user:password@, up to the
 // last @ before the parameters) and as a parameter whose decoded key is
 // "password".
-void uriSecrets(const std::string &uri, std::vector<std::string> &secrets) {
+void uriSecrets(const std::string &uri, Written &secrets) {
     size_t start = uri.find("://") + 3;
     size_t query = std::min(uri.find('?', start), uri.size());
     size_t at = uri.rfind('@', query);
     if (at != std::string::npos && at >= start) {
         size_t colon = uri.find(':', start);
-        if (colon < at) addWritten(uri.substr(colon + 1, at - colon - 1), secrets);
+        if (colon < at) secrets.add(uri.substr(colon + 1, at - colon - 1));
     }
     for (size_t from = query + 1; from < uri.size();) {
         size_t end = std::min(uri.find('&', from), uri.size());
         std::string param = uri.substr(from, end - from);
         size_t eq = param.find('=');
         if (eq != std::string::npos && percentDecoded(param.substr(0, eq)) == "password")
-            addWritten(param.substr(eq + 1), secrets);
+            secrets.add(param.substr(eq + 1));
         from = end + 1;
     }
 }
 
 // The passwords written in a key=value string, as they stand between the
 // quotes or up to the next blank.
-void keywordSecrets(const std::string &text, std::vector<std::string> &secrets) {
+void keywordSecrets(const std::string &text, Written &secrets) {
     size_t k = 0;
     auto blank = [&](size_t at) {
         return at < text.size() && std::isspace((unsigned char)text[at]);
@@ -148,7 +152,7 @@ void keywordSecrets(const std::string &text, std::vector<std::string> &secrets) 
         while (k < text.size() && (quoted ? text[k] != '\'' : !blank(k)))
             k += text[k] == '\\' ? 2 : 1;
         k = std::min(k, text.size());
-        if (key == "password") secrets.push_back(text.substr(valueStart, k - valueStart));
+        if (key == "password") secrets.whole.push_back(text.substr(valueStart, k - valueStart));
         if (quoted) ++k;
     }
 }
@@ -249,16 +253,29 @@ std::string storeMessage(const StoreSchema &schema, const std::string &text) {
     return "data file " + schema.dataName + ": " + text;
 }
 
+// A piece of a written password is a secret where it landed in another part.
+bool inOtherPart(const Options &options, const std::string &piece) {
+    for (PQconninfoOption *o = options.get(); o && o->keyword; ++o)
+        if (o->val && std::string(o->keyword) != "password" &&
+            std::string(o->val).find(piece) != std::string::npos)
+            return true;
+    return false;
+}
+
 StorePgTarget storePgTarget(const std::string &conninfo) {
     StorePgTarget target;
     target.conninfo = conninfo;
     Options options = parseOptions(conninfo);
-    std::string password = optionValue(options, "password");
-    if (!password.empty()) target.secrets.push_back(password);
+    Written written;
+    written.whole.push_back(optionValue(options, "password"));
     if (isUri(conninfo))
-        uriSecrets(conninfo, target.secrets);
+        uriSecrets(conninfo, written);
     else
-        keywordSecrets(conninfo, target.secrets);
+        keywordSecrets(conninfo, written);
+    for (const std::string &w : written.whole)
+        if (!w.empty()) target.secrets.push_back(w);
+    for (const std::string &piece : written.pieces)
+        if (!piece.empty() && inOtherPart(options, piece)) target.secrets.push_back(piece);
     target.shown =
         storeWithoutSecrets(options ? shownTarget(options) : "the server", target.secrets);
     return target;
@@ -280,23 +297,20 @@ std::string storeWithoutSecrets(const std::string &text, const std::vector<std::
     return out;
 }
 
-// The server's longest answer time from ZKT_PG_TIMEOUT: seconds, with
-// decimals if wanted, from 0.1 to a day. 0, or -1 when the value is no such number.
+bool allDigits(const std::string &text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The server's longest answer time from ZKT_PG_TIMEOUT: seconds, with up to
+// three decimals, from 0.1 to a day. 0, or -1 when the value is no such number.
 int timeoutFrom(const char *value, int &ms) {
     std::string text = value ? value : "";
     if (text.empty()) return 0;
-    long long whole = 0, thousandths = 0, scale = 100;
-    size_t k = 0;
-    for (; k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])) && whole <= 86400;
-         ++k)
-        whole = whole * 10 + (text[k] - '0');
-    if (k > 0 && k < text.size() && text[k] == '.') ++k;
-    for (; k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); ++k, scale /= 10)
-        thousandths += (text[k] - '0') * scale;
-    long long total = whole * 1000 + thousandths;
-    if (k != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])) || total < 100 ||
-        total > 86400000)
-        return -1;
+    size_t dot = std::min(text.find('.'), text.size());
+    std::string whole = text.substr(0, dot), part = dot < text.size() ? text.substr(dot + 1) : "0";
+    if (!allDigits(whole) || !allDigits(part) || whole.size() > 5 || part.size() > 3) return -1;
+    long long total = std::stoll(whole) * 1000 + std::stoll((part + "00").substr(0, 3));
+    if (total < 100 || total > 86400000) return -1;
     ms = static_cast<int>(total);
     return 0;
 }

@@ -271,9 +271,9 @@ struct PgWrite {
 
 const char *const kLostText = "the connection was lost; try again";
 const char *const kSilentText = "the server did not answer in time; try again";
-const char *const kUnknownText = "the connection was lost; it may have been written";
+const char *const kUnknownText = "the connection was lost; check before retrying";
 const char *const kNotWrittenText = "the connection was lost; nothing was written";
-const char *const kUndoneText = "the connection was lost; the transaction was undone";
+const char *const kUndoneText = "the connection was lost; nothing was committed";
 
 class PgStore : public StoreKeyed {
 public:

@@ -170,4 +170,25 @@ TEST(ServerTarget, MessagesNameDatabaseAndHost) {
     storeConfigure(nullptr, error);
 }
 
+// ZKT_PG_TIMEOUT: seconds, decimals allowed, from a tenth of a second to a day.
+TEST(ServerTimeout, AcceptsOnlySecondsInRange) {
+    struct {
+        const char* value;
+        bool accepted;
+    } cases[] = {{"", true},    {"1", true},      {"0.5", true}, {"2.25", true}, {"86400", true},
+                 {"0", false},  {"0.05", false},  {"-1", false}, {"1e3", false}, {"abc", false},
+                 {"1.", false}, {"86401", false}, {" 1", false}, {"1s", false}};
+    for (const auto& c : cases) {
+        setenv("ZKT_PG_TIMEOUT", c.value, 1);
+        std::string error;
+        EXPECT_EQ(storeConfigure("host=/tmp dbname=app", error), c.accepted ? 0 : -1)
+            << c.value << ": " << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("ZKT_PG_TIMEOUT"), std::string::npos) << error;
+        }
+        EXPECT_EQ(storeConfigure(nullptr, error), 0) << "SQLite needs no timeout";
+    }
+    unsetenv("ZKT_PG_TIMEOUT");
+}
+
 } // namespace

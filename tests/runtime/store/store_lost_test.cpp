@@ -161,7 +161,7 @@ void transactionWriteLost(Lost& l) {
     ASSERT_EQ(l.proxied->begin(), kStoreOk);
     ASSERT_EQ(l.proxied->insert(kFour[1]), kStoreOk); // the first insert passes
     EXPECT_EQ(l.proxied->insert(kFour[0]), kStoreLost);
-    EXPECT_NE(l.proxied->lastError().find("the transaction was undone"), std::string::npos)
+    EXPECT_NE(l.proxied->lastError().find("nothing was committed"), std::string::npos)
         << l.proxied->lastError();
     EXPECT_EQ(l.proxied->insert(kFour[2]), kStoreLost);
     EXPECT_EQ(l.proxied->commit(), kStoreLost);
@@ -295,7 +295,7 @@ TEST_F(ServerSilence, StoppedServerProcessEndsEachOperation) {
         ASSERT_GT(pid, 0);
         Stopped stopped(pid);
         EXPECT_EQ(s->insert(customer("E50", 1, 0, 0, "")), kStoreLost);
-        EXPECT_NE(s->lastError().find("it may have been written"), std::string::npos)
+        EXPECT_NE(s->lastError().find("check before retrying"), std::string::npos)
             << s->lastError();
     }
     ASSERT_EQ(s->insert(customer("F60", 1, 0, 0, "")), kStoreOk) << s->lastError();
@@ -319,6 +319,7 @@ TEST_F(ServerSilence, LostReadMessageIsShort) {
     StoreRow row;
     EXPECT_EQ(s->find({StoreValue{0, "A"}}, row), kStoreLost);
     EXPECT_EQ(s->lastError(), "data file PART: the connection was lost; try again");
+    EXPECT_LE((s->lastError() + " - press a key").size(), 80u);
     EXPECT_EQ(s->find({StoreValue{0, "A"}}, row), kStoreNoSuchRecord) << s->lastError();
 }
 
