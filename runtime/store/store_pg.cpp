@@ -769,7 +769,10 @@ int matchIndex(PgOpener &o, const std::vector<std::string> &h, std::vector<bool>
     for (size_t k = 0; k < kept.size(); ++k) {
         const StoreIndex &x = o.schema.indexes[k];
         if (kept[k] || h[1] != indexColumnsText(o, x)) continue;
-        if (mine && h[0] == o.indexName(x)) return kept[k] = true, 0;
+        if (mine && h[0] == o.indexName(x)) {
+            kept[k] = true;
+            return 0;
+        }
         if (old && h[0] == oldIndexName(o.schema.table, x.name)) {
             kept[k] = true;
             return o.exec("ALTER INDEX " + o.name(h[0]) + " RENAME TO " + o.name(o.indexName(x))) ||

@@ -110,6 +110,8 @@ TEST_F(IndexNames, OldStyleTableIsBroughtInLine) {
     StoreRow row;
     ASSERT_EQ(store->next(row), kStoreOk);
     EXPECT_EQ(row[0].text, "A");
+    auto columns = pg_.view(dir(), "NOLD")->columns();
+    EXPECT_EQ(columns.back(), (std::pair<std::string, std::string>{"_zkt_token", "bigint"}));
     row[4].text = "amended"; // a write sets the token the table gained
     ASSERT_EQ(store->update(row), kStoreOk) << store->lastError();
     open(s);
