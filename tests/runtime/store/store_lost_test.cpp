@@ -268,10 +268,13 @@ struct Stopped {
     ~Stopped() { kill(pid, SIGCONT); }
 };
 
-// The server process of the connections named `name`.
+// The server process of the newest connection named `name` (an older one
+// may not have ended yet).
 int backendOf(RawView& view, const std::string& name) {
     auto rows = dynamic_cast<PgView&>(view).query(
-        "SELECT pid FROM pg_stat_activity WHERE application_name = $1", name);
+        "SELECT pid FROM pg_stat_activity WHERE application_name = $1 "
+        "ORDER BY backend_start DESC LIMIT 1",
+        name);
     return rows.size() == 1 ? std::atoi(rows[0][0].c_str()) : 0;
 }
 
