@@ -209,3 +209,8 @@ int plRunProgram(const std::string& program, const std::vector<std::string>& arg
 // Replaces the running program by `program` with `args`, environment
 // unchanged. Returns only on failure (-1).
 int plExecReplace(const std::string& program, const std::vector<std::string>& args);
+
+// Waits until the socket `fd` can be read (or written, with `forWrite`) or
+// has failed, at most `timeoutMs` milliseconds. 1 when it is ready, 0 when
+// the time ran out, -1 when the wait itself failed.
+int plWaitSocket(int fd, bool forWrite, int timeoutMs);

@@ -4,6 +4,7 @@
 #include "runtime/store/store.h"
 
 #include <string>
+#include <vector>
 
 // Position of a store: before the first record, on a record, between two
 // records (where a deleted one was), or after the last.
@@ -112,10 +113,21 @@ std::string storeMessage(const StoreSchema &schema, const std::string &text);
 std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
                                        std::string &error);
 
-// The PostgreSQL store over the connection string `conninfo`; `shown` is
-// the same without its password, for messages.
-std::unique_ptr<Store> storeOpenPg(const std::string &conninfo, const std::string &shown,
-                                   const StoreSchema &schema, std::string &error);
+// Where the PostgreSQL store connects, and what its messages may show of it.
+struct StorePgTarget {
+    std::string conninfo;             // the connection string or URI as given
+    std::string shown;                // database and host, short, for messages
+    std::vector<std::string> secrets; // the password as written and as read: never shown
+    int timeoutMs = 30000;            // the longest wait for one answer of the server
+};
 
-// A connection string or URI with any password removed, for messages.
-std::string storeHidePassword(const std::string &conninfo);
+// The target of a connection string or URI: `shown` built from its parsed
+// parts, `secrets` every form of its password.
+StorePgTarget storePgTarget(const std::string &conninfo);
+
+// `text` with every secret removed.
+std::string storeWithoutSecrets(const std::string &text, const std::vector<std::string> &secrets);
+
+// The PostgreSQL store of `target`.
+std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchema &schema,
+                                   std::string &error);

@@ -1,16 +1,25 @@
 // Record storage on a PostgreSQL server: a table per data file, with row id and row version.
 #include "runtime/store/store_impl.h"
 
+#include "platform/files.h"
+
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 
 namespace {
 
 const char *const kRowColumn = "_zkt_row";
 const char *const kVersionColumn = "_zkt_version";
+const char *const kTokenColumn =
+    "_zkt_token";                 // of the last insert or amend, to settle a lost answer
 constexpr size_t kNameBytes = 63; // the longest name the server keeps
 
 struct ConnCloser {
@@ -83,47 +92,194 @@ struct Params {
 
 // The statement texts of a store, built once from the quoted names.
 struct PgSql {
-    std::string table, row, version, fields, head;
+    std::string table, row, version, token, fields, head;
     std::vector<std::string> columns;
 };
 
-// A connection with its session settings; reconnects after a loss.
+// How a statement sent to the server ended.
+enum class PgWait { Answered, Lost, TimedOut };
+
+// A connection with its session settings; reconnects after a loss. Every
+// wait for the server is bounded by the target's timeout.
 struct PgLink {
-    std::string conninfo, shown;
+    StorePgTarget target;
     Conn conn;
     std::set<std::string> prepared; // statement names prepared on this connection
+    long long session = 0;          // the server session: backend pid and start
+    long long started = 0;
+    long long lostSession = 0; // the session of a connection given up, and its start
+    long long lostStarted = 0;
 
     int connect(std::string &why);
+    int prepareSession(std::string &why);
     bool alive() const { return conn && PQstatus(conn.get()) == CONNECTION_OK; }
+    PgWait await(int sent, Result &out);
+    PgWait exec(const std::string &sql, const Params &p, Result &out);
+    PgWait execPrepared(const std::string &name, const std::string &sql, const Params &p,
+                        Result &out);
+    void giveUp();
+    bool endLostSession();
+    std::string clean(const std::string &text) const {
+        return storeWithoutSecrets(text, target.secrets);
+    }
+    std::string errorText() const { return clean(trimmed(PQerrorMessage(conn.get()))); }
 };
 
+long long elapsedSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+// Waits for the whole answer to what was sent; the server's own timeout
+// comes a second before ours, so that a slow statement ends as its error.
+PgWait PgLink::await(int sent, Result &out) {
+    PGconn *c = conn.get();
+    auto start = std::chrono::steady_clock::now();
+    long long limit = target.timeoutMs + 1000;
+    int flushed = sent ? PQflush(c) : -1;
+    for (; flushed == 1; flushed = PQflush(c))
+        if (plWaitSocket(PQsocket(c), true, int(limit - elapsedSince(start))) <= 0)
+            return PgWait::TimedOut;
+    if (flushed < 0) return PgWait::Lost;
+    for (;;) {
+        while (PQisBusy(c)) {
+            long long left = limit - elapsedSince(start);
+            int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
+            if (ready == 0) return PgWait::TimedOut;
+            if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
+        }
+        PGresult *r = PQgetResult(c);
+        if (!r) break;
+        if (!out || PQresultStatus(r) == PGRES_FATAL_ERROR)
+            out.reset(r);
+        else
+            PQclear(r);
+    }
+    return alive() && out ? PgWait::Answered : PgWait::Lost;
+}
+
+PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
+    std::vector<const char *> values = p.pointers();
+    out.reset();
+    return await(PQsendQueryParams(conn.get(), sql.c_str(), int(values.size()), nullptr,
+                                   values.data(), nullptr, nullptr, 0),
+                 out);
+}
+
+// Runs a prepared statement, preparing it on first use on this connection.
+PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, const Params &p,
+                            Result &out) {
+    out.reset();
+    if (!prepared.count(name)) {
+        PgWait w = await(PQsendPrepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr), out);
+        if (w != PgWait::Answered || PQresultStatus(out.get()) != PGRES_COMMAND_OK) return w;
+        prepared.insert(name);
+        out.reset();
+    }
+    std::vector<const char *> values = p.pointers();
+    return await(PQsendQueryPrepared(conn.get(), name.c_str(), int(values.size()), values.data(),
+                                     nullptr, nullptr, 0),
+                 out);
+}
+
+// Closes a connection that did not answer; its session is remembered, to
+// be ended before anything is concluded from what it may have written.
+void PgLink::giveUp() {
+    if (conn) {
+        lostSession = session;
+        lostStarted = started;
+    }
+    conn.reset();
+}
+
+// Ends the session of the connection given up (waiting for it within the
+// timeout); true when it is gone, so that it writes nothing more.
+bool PgLink::endLostSession() {
+    Params p;
+    p.add(lostSession);
+    p.add(lostStarted);
+    p.add(static_cast<long long>(target.timeoutMs));
+    Result r;
+    PgWait w = exec("SELECT bool_and(pg_terminate_backend(pid, $3::bigint)) FROM "
+                    "pg_stat_activity WHERE pid = $1::int AND (extract(epoch FROM backend_start) "
+                    "* 1000000)::bigint = $2::bigint",
+                    p, r);
+    if (w != PgWait::Answered || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+    std::string gone = PQgetvalue(r.get(), 0, 0);
+    return gone.empty() || gone == "t"; // no such session any more, or ended
+}
+
+// The connection keys our defaults go under; the connection string given
+// comes after them and so decides.
 int PgLink::connect(std::string &why) {
     prepared.clear();
-    // A server that does not answer is given up after a while, unless the
-    // connection string says how long to wait.
-    const char *keys[] = {"connect_timeout", "dbname", nullptr};
-    const char *values[] = {"15", conninfo.c_str(), nullptr};
+    int seconds = (target.timeoutMs + 999) / 1000;
+    std::string connectWait = std::to_string(std::max(2, std::min(15, seconds)));
+    std::string idle = std::to_string(std::max(1, seconds / 3));
+    std::string user = std::to_string(target.timeoutMs);
+    const char *keys[] = {
+        "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+    const char *values[] = {
+        connectWait.c_str(),     "1",    idle.c_str(), idle.c_str(), "3", user.c_str(),
+        target.conninfo.c_str(), nullptr};
     conn.reset(PQconnectdbParams(keys, values, 1));
     if (!alive()) {
-        why = "cannot connect to " + shown + ": " +
-              (conn ? trimmed(PQerrorMessage(conn.get())) : std::string("out of memory"));
+        why = "cannot connect to " + target.shown + ": " +
+              (conn ? errorText() : std::string("out of memory"));
+        conn.reset();
         return -1;
     }
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
     PQsetClientEncoding(conn.get(), "UTF8");
-    Result r(PQexec(conn.get(), "SET lock_timeout = '5s'"));
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        why = "cannot prepare the connection to " + shown + ": " +
-              trimmed(PQerrorMessage(conn.get()));
+    PQsetnonblocking(conn.get(), 1); // sending waits in await, within the time limit
+    return prepareSession(why);
+}
+
+// The session's time limits, and what names the session on the server.
+int PgLink::prepareSession(std::string &why) {
+    Params p;
+    p.add(std::to_string(std::min(5000, target.timeoutMs)) + "ms");
+    p.add(std::to_string(target.timeoutMs) + "ms");
+    Result r;
+    PgWait w = exec("SELECT set_config('lock_timeout', $1, false), "
+                    "set_config('statement_timeout', $2, false), pg_backend_pid(), "
+                    "(SELECT (extract(epoch FROM backend_start) * 1000000)::bigint "
+                    "FROM pg_stat_activity WHERE pid = pg_backend_pid())",
+                    p, r);
+    if (w != PgWait::Answered || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        why = "cannot prepare the connection to " + target.shown + ": " +
+              (w == PgWait::Answered ? clean(resultText(conn.get(), r.get()))
+                                     : std::string("no answer"));
+        conn.reset();
         return -1;
     }
+    session = std::strtoll(PQgetvalue(r.get(), 0, 2), nullptr, 10);
+    started = std::strtoll(PQgetvalue(r.get(), 0, 3), nullptr, 10);
     return 0;
 }
+
+// A write whose answer may not have come, and how to tell afterwards whether
+// it was made: each insert and amend leaves its own token on the record; a
+// deleted record is gone.
+struct PgWrite {
+    char kind = 0; // 'i' insert, 'u' amend, 'd' delete; 0 none
+    long long token = 0;
+    long long rowId = 0;
+};
+
+const char *const kLostText = "the connection was lost; try again";
+const char *const kSilentText = "the server did not answer in time; try again";
+const char *const kUnknownText = "the connection was lost; check before retrying";
+const char *const kNotWrittenText = "the connection was lost; nothing was written";
+const char *const kUndoneText = "the connection was lost; nothing was committed";
 
 class PgStore : public StoreKeyed {
 public:
     PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
-        : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)) {}
+        : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)),
+          tokens_(std::random_device()()) {}
 
 protected:
     int lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
@@ -134,47 +290,120 @@ protected:
     int transact(StoreTx step) override;
 
 private:
+    int reconnect();
     int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
+    int unanswered(PgWait w);
     int failResult(PGresult *r);
+    int settle(const PgWrite &write, long long &rowId, long long &version);
+    int written(const PgWrite &write, int rc, long long &rowId, long long &version);
+    long long newToken();
     std::string lookUpSql(StoreLookup how, int index) const;
     std::string orderColumns(int index, const char *suffix) const;
 
     PgLink link_;
     PgSql sql_;
+    std::mt19937_64 tokens_;
+    bool unanswered_ = false;     // the last statement got no answer
+    std::vector<PgWrite> writes_; // the writes of the open transaction
 };
 
-int PgStore::failResult(PGresult *r) {
-    if (!link_.alive())
-        return fail(kStoreLost, "the connection to " + link_.shown +
-                                    " was lost; the next operation connects again");
-    std::string state = trimmed(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-    if (state == "53100") return fail(kStoreFull, "the server's disk is full");
-    if (state == "55P03" || state == "40P01" || state == "57014")
-        return fail(kStoreBusy, "locked by another user for too long");
-    if (state == "22003") return fail(kStoreTooLarge, "a value does not fit its field");
-    return fail(kStoreError, "the server says: " + resultText(link_.conn.get(), r));
+long long PgStore::newToken() {
+    long long token = 0;
+    while (token == 0) token = static_cast<long long>(tokens_() >> 1);
+    return token;
 }
 
-// Runs a prepared statement, preparing it on first use on this connection;
-// reconnects first when the connection was lost.
-int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
+int PgStore::failResult(PGresult *r) {
+    std::string state = trimmed(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    if (state == "53100") return fail(kStoreFull, "the server's disk is full");
+    if (state == "55P03" || state == "40P01")
+        return fail(kStoreBusy, "locked by another user for too long");
+    if (state == "57014") return fail(kStoreBusy, "the server took too long; try again");
+    if (state == "22003") return fail(kStoreTooLarge, "a value does not fit its field");
+    return fail(kStoreError, "the server says: " + link_.clean(resultText(link_.conn.get(), r)));
+}
+
+// A statement without an answer: the connection is given up, and the next
+// operation connects again (a transaction ends with it).
+int PgStore::unanswered(PgWait w) {
+    link_.giveUp();
+    unanswered_ = true;
+    if (inTransaction()) return fail(kStoreLost, kUndoneText);
+    return fail(kStoreLost, w == PgWait::TimedOut ? kSilentText : kLostText);
+}
+
+// Connects again after a loss; a transaction never spans one.
+int PgStore::reconnect() {
+    if (link_.alive()) return kStoreOk;
+    if (inTransaction()) return fail(kStoreLost, kUndoneText);
     std::string why;
-    if (!link_.alive() && inTransaction())
-        return fail(kStoreLost, "the connection to " + link_.shown +
-                                    " was lost; the transaction was not committed");
-    if (!link_.alive() && link_.connect(why)) return fail(kStoreLost, why);
-    PGconn *c = link_.conn.get();
-    if (!link_.prepared.count(name)) {
-        Result prep(PQprepare(c, name.c_str(), sql.c_str(), 0, nullptr));
-        if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) return failResult(prep.get());
-        link_.prepared.insert(name);
-    }
-    std::vector<const char *> values = p.pointers();
-    out.reset(PQexecPrepared(c, name.c_str(), static_cast<int>(values.size()), values.data(),
-                             nullptr, nullptr, 0));
+    return link_.connect(why) ? fail(kStoreLost, why) : kStoreOk;
+}
+
+int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
+    unanswered_ = false;
+    if (int rc = reconnect()) return rc;
+    PgWait w = link_.execPrepared(name, sql, p, out);
+    if (w != PgWait::Answered) return unanswered(w);
     ExecStatusType st = PQresultStatus(out.get());
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return kStoreOk;
     return failResult(out.get());
+}
+
+// After a write got no answer: on a new connection, with the old session
+// ended, whether the write was made; kStoreOk with its row id and version
+// when it was, a failure saying which when it was not or cannot be told.
+int PgStore::settle(const PgWrite &write, long long &rowId, long long &version) {
+    std::string why;
+    if (link_.connect(why) || !link_.endLostSession()) return fail(kStoreLost, kUnknownText);
+    Params p;
+    std::string sql = "SELECT " + sql_.row + "," + sql_.version + "," + sql_.token + " FROM " +
+                      sql_.table + " WHERE ";
+    if (write.kind == 'i') {
+        p.add(write.token);
+        sql += sql_.token + "=$1 ORDER BY " + sql_.row + " DESC LIMIT 1";
+    } else {
+        p.add(write.rowId);
+        sql += sql_.row + "=$1";
+    }
+    Result r;
+    PgWait w = link_.exec(sql, p, r);
+    if (w != PgWait::Answered) link_.giveUp();
+    if (w != PgWait::Answered || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return fail(kStoreLost, kUnknownText);
+    bool found = PQntuples(r.get()) > 0;
+    bool made = write.kind == 'd'
+                    ? !found
+                    : found && std::strtoll(PQgetvalue(r.get(), 0, 2), nullptr, 10) == write.token;
+    if (!made) return fail(kStoreLost, kNotWrittenText);
+    if (found) rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
+    if (found) version = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
+    return kStoreOk;
+}
+
+// The result of a write that ran with `rc`: settled when it got no answer
+// outside a transaction; inside one, kept for the commit.
+int PgStore::written(const PgWrite &write, int rc, long long &rowId, long long &version) {
+    if (rc == kStoreOk && inTransaction()) {
+        writes_.push_back(write);
+        if (write.kind == 'i') writes_.back().rowId = rowId;
+    }
+    if (rc == kStoreOk || !unanswered_ || inTransaction()) return rc;
+    return settle(write, rowId, version);
+}
+
+// The write of a transaction that tells whether it was committed: the last
+// one whose record no later write touched, and, for a delete, no earlier one
+// (a record both made and deleted in it is gone either way). Null when none.
+const PgWrite *tellingWrite(const std::vector<PgWrite> &writes) {
+    for (size_t k = writes.size(); k-- > 0;) {
+        bool touched = false;
+        for (size_t j = 0; j < writes.size(); ++j)
+            if (j != k && writes[j].rowId == writes[k].rowId && (j > k || writes[k].kind == 'd'))
+                touched = true;
+        if (!touched) return &writes[k];
+    }
+    return nullptr;
 }
 
 std::string PgStore::orderColumns(int index, const char *suffix) const {
@@ -247,13 +476,18 @@ int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, StoreFoun
 int PgStore::add(const StoreRow &row, StoreFound &added) {
     Params p;
     for (size_t k = 0; k < row.size(); ++k) p.addValue(schema().fields[k], row[k]);
-    std::string sql = "INSERT INTO " + sql_.table + "(" + sql_.fields + ") VALUES(" +
-                      numbered(1, row.size()) + ") RETURNING " + sql_.row + "," + sql_.version;
+    PgWrite write{'i', newToken(), 0};
+    p.add(write.token);
+    std::string sql = "INSERT INTO " + sql_.table + "(" + sql_.fields + "," + sql_.token +
+                      ") VALUES(" + numbered(1, row.size() + 1) + ") RETURNING " + sql_.row + "," +
+                      sql_.version;
     Result r;
-    if (int rc = run("insert", sql, p, r)) return rc;
-    added.rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
-    added.version = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
-    return kStoreOk;
+    int rc = run("insert", sql, p, r);
+    if (rc == kStoreOk) {
+        added.rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
+        added.version = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
+    }
+    return written(write, rc, added.rowId, added.version);
 }
 
 int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, long long &version) {
@@ -263,34 +497,49 @@ int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, lon
         p.addValue(schema().fields[k], (*row)[k]);
         sets += sql_.columns[k] + "=$" + std::to_string(k + 1) + ",";
     }
+    PgWrite write{row ? 'u' : 'd', row ? newToken() : 0, read.rowId};
+    if (row) p.add(write.token);
     size_t n = p.values.size();
     p.add(read.rowId);
     p.add(read.version);
     std::string unchanged = " WHERE " + sql_.row + "=$" + std::to_string(n + 1) + " AND " +
                             sql_.version + "=$" + std::to_string(n + 2);
-    std::string sql = row ? "UPDATE " + sql_.table + " SET " + sets + sql_.version + "=" +
-                                sql_.version + "+1" + unchanged + " RETURNING " + sql_.version
+    std::string sql = row ? "UPDATE " + sql_.table + " SET " + sets + sql_.token + "=$" +
+                                std::to_string(n) + "," + sql_.version + "=" + sql_.version + "+1" +
+                                unchanged + " RETURNING " + sql_.version
                           : "DELETE FROM " + sql_.table + unchanged;
     Result r;
-    if (int rc = run(row ? "update" : "delete", sql, p, r)) return rc;
-    done = std::string(PQcmdTuples(r.get())) != "0";
+    int rc = run(row ? "update" : "delete", sql, p, r);
+    done = rc == kStoreOk && std::string(PQcmdTuples(r.get())) != "0";
     version = done && row ? std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10) : 0;
-    return kStoreOk;
+    if (rc == kStoreOk && !done) return rc;
+    long long rowId = 0;
+    rc = written(write, rc, rowId, version);
+    done = done || rc == kStoreOk;
+    return rc;
 }
 
 // A transaction never spans a lost connection: a begin connects first, and a
-// commit or rollback on a connection that was lost since reports the loss.
+// commit or rollback on a connection that was lost since reports the loss. A
+// commit without an answer is settled by the last write of the transaction.
 int PgStore::transact(StoreTx step) {
+    if (step == StoreTx::Begin) writes_.clear();
     std::string why;
     if (step == StoreTx::Begin && !link_.alive() && link_.connect(why))
         return fail(kStoreLost, why);
-    if (!link_.alive())
-        return fail(kStoreLost, "the connection to " + link_.shown +
-                                    " was lost; the transaction was not committed");
+    if (!link_.alive()) return fail(kStoreLost, kUndoneText);
     const char *sql = step == StoreTx::Begin    ? "BEGIN"
                       : step == StoreTx::Commit ? "COMMIT"
                                                 : "ROLLBACK";
-    Result r(PQexec(link_.conn.get(), sql));
+    Result r;
+    PgWait w = link_.exec(sql, Params(), r);
+    if (w != PgWait::Answered && step == StoreTx::Commit) {
+        link_.giveUp();
+        long long rowId = 0, version = 0;
+        const PgWrite *telling = tellingWrite(writes_);
+        return telling ? settle(*telling, rowId, version) : kStoreOk;
+    }
+    if (w != PgWait::Answered) return unanswered(w);
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return failResult(r.get());
     // The server answers the commit of a transaction that an earlier failure
     // ended with a rollback.
@@ -308,34 +557,84 @@ int PgStore::transact(StoreTx step) {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// A name cut to at most `bytes` bytes, never inside a UTF-8 character.
+std::string cutName(const std::string &name, size_t bytes) {
+    if (name.size() <= bytes) return name;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
+// 64-bit FNV-1a of the table and index names with a zero byte between: it
+// must never change, since the server keeps the names made from it.
+std::string pairHash(const std::string &table, const std::string &index) {
+    unsigned long long h = 14695981039346656037ULL;
+    std::string pair = table + std::string(1, '\0') + index;
+    for (unsigned char c : pair) h = (h ^ c) * 1099511628211ULL;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", h);
+    return hex;
+}
+
+// The server's name of an index: readable, and unique for every pair of
+// table and index names thanks to the hash of the exact pair.
+std::string serverIndexName(const std::string &table, const std::string &index) {
+    std::string hash = pairHash(table, index);
+    return cutName(table + "_" + index, kNameBytes - hash.size() - 1) + "_" + hash;
+}
+
+// The name earlier versions gave an index, which two pairs could share.
+std::string oldIndexName(const std::string &table, const std::string &index) {
+    return cutName(table + "_" + index, kNameBytes);
+}
+
+// The comment that marks an index as the library's own, naming its design index.
+const char *const kIndexMark = "zkt index ";
+
 struct PgOpener {
-    PGconn *conn;
+    PgLink &link;
     const StoreSchema &schema;
-    const std::string &shown;
     std::string &error;
 
     int fail(const std::string &text) {
-        error = "data file " + schema.dataName + " (table " + schema.table + " on " + shown +
-                "): " + text;
+        std::string table = schema.table == schema.dataName ? "" : " (table " + schema.table + ")";
+        error = "data file " + schema.dataName + table + ": " + text;
         return -1;
     }
-    int failResult(PGresult *r) { return fail(resultText(conn, r)); }
+    int failed(PgWait w, PGresult *r) {
+        if (w != PgWait::Answered) {
+            link.giveUp();
+            return fail("the server did not answer; try again");
+        }
+        return fail(link.clean(resultText(link.conn.get(), r)));
+    }
     int exec(const std::string &sql) {
-        Result r(PQexec(conn, sql.c_str()));
-        return PQresultStatus(r.get()) == PGRES_COMMAND_OK ? 0 : failResult(r.get());
+        Result r;
+        PgWait w = link.exec(sql, Params(), r);
+        return w == PgWait::Answered && PQresultStatus(r.get()) == PGRES_COMMAND_OK
+                   ? 0
+                   : failed(w, r.get());
     }
     int query(const char *sql, const std::string &param, Rows &rows);
-    std::string name(const std::string &n) const { return quoteName(conn, n); }
-    // The server cuts names to 63 bytes; so do we, to find the index again.
+    std::string name(const std::string &n) const { return quoteName(link.conn.get(), n); }
+    std::string literal(const std::string &text) const {
+        char *q = PQescapeLiteral(link.conn.get(), text.c_str(), text.size());
+        std::string out = q ? q : "''";
+        PQfreemem(q);
+        return out;
+    }
     std::string indexName(const StoreIndex &x) const {
-        return (schema.table + "_" + x.name).substr(0, kNameBytes);
+        return serverIndexName(schema.table, x.name);
     }
 };
 
 int PgOpener::query(const char *sql, const std::string &param, Rows &rows) {
-    const char *values[1] = {param.c_str()};
-    Result r(PQexecParams(conn, sql, 1, nullptr, values, nullptr, nullptr, 0));
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return failResult(r.get());
+    Params p;
+    p.add(param);
+    Result r;
+    PgWait w = link.exec(sql, p, r);
+    if (w != PgWait::Answered || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return failed(w, r.get());
     for (int k = 0; k < PQntuples(r.get()); ++k) {
         std::vector<std::string> row;
         for (int c = 0; c < PQnfields(r.get()); ++c) row.push_back(PQgetvalue(r.get(), k, c));
@@ -347,11 +646,13 @@ int PgOpener::query(const char *sql, const std::string &param, Rows &rows) {
 const char *const kColumnsQuery = "SELECT column_name, data_type FROM information_schema.columns "
                                   "WHERE table_schema = current_schema() AND table_name = $1";
 
-// Every index of the table but its primary key, with its columns in key order.
+// Every index of the table but its primary key: name, columns in key order,
+// and its comment.
 const char *const kIndexesQuery =
     "SELECT c.relname, array_to_string(ARRAY(SELECT a.attname FROM "
     "unnest(i.indkey::int2[]) WITH ORDINALITY AS k(num, pos) JOIN pg_attribute a "
-    "ON a.attrelid = i.indrelid AND a.attnum = k.num ORDER BY k.pos), E'\\x1f') "
+    "ON a.attrelid = i.indrelid AND a.attnum = k.num ORDER BY k.pos), E'\\x1f'), "
+    "coalesce(obj_description(c.oid, 'pg_class'), '') "
     "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
     "WHERE NOT i.indisprimary AND i.indrelid = (SELECT oid FROM pg_class WHERE relname = $1 "
     "AND relnamespace = current_schema()::regnamespace)";
@@ -362,23 +663,33 @@ std::string indexColumnsText(const PgOpener &o, const StoreIndex &x) {
     return out + kRowColumn;
 }
 
-std::string createIndex(const PgOpener &o, const StoreIndex &x) {
+int markIndex(PgOpener &o, const StoreIndex &x) {
+    return o.exec("COMMENT ON INDEX " + o.name(o.indexName(x)) + " IS " +
+                  o.literal(kIndexMark + x.name));
+}
+
+int createIndex(PgOpener &o, const StoreIndex &x) {
     std::string cols;
     for (int f : x.fields) cols += o.name(o.schema.fields[f].name) + ",";
-    return "CREATE INDEX " + o.name(o.indexName(x)) + " ON " + o.name(o.schema.table) + "(" + cols +
-           o.name(kRowColumn) + ")";
+    if (o.exec("CREATE INDEX " + o.name(o.indexName(x)) + " ON " + o.name(o.schema.table) + "(" +
+               cols + o.name(kRowColumn) + ")"))
+        return -1;
+    return markIndex(o, x);
 }
 
 int createTable(PgOpener &o) {
     std::string sql = "CREATE TABLE " + o.name(o.schema.table) + "(" + o.name(kRowColumn) +
                       " bigint GENERATED ALWAYS AS IDENTITY, " + o.name(kVersionColumn) +
-                      " bigint NOT NULL DEFAULT 1";
+                      " bigint NOT NULL DEFAULT 1, " + o.name(kTokenColumn) +
+                      " bigint NOT NULL DEFAULT 0";
     for (const StoreField &f : o.schema.fields) sql += ", " + o.name(f.name) + " " + columnType(f);
-    sql += ", CONSTRAINT " + o.name(o.schema.table + "$row") + " PRIMARY KEY (" +
-           o.name(kRowColumn) + "))";
+    // The key's name where it fits; the server chooses one for a longer table name.
+    std::string key = o.schema.table + "$row";
+    sql += (key.size() <= kNameBytes ? ", CONSTRAINT " + o.name(key) : std::string(", ")) +
+           " PRIMARY KEY (" + o.name(kRowColumn) + "))";
     if (o.exec(sql)) return -1;
     for (const StoreIndex &x : o.schema.indexes)
-        if (o.exec(createIndex(o, x))) return -1;
+        if (createIndex(o, x)) return -1;
     return 0;
 }
 
@@ -389,14 +700,14 @@ const StoreField *designField(const StoreSchema &schema, const std::string &colu
 }
 
 bool hiddenColumn(const std::string &name) {
-    return name == kRowColumn || name == kVersionColumn;
+    return name == kRowColumn || name == kVersionColumn || name == kTokenColumn;
 }
 
 int checkColumns(PgOpener &o, const Rows &columns) {
     int hidden = 0;
     for (const auto &c : columns) {
         if (hiddenColumn(c[0])) {
-            ++hidden;
+            hidden += c[0] != kTokenColumn;
             continue;
         }
         const StoreField *f = designField(o.schema, c[0]);
@@ -411,10 +722,21 @@ int checkColumns(PgOpener &o, const Rows &columns) {
     return 0;
 }
 
-// Adds the columns the design added, and widens a number column to bigint
-// where the design now needs it (no value changes).
+bool hasColumn(const Rows &columns, const std::string &name) {
+    for (const auto &c : columns)
+        if (c[0] == name) return true;
+    return false;
+}
+
+// Adds the columns the design added (and the write token of a table made
+// before it), and widens a number column to bigint where the design now
+// needs it (no value changes).
 int addColumns(PgOpener &o, const Rows &columns) {
     std::string table = o.name(o.schema.table);
+    if (!hasColumn(columns, kTokenColumn) &&
+        o.exec("ALTER TABLE " + table + " ADD COLUMN " + o.name(kTokenColumn) +
+               " bigint NOT NULL DEFAULT 0"))
+        return -1;
     for (const StoreField &f : o.schema.fields) {
         const std::vector<std::string> *have = nullptr;
         for (const auto &c : columns)
@@ -429,23 +751,45 @@ int addColumns(PgOpener &o, const Rows &columns) {
     return 0;
 }
 
+// An index made by an earlier version: no mark, named TABLE_..., its last
+// key column the row id as the library always adds it.
+bool oldStyleIndex(const PgOpener &o, const std::vector<std::string> &h) {
+    std::string prefix = o.schema.table + "_", last = std::string("\x1f") + kRowColumn;
+    return h[2].empty() && h[0].compare(0, prefix.size(), prefix) == 0 &&
+           h[1].size() > last.size() &&
+           h[1].compare(h[1].size() - last.size(), last.size(), last) == 0;
+}
+
+// What becomes of one index of the table: kept (as it is, or renamed from its
+// old-style name), dropped when it is the library's own but no longer right,
+// left alone when it is someone else's.
+int matchIndex(PgOpener &o, const std::vector<std::string> &h, std::vector<bool> &kept) {
+    bool mine = h[2].compare(0, std::strlen(kIndexMark), kIndexMark) == 0;
+    bool old = oldStyleIndex(o, h);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const StoreIndex &x = o.schema.indexes[k];
+        if (kept[k] || h[1] != indexColumnsText(o, x)) continue;
+        if (mine && h[0] == o.indexName(x)) {
+            kept[k] = true;
+            return 0;
+        }
+        if (old && h[0] == oldIndexName(o.schema.table, x.name)) {
+            kept[k] = true;
+            return o.exec("ALTER INDEX " + o.name(h[0]) + " RENAME TO " + o.name(o.indexName(x))) ||
+                   markIndex(o, x);
+        }
+    }
+    return (mine || old) ? o.exec("DROP INDEX " + o.name(h[0])) : 0;
+}
+
 int matchIndexes(PgOpener &o) {
     Rows have;
     if (o.query(kIndexesQuery, o.schema.table, have)) return -1;
     std::vector<bool> kept(o.schema.indexes.size(), false);
-    std::string prefix = o.schema.table + "_";
-    for (const auto &h : have) {
-        size_t k = 0;
-        while (k < kept.size() && o.indexName(o.schema.indexes[k]) != h[0]) ++k;
-        if (k < kept.size() && h[1] == indexColumnsText(o, o.schema.indexes[k])) {
-            kept[k] = true;
-            continue;
-        }
-        if (h[0].compare(0, prefix.size(), prefix) == 0 && o.exec("DROP INDEX " + o.name(h[0])))
-            return -1;
-    }
+    for (const auto &h : have)
+        if (matchIndex(o, h, kept)) return -1;
     for (size_t k = 0; k < kept.size(); ++k)
-        if (!kept[k] && o.exec(createIndex(o, o.schema.indexes[k]))) return -1;
+        if (!kept[k] && createIndex(o, o.schema.indexes[k])) return -1;
     return 0;
 }
 
@@ -465,7 +809,8 @@ int migrate(PgOpener &o) {
 int preparePgTable(PgOpener &o) {
     if (o.exec("BEGIN")) return -1;
     if (migrate(o)) {
-        Result r(PQexec(o.conn, "ROLLBACK"));
+        Result r;
+        if (o.link.alive()) o.link.exec("ROLLBACK", Params(), r);
         return -1;
     }
     return o.exec("COMMIT");
@@ -477,6 +822,7 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
     s.table = quoteName(conn, schema.table);
     s.row = quoteName(conn, kRowColumn);
     s.version = quoteName(conn, kVersionColumn);
+    s.token = quoteName(conn, kTokenColumn);
     for (const StoreField &f : schema.fields) {
         s.columns.push_back(quoteName(conn, f.name));
         s.fields += (s.fields.empty() ? "" : ",") + s.columns.back();
@@ -487,15 +833,16 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
 
 } // namespace
 
-std::unique_ptr<Store> storeOpenPg(const std::string &conninfo, const std::string &shown,
-                                   const StoreSchema &schema, std::string &error) {
-    PgLink link{conninfo, shown, nullptr, {}};
+std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchema &schema,
+                                   std::string &error) {
+    PgLink link;
+    link.target = target;
     std::string why;
     if (link.connect(why)) {
         error = storeMessage(schema, why);
         return nullptr;
     }
-    PgOpener o{link.conn.get(), schema, shown, error};
+    PgOpener o{link, schema, error};
     if (preparePgTable(o)) return nullptr;
     PgSql sql = makeSql(link.conn.get(), schema);
     return std::make_unique<PgStore>(schema, std::move(link), std::move(sql));

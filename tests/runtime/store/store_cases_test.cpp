@@ -72,7 +72,7 @@ void createsEmptyFile(Bench& b) {
         EXPECT_EQ(cols[1].second, "INTEGER");
         EXPECT_EQ(b.view()->indexes(), (std::vector<std::string>{"_zkt_BYAGE", "_zkt_BYCODE"}));
     } else {
-        EXPECT_EQ(b.view()->indexes(),
+        EXPECT_EQ(designIndexes(*b.view()),
                   (std::vector<std::string>{b.table + "_BYAGE", b.table + "_BYCODE"}));
     }
 }
@@ -275,10 +275,10 @@ void valuesThatDoNotFitAreRefused(Bench& b) {
     }
     if (b.backend.server) { // integer, or bigint where integer is too small
         std::vector<std::string> types;
-        for (auto& c : b.view()->columns()) types.push_back(c.second);
-        EXPECT_EQ(types,
-                  (std::vector<std::string>{"bigint", "bigint", "integer", "integer", "integer",
-                                            "integer", "integer", "bigint", "integer", "text"}));
+        for (auto& c : b.view()->columns())
+            if (c.first.compare(0, 5, "_zkt_") != 0) types.push_back(c.second);
+        EXPECT_EQ(types, (std::vector<std::string>{"integer", "integer", "integer", "integer",
+                                                   "integer", "bigint", "integer", "text"}));
     }
     EXPECT_EQ(store->insert(make({0, 0, 0, 0, 0, 0, 0}, "abcd")), kStoreTooLarge);
     EXPECT_EQ(store->update(make({0, 0, 0, 0, 0, 0, 0}, "abcd")), kStoreTooLarge);
@@ -314,14 +314,14 @@ void migrationAddsAndDropsIndexes(Bench& b) {
     changed.indexes = {indexDef("BYCODE", {0}), indexDef("BYNAME", {4, 0})};
     auto s = b.open(changed);
     std::string prefix = b.backend.server ? b.table + "_" : "_zkt_";
-    EXPECT_EQ(b.view()->indexes(),
+    EXPECT_EQ(designIndexes(*b.view()),
               (std::vector<std::string>{prefix + "BYCODE", prefix + "BYNAME"}));
     insertAll(*s, kFour);
     s->useIndex(1);
     EXPECT_EQ(codesForward(*s), (std::vector<std::string>{"A10", "B20", "C30", "D40"}));
     changed.indexes = {indexDef("BYCODE", {4})}; // same name, other field: made again
     s = b.open(changed);
-    EXPECT_EQ(b.view()->indexes(), (std::vector<std::string>{prefix + "BYCODE"}));
+    EXPECT_EQ(designIndexes(*b.view()), (std::vector<std::string>{prefix + "BYCODE"}));
     s->useIndex(0);
     StoreRow row;
     EXPECT_EQ(s->find({StoreValue{0, "Carol"}}, row), kStoreOk);

@@ -32,6 +32,12 @@ struct Child {
         while (line(text)) lines.push_back(text);
         return lines;
     }
+    // Ends the program and waits for it.
+    void stop() {
+        if (pid > 0) kill(pid, SIGTERM);
+        wait();
+        pid = -1;
+    }
     // Waits for the end; the exit status, or -1 after a signal.
     int wait() {
         if (out) std::fclose(out);
@@ -43,8 +49,9 @@ struct Child {
     }
 };
 
-// Starts store_helper with `args`, ZKT_DATABASE set to `database`.
-inline Child startHelper(const std::vector<std::string>& args, const std::string& database) {
+// Starts `program` with `args`, ZKT_DATABASE set to `database`.
+inline Child startProgram(const char* program, const std::vector<std::string>& args,
+                          const std::string& database) {
     int pipeEnds[2];
     Child child;
     if (pipe(pipeEnds) != 0) return child;
@@ -54,15 +61,20 @@ inline Child startHelper(const std::vector<std::string>& args, const std::string
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         setenv("ZKT_DATABASE", database.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(ZKT_STORE_HELPER)};
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(ZKT_STORE_HELPER, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     close(pipeEnds[1]);
     child.out = fdopen(pipeEnds[0], "r");
     return child;
+}
+
+// Starts store_helper with `args`, ZKT_DATABASE set to `database`.
+inline Child startHelper(const std::vector<std::string>& args, const std::string& database) {
+    return startProgram(ZKT_STORE_HELPER, args, database);
 }
 
 // The keys of the "ok KEY" lines.

@@ -40,6 +40,9 @@ protected:
         return keys;
     }
     std::string table_;
+    // Four writers take turns on the write lock, each commit synced to the
+    // disk: on a busy machine one may wait its turn longer than the default.
+    ScopedEnv patient_{"ZKT_BUSY_TIMEOUT", "60000"};
 };
 
 TEST_P(Programs, FourInsertingAtOnceLoseNothing) {

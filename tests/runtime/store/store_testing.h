@@ -200,8 +200,9 @@ public:
     }
     std::vector<std::string> indexes() override {
         std::vector<std::string> out;
-        for (auto& r : query("SELECT indexname FROM pg_indexes WHERE tablename = $1 "
-                             "AND indexname <> $1 || '$row' ORDER BY 1",
+        for (auto& r : query("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = "
+                             "i.indexrelid WHERE NOT i.indisprimary AND i.indrelid = "
+                             "(SELECT oid FROM pg_class WHERE relname = $1) ORDER BY 1",
                              table_))
             out.push_back(r[0]);
         return out;
@@ -235,7 +236,7 @@ public:
         return out;
     }
 
-private:
+    // The rows of a query with at most one parameter ($1), each value as text.
     std::vector<std::vector<std::string>> query(const std::string& sql, const std::string& p) {
         std::vector<std::vector<std::string>> out;
         const char* values[1] = {p.c_str()};
@@ -250,6 +251,8 @@ private:
         PQclear(r);
         return out;
     }
+
+private:
     PGconn* conn_;
     std::string table_;
 };
@@ -279,6 +282,19 @@ struct Backend {
         v.exec("DROP TABLE IF EXISTS " + v.name(table));
     }
 };
+
+// The index names of a view, each without the "_" and 16 hex digits that a
+// server's index name ends in (SQLite's names are the design's own).
+inline std::vector<std::string> designIndexes(RawView& view) {
+    std::vector<std::string> out;
+    for (std::string name : view.indexes()) {
+        size_t cut = name.size() > 17 ? name.size() - 17 : 0;
+        bool hashed = cut > 0 && name[cut] == '_' &&
+                      name.find_first_not_of("0123456789abcdef", cut + 1) == std::string::npos;
+        out.push_back(hashed ? name.substr(0, cut) : name);
+    }
+    return out;
+}
 
 inline void PrintTo(const Backend& b, std::ostream* os) {
     *os << b.name;

@@ -1,0 +1,329 @@
+// Store on a server: lost answers report the truth, and a server that stops answering ends in time.
+#include "tests/runtime/store/store_children.h"
+#include "tests/runtime/store/store_testing.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace storetest;
+
+namespace {
+
+// The value of `key` in a key=value connection string.
+std::string keyValue(const std::string& conninfo, const std::string& key) {
+    size_t at = conninfo.find(key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 1;
+    return conninfo.substr(at, conninfo.find(' ', at) - at);
+}
+
+// The test server's connection string with another socket directory.
+std::string withHost(const std::string& conninfo, const std::string& host) {
+    std::string old = "host=" + keyValue(conninfo, "host");
+    std::string out = conninfo;
+    return out.replace(out.find(old), old.size(), "host=" + host);
+}
+
+// An environment variable set for a scope.
+struct EnvSetting {
+    std::string name;
+    EnvSetting(const std::string& n, const std::string& value) : name(n) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~EnvSetting() { unsetenv(name.c_str()); }
+};
+
+// The proxy between a store and the test server, failing one statement.
+struct Proxy {
+    Child child;
+    Proxy(const std::string& dir, const std::string& mode, const std::string& kind, int nth) {
+        std::string server = keyValue(serverConninfo(), "host") + "/.s.PGSQL.5432";
+        child = startProgram(ZKT_PG_PROXY, {dir, server, mode, kind, std::to_string(nth)}, "");
+        std::string line;
+        if (!child.line(line) || line != "ready") throw std::runtime_error("no proxy");
+    }
+    ~Proxy() { child.stop(); }
+};
+
+std::unique_ptr<Store> openWith(const std::string& database, const std::string& dir,
+                                const StoreSchema& schema) {
+    std::string error;
+    if (storeConfigure(database.c_str(), error)) throw std::runtime_error(error);
+    auto store = storeOpen(dir + "/" + schema.table, schema, error);
+    if (!store) throw std::runtime_error("cannot open: " + error);
+    return store;
+}
+
+const std::vector<StoreRow> kFour = {
+    customer("C30", 40, 1250, 20240131, "Carol"), customer("A10", 25, -500, 0, "Alice"),
+    customer("D40", 25, 0, 19991231, "Dave"), customer("B20", 61, 99999, 20000229, "Bob")};
+
+// What a case gets: a store straight to the server holding the four
+// customers, or none, and one through the proxy; a view of the table.
+struct Lost {
+    std::string table;
+    std::unique_ptr<Store> direct, proxied;
+    std::unique_ptr<RawView> view;
+
+    // CODE and NAME of every stored record, in code order.
+    std::vector<std::string> stored() {
+        std::vector<std::string> out;
+        for (auto& r : view->rows("CODE")) out.push_back(r[0] + " " + r[4]);
+        return out;
+    }
+    // The proxied store on the record with `code`, read into `row`.
+    void onRecord(const std::string& code, StoreRow& row) {
+        ASSERT_EQ(proxied->useIndex(0), kStoreOk);
+        ASSERT_EQ(proxied->find({StoreValue{0, code}}, row), kStoreOk) << proxied->lastError();
+    }
+    void setUp() {
+        for (const StoreRow& r : kFour) ASSERT_EQ(direct->insert(r), kStoreOk);
+    }
+};
+
+const std::vector<std::string> kFourStored = {"A10 Alice", "B20 Bob", "C30 Carol", "D40 Dave"};
+
+void insertAnswerLost(Lost& l) {
+    ASSERT_EQ(l.proxied->insert(kFour[0]), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"C30 Carol"}));
+    StoreRow row;
+    ASSERT_EQ(l.proxied->current(row), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(row, kFour[0]);
+    ASSERT_EQ(l.proxied->insert(kFour[1]), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"A10 Alice", "C30 Carol"}));
+}
+
+void insertRequestLost(Lost& l) {
+    EXPECT_EQ(l.proxied->insert(kFour[0]), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("the connection was lost; nothing was written"),
+              std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_TRUE(l.stored().empty());
+    ASSERT_EQ(l.proxied->insert(kFour[0]), kStoreOk) << l.proxied->lastError(); // the retry
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"C30 Carol"}));
+}
+
+void amendAnswerLost(Lost& l) {
+    l.setUp();
+    StoreRow row;
+    l.onRecord("B20", row);
+    row[4].text = "Bobby";
+    ASSERT_EQ(l.proxied->update(row), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored()[1], "B20 Bobby");
+    row[4].text = "Robert"; // the version read back is the one written
+    ASSERT_EQ(l.proxied->update(row), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored()[1], "B20 Robert");
+}
+
+void amendRequestLost(Lost& l) {
+    l.setUp();
+    StoreRow row;
+    l.onRecord("B20", row);
+    row[4].text = "Bobby";
+    EXPECT_EQ(l.proxied->update(row), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("nothing was written"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+    ASSERT_EQ(l.proxied->update(row), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored()[1], "B20 Bobby");
+}
+
+void deleteAnswerLost(Lost& l) {
+    l.setUp();
+    StoreRow row;
+    l.onRecord("B20", row);
+    ASSERT_EQ(l.proxied->remove(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"A10 Alice", "C30 Carol", "D40 Dave"}));
+    ASSERT_EQ(l.proxied->next(row), kStoreOk); // between its neighbours, as after an answer
+    EXPECT_EQ(row[0].text, "C30");
+}
+
+void deleteRequestLost(Lost& l) {
+    l.setUp();
+    StoreRow row;
+    l.onRecord("B20", row);
+    EXPECT_EQ(l.proxied->remove(), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("nothing was written"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+    ASSERT_EQ(l.proxied->remove(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"A10 Alice", "C30 Carol", "D40 Dave"}));
+}
+
+// Inside a transaction nothing is settled or retried: the server undid it.
+void transactionWriteLost(Lost& l) {
+    ASSERT_EQ(l.proxied->begin(), kStoreOk);
+    ASSERT_EQ(l.proxied->insert(kFour[1]), kStoreOk); // the first insert passes
+    EXPECT_EQ(l.proxied->insert(kFour[0]), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("nothing was committed"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.proxied->insert(kFour[2]), kStoreLost);
+    EXPECT_EQ(l.proxied->commit(), kStoreLost);
+    EXPECT_TRUE(l.stored().empty());
+    ASSERT_EQ(l.proxied->insert(kFour[2]), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"D40 Dave"}));
+}
+
+// A transaction that inserts, deletes what it inserted, and amends.
+void transactionWrites(Lost& l) {
+    l.setUp();
+    ASSERT_EQ(l.proxied->begin(), kStoreOk);
+    ASSERT_EQ(l.proxied->insert(customer("E50", 1, 0, 0, "Eve")), kStoreOk);
+    ASSERT_EQ(l.proxied->remove(), kStoreOk);
+    ASSERT_EQ(l.proxied->insert(customer("F60", 1, 0, 0, "Fay")), kStoreOk);
+    StoreRow row;
+    l.onRecord("B20", row);
+    row[4].text = "Bobby";
+    ASSERT_EQ(l.proxied->update(row), kStoreOk) << l.proxied->lastError();
+}
+
+void commitAnswerLost(Lost& l) {
+    transactionWrites(l);
+    ASSERT_EQ(l.proxied->commit(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"A10 Alice", "B20 Bobby", "C30 Carol",
+                                                    "D40 Dave", "F60 Fay"}));
+}
+
+void commitRequestLost(Lost& l) {
+    transactionWrites(l);
+    EXPECT_EQ(l.proxied->commit(), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("nothing was written"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+}
+
+struct LostCase {
+    const char* name;
+    const char* mode; // what the proxy does to the statement: see pg_proxy.cpp
+    const char* kind;
+    int nth;
+    std::function<void(Lost&)> run;
+};
+
+// The proxied store's opening commits once, so a commit of a case is the second.
+const LostCase kLostCases[] = {
+    {"InsertAnswerLost", "answer", "insert", 1, insertAnswerLost},
+    {"InsertRequestLost", "request", "insert", 1, insertRequestLost},
+    {"AmendAnswerLost", "answer", "update", 1, amendAnswerLost},
+    {"AmendRequestLost", "request", "update", 1, amendRequestLost},
+    {"DeleteAnswerLost", "answer", "delete", 1, deleteAnswerLost},
+    {"DeleteRequestLost", "request", "delete", 1, deleteRequestLost},
+    {"TransactionWriteLost", "answer", "insert", 2, transactionWriteLost},
+    {"CommitAnswerLost", "answer", "COMMIT", 2, commitAnswerLost},
+    {"CommitRequestLost", "request", "COMMIT", 2, commitRequestLost},
+};
+
+void PrintTo(const LostCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LostAnswer : public InTempDir, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostAnswer, OutcomeIsWhatTheTableHolds) {
+    if (serverConninfo().empty()) GTEST_SKIP() << "no PostgreSQL test server: run through ctest";
+    const LostCase& c = GetParam();
+    Backend pg{"Postgres", true};
+    Lost l{std::string("L") + c.name, nullptr, nullptr, nullptr};
+    pg.drop(l.table);
+    Proxy proxy(dir(), c.mode, c.kind, c.nth);
+    l.direct = openWith(serverConninfo(), dir(), customers(l.table));
+    l.proxied = openWith(withHost(serverConninfo(), dir()), dir(), customers(l.table));
+    l.view = pg.view(dir(), l.table);
+    c.run(l);
+    l.proxied.reset();
+    l.direct.reset();
+    pg.drop(l.table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostAnswer, ::testing::ValuesIn(kLostCases),
+                         [](const ::testing::TestParamInfo<LostCase>& i) { return i.param.name; });
+
+class ServerSilence : public InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        if (serverConninfo().empty()) GTEST_SKIP() << "no PostgreSQL test server: run ctest";
+        table_ = std::string("S") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        pg_.drop(table_);
+    }
+    void TearDown() override {
+        if (!table_.empty()) pg_.drop(table_);
+        InTempDir::TearDown();
+    }
+    Backend pg_{"Postgres", true};
+    std::string table_;
+    EnvSetting timeout_{"ZKT_PG_TIMEOUT", "1"};
+};
+
+// A server process stopped for the length of a scope.
+struct Stopped {
+    int pid;
+    explicit Stopped(int p) : pid(p) { kill(pid, SIGSTOP); }
+    ~Stopped() { kill(pid, SIGCONT); }
+};
+
+// The server process of the newest connection named `name` (an older one
+// may not have ended yet).
+int backendOf(RawView& view, const std::string& name) {
+    auto rows = dynamic_cast<PgView&>(view).query(
+        "SELECT pid FROM pg_stat_activity WHERE application_name = $1 "
+        "ORDER BY backend_start DESC LIMIT 1",
+        name);
+    return rows.size() == 1 ? std::atoi(rows[0][0].c_str()) : 0;
+}
+
+TEST_F(ServerSilence, StoppedServerProcessEndsEachOperation) {
+    std::string name = "zkt_silence_" + std::to_string(getpid());
+    auto s = openWith(serverConninfo() + " application_name=" + name, dir(), customers(table_));
+    auto view = pg_.view(dir(), table_);
+    for (const StoreRow& r : kFour) ASSERT_EQ(s->insert(r), kStoreOk);
+    StoreRow row;
+    s->rewind();
+    {
+        int pid = backendOf(*view, name);
+        ASSERT_GT(pid, 0);
+        Stopped stopped(pid);
+        EXPECT_EQ(s->next(row), kStoreLost);
+        EXPECT_NE(s->lastError().find("did not answer"), std::string::npos) << s->lastError();
+    }
+    ASSERT_EQ(s->next(row), kStoreOk) << s->lastError(); // connected again
+    {
+        int pid = backendOf(*view, name);
+        ASSERT_GT(pid, 0);
+        Stopped stopped(pid);
+        EXPECT_EQ(s->insert(customer("E50", 1, 0, 0, "")), kStoreLost);
+        EXPECT_NE(s->lastError().find("check before retrying"), std::string::npos)
+            << s->lastError();
+    }
+    ASSERT_EQ(s->insert(customer("F60", 1, 0, 0, "")), kStoreOk) << s->lastError();
+}
+
+// A connection that stays open but carries no answer, as over a cut network.
+TEST_F(ServerSilence, HeldAnswerEndsAndIsSettled) {
+    Proxy proxy(dir(), "hold", "insert", 1);
+    auto s = openWith(withHost(serverConninfo(), dir()), dir(), customers(table_));
+    ASSERT_EQ(s->insert(kFour[0]), kStoreOk) << s->lastError();
+    EXPECT_EQ(pg_.view(dir(), table_)->rows("CODE").size(), 1u);
+}
+
+// The message of a lost read fits the message row with the data file's name.
+TEST_F(ServerSilence, LostReadMessageIsShort) {
+    Proxy proxy(dir(), "request", "look4_1", 1);
+    StoreSchema schema = customers(table_);
+    schema.dataName = "PART";
+    auto s = openWith(withHost(serverConninfo(), dir()), dir(), schema);
+    ASSERT_EQ(s->useIndex(0), kStoreOk);
+    StoreRow row;
+    EXPECT_EQ(s->find({StoreValue{0, "A"}}, row), kStoreLost);
+    EXPECT_EQ(s->lastError(), "data file PART: the connection was lost; try again");
+    EXPECT_LE((s->lastError() + " - press a key").size(), 80u);
+    EXPECT_EQ(s->find({StoreValue{0, "A"}}, row), kStoreNoSuchRecord) << s->lastError();
+}
+
+} // namespace
