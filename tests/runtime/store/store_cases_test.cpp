@@ -514,7 +514,7 @@ void userIndexesStay(Bench& b) {
     fewer.indexes.pop_back(); // the library's BYAGE goes, the user's index stays
     auto s = b.open(fewer);
     std::string prefix = b.backend.server ? b.table + "_" : "_zkt_";
-    EXPECT_EQ(b.view()->indexes(), (std::vector<std::string>{"MYCODES", prefix + "BYCODE"}));
+    EXPECT_EQ(designIndexes(*b.view()), (std::vector<std::string>{"MYCODES", prefix + "BYCODE"}));
     auto rows = b.view()->rows("CODE");
     EXPECT_EQ(s->insert(customer("B20", 1, 0, 0, "twin")), kStoreError);
     EXPECT_NE(s->lastError().find("MYCODES"), std::string::npos) << s->lastError();
@@ -528,7 +528,7 @@ void userIndexesStay(Bench& b) {
     row[0].text = "A11"; // the record is still current and may be amended within the rule
     EXPECT_EQ(s->update(row), kStoreOk) << s->lastError();
     s = b.open();
-    EXPECT_EQ(b.view()->indexes(),
+    EXPECT_EQ(designIndexes(*b.view()),
               (std::vector<std::string>{"MYCODES", prefix + "BYAGE", prefix + "BYCODE"}));
 }
 
