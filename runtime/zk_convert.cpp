@@ -150,7 +150,10 @@ int zkPlaces(int special) {
 }
 
 std::string zkNumberText(long long value, int places) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
+    // The magnitude in unsigned arithmetic: the most negative value has no positive twin.
+    unsigned long long magnitude = static_cast<unsigned long long>(value);
+    if (value < 0) magnitude = 0 - magnitude;
+    std::string digits = std::to_string(magnitude);
     if (places > 0) {
         if (static_cast<int>(digits.size()) <= places)
             digits.insert(0, places + 1 - digits.size(), '0');

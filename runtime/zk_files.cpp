@@ -291,9 +291,12 @@ int ZKamend(int file) {
 int ZKdelete(int file) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
-    StoreRow row;
-    int rc = f->store->current(row);
-    if (rc != 0) return finish(file, rc);
+    // The record as it was read: the store compares it with what is stored
+    // now, so a change by another program since is refused, not deleted.
+    if (!f->store->selected()) {
+        zkTell(file, "no record selected");
+        return ZKerr = ZK_NRS;
+    }
     if (zk().displayUp) {
         const char question[] = "Delete this record (Yes/No)?";
         zkShowMessage(question);

@@ -13,6 +13,9 @@ constexpr int kTab = 0x09, kShiftTab = 0x0F;
 // Results of the editing core (FSinput's).
 constexpr int kUp = 1, kDown = 2, kBackspaceAtStart = 3, kEnter = 4, kEsc = 5, kPageUp = 6,
               kPageDown = 7;
+// Ours: a character typed right after a refused value; the edit starts again
+// with it, so that it replaces the value as when the field is entered.
+constexpr int kRetype = 8;
 
 // One edit of a field's value as text.
 struct Edit {
@@ -109,7 +112,7 @@ bool accept(const Edit &e, const char *text) {
 // value that is refused keeps the field; Esc always leaves.
 bool leaves(int result, const char *text, const void *context) {
     if (result == kBackspaceAtStart || result == kPageUp) return false;
-    return result == kEsc || accept(*static_cast<const Edit *>(context), text);
+    return result == kEsc || result == kRetype || accept(*static_cast<const Edit *>(context), text);
 }
 
 // Shift-Tab goes back as Up does.
@@ -117,9 +120,19 @@ int leaveKey(int scan) {
     return scan == kShiftTab ? kUp : 0;
 }
 
+// A character right after a refused value is given again to a new edit.
+int leavePlainKey(int key) {
+    if (!zk().keyAfterRefusal || key < 0x20 || key == 0x7F) return 0;
+    zk().pushedKey = key;
+    return kRetype;
+}
+
 // Keys of an input: Tab goes on as Enter does; a refusal's message goes at the next key.
 int readKey() {
-    int key = FSgetkey();
+    int key = zk().pushedKey;
+    zk().pushedKey = 0;
+    if (key == 0) key = FSgetkey();
+    zk().keyAfterRefusal = zk().inputRefused;
     if (zk().inputRefused) zkClearMessage();
     zk().inputRefused = false;
     return key == kTab ? FS_ENTER : key;
@@ -164,6 +177,7 @@ int edit(Edit &e) {
     options.filterChar = filterChar;
     options.leaves = leaves;
     options.leaveKey = leaveKey;
+    options.leavePlainKey = leavePlainKey;
     options.getKey = readKey;
     options.context = &e;
     return FSinputwith(p.row, p.col, static_cast<int16_t>(width), kZkEditAttr, 0, e.row->allowed,
@@ -184,6 +198,7 @@ int ZKinput(void *field) {
     Saved before = save(*row);
     Edit e = startEdit(*row);
     int result = edit(e);
+    while (result == kRetype) result = edit(e);
     if (result == kEsc) restore(*row, before);
     bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);

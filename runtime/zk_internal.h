@@ -46,7 +46,9 @@ struct ZkState {
     int screen = 0;
     bool displayUp = false; // a screen operation has taken over the terminal
     bool configured = false;
-    bool inputRefused = false; // ZKinput's refusal is on the message row until the next key
+    bool inputRefused = false;    // ZKinput's refusal is on the message row until the next key
+    bool keyAfterRefusal = false; // the key just read is the first after a refusal
+    int pushedKey = 0;            // a key for ZKinput to read again, or 0
 };
 ZkState &zk();
 // Back to the state at program start, for tests that run several programs
@@ -61,6 +63,9 @@ void zkDisplay();
 void zkTell(int file, const std::string &text);
 // Shows a text on the message row without waiting (cleared by zkClearMessage).
 void zkShowMessage(const std::string &text);
+// A text shortened in its middle to at most `width` characters, its start
+// and its end kept.
+std::string zkFitMessage(const std::string &text, size_t width);
 void zkClearMessage();
 // Ends the program after a message: the display closed first, status 1.
 [[noreturn]] void zkFatal(const std::string &text);

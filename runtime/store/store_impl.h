@@ -46,6 +46,7 @@ public:
     int prev(StoreRow &row) override { return step(row, false); }
     int find(const StoreRow &key, StoreRow &row) override;
     int current(StoreRow &row) override;
+    bool selected() const override { return mark_.place == StorePlace::On; }
     int insert(const StoreRow &row) override;
     int update(const StoreRow &row) override;
     int remove() override;

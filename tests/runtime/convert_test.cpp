@@ -91,6 +91,9 @@ TEST(ZkConvert, NumberTextsWithDecimalPlaces) {
     EXPECT_EQ(zkNumberText(-5, 2), "-0.05");
     EXPECT_EQ(zkNumberText(0, 1), "0.0");
     EXPECT_EQ(zkNumberText(-2147483648LL, 0), "-2147483648");
+    EXPECT_EQ(zkNumberText(LLONG_MIN, 0), "-9223372036854775808");
+    EXPECT_EQ(zkNumberText(LLONG_MIN, 2), "-92233720368547758.08");
+    EXPECT_EQ(zkNumberText(LLONG_MAX, 0), "9223372036854775807");
 }
 
 TEST(ZkConvert, DatesAreShownAndTypedAsYearMonthDay) {

@@ -226,6 +226,35 @@ TEST_F(FilesTest, DeleteAsksWhileTheDisplayIsUp) {
     EXPECT_TRUE(con.saw("data file CUST: no record selected - press a key"));
 }
 
+TEST_F(FilesTest, DeleteOfARecordChangedSinceItWasReadIsRefused) {
+    insert(1, "A");
+    insert(2, "B");
+    CUST.CUSTNO = 2;
+    ASSERT_EQ(ZKfind(0), 0);
+    ASSERT_EQ(ZKretrieve(0), 0);
+    // Another program amends record 2 after it was read here.
+    table().records[1].row[1].text = "B BY OTHER";
+    table().records[1].version++;
+    CaptureStderr();
+    EXPECT_EQ(ZKdelete(0), ZK_CHANGED);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: changed by another user since it was read\n");
+    ASSERT_EQ(table().records.size(), 2u);
+    EXPECT_EQ(table().records[1].row[1].text, "B BY OTHER");
+    EXPECT_STREQ(CUST.NAME, "B"); // the record as read stays in the variable
+    // On the screen the question is about the record as read; the refusal follows.
+    ZKpntscr();
+    con.pushText("y ");
+    EXPECT_EQ(ZKdelete(0), ZK_CHANGED);
+    EXPECT_TRUE(con.saw("Delete this record (Yes/No)?"));
+    EXPECT_TRUE(con.saw("data file CUST: changed by another user since it was read - press"));
+    EXPECT_EQ(table().records.size(), 2u);
+    // Read again, it goes.
+    ASSERT_EQ(ZKretrieve(0), 0);
+    con.pushText("y");
+    EXPECT_EQ(ZKdelete(0), 0);
+    EXPECT_EQ(table().records.size(), 1u);
+}
+
 TEST_F(FilesTest, DeleteWithoutTheDisplayDoesNotAsk) {
     insert(1, "A");
     EXPECT_EQ(ZKdelete(0), 0);

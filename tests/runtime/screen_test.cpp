@@ -144,6 +144,28 @@ TEST_F(ScreenTest, MessagesWaitForAKeyOnTheMessageRow) {
     EXPECT_TRUE(con.saw("plain - press a key"));
 }
 
+TEST_F(ScreenTest, ALongMessageIsShortenedInItsMiddleAndKeepsItsEndAndThePrompt) {
+    ZKpntscr();
+    const std::string lost = "the connection to host=db.example.org port=5432 dbname=customers "
+                             "user=clerk was lost; the next operation connects again";
+    con.pushText("x");
+    zkTell(0, lost);
+    ASSERT_EQ(con.seen.size(), 1u);
+    const std::string& shown = con.seen[0];
+    EXPECT_EQ(shown.size(), 80u) << shown;
+    EXPECT_EQ(shown.rfind("data file CUST: the c", 0), 0u) << shown;
+    const std::string end = "lost; the next operation connects again - press a key";
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    // Without a prompt the end of the text is the last thing on the row.
+    zkShowMessage(std::string(100, 'a') + " and the end");
+    EXPECT_EQ(row(24).substr(68), " and the end");
+    EXPECT_EQ(row(24).substr(22, 9), "aaa...aaa");
+    // A text that fits is left alone.
+    EXPECT_EQ(zkFitMessage("short", 5), "short");
+    EXPECT_EQ(zkFitMessage("abcdefghij", 9), "ab...ghij");
+}
+
 TEST_F(ScreenTest, MessagesGoToStandardErrorWithoutTheDisplay) {
     testing::internal::CaptureStderr();
     zkTell(0, "no record selected");

@@ -380,12 +380,19 @@ void migrationRefusesChangedType(Bench& b) {
     expectRefusalChangesNothing(b, wrong, "AGE");
 }
 
+// Two programs on the four customers, both in code order.
+struct TwoPrograms {
+    std::unique_ptr<Store> mine, other;
+    explicit TwoPrograms(Bench& b) : mine(b.open()), other(b.open()) {
+        insertAll(*mine, kFour);
+        mine->useIndex(0);
+        other->useIndex(0);
+    }
+};
+
 void amendOfRecordChangedElsewhereIsRefused(Bench& b) {
-    auto mine = b.open();
-    auto other = b.open();
-    insertAll(*mine, kFour);
-    mine->useIndex(0);
-    other->useIndex(0);
+    TwoPrograms two(b);
+    Store *mine = two.mine.get(), *other = two.other.get();
     StoreRow row, theirs;
     ASSERT_EQ(mine->find({StoreValue{0, "C30"}}, row), kStoreOk);
     ASSERT_EQ(other->find({StoreValue{0, "C30"}}, theirs), kStoreOk);
@@ -410,6 +417,33 @@ void amendOfRecordChangedElsewhereIsRefused(Bench& b) {
     ASSERT_EQ(raw.size(), 3u);
     EXPECT_EQ(raw[2][4], "Carol by other");
     EXPECT_EQ(raw[2][2], "1");
+}
+
+// A delete compares with the record as this program read it, whatever
+// another program wrote since: nothing is deleted then.
+void deleteOfRecordChangedElsewhereIsRefused(Bench& b) {
+    TwoPrograms two(b);
+    Store *mine = two.mine.get(), *other = two.other.get();
+    EXPECT_FALSE(mine->selected());
+    StoreRow row, theirs;
+    ASSERT_EQ(mine->find({StoreValue{0, "C30"}}, row), kStoreOk);
+    EXPECT_TRUE(mine->selected());
+    ASSERT_EQ(other->find({StoreValue{0, "C30"}}, theirs), kStoreOk);
+    theirs[4].text = "Carol by other";
+    ASSERT_EQ(other->update(theirs), kStoreOk);
+    EXPECT_EQ(mine->remove(), kStoreChanged);
+    EXPECT_NE(mine->lastError().find("changed by another user since it was read"),
+              std::string::npos);
+    EXPECT_TRUE(mine->selected());
+    auto raw = b.view()->rows("CODE");
+    ASSERT_EQ(raw.size(), 4u);
+    EXPECT_EQ(raw[2][4], "Carol by other");
+    // Deleted by the other program: refused as well, and the position stays.
+    ASSERT_EQ(other->remove(), kStoreOk);
+    EXPECT_EQ(mine->remove(), kStoreChanged);
+    EXPECT_EQ(b.view()->rows("CODE").size(), 3u);
+    mine->rewind();
+    EXPECT_FALSE(mine->selected());
 }
 
 void stepsFollowChangesOfOtherPrograms(Bench& b) {
@@ -591,6 +625,7 @@ const std::vector<Case>& cases() {
         {"MigrationRefusesDroppedField", migrationRefusesDroppedField},
         {"MigrationRefusesChangedType", migrationRefusesChangedType},
         {"AmendOfRecordChangedElsewhereIsRefused", amendOfRecordChangedElsewhereIsRefused},
+        {"DeleteOfRecordChangedElsewhereIsRefused", deleteOfRecordChangedElsewhereIsRefused},
         {"StepsFollowChangesOfOtherPrograms", stepsFollowChangesOfOtherPrograms},
         {"UnsafeNamesAreStoredSafely", unsafeNamesAreStoredSafely},
         {"LockedFileIsReportedBusy", lockedFileIsReportedBusy},
