@@ -271,7 +271,7 @@ std::string zkValueText(const ZKdisp_struct &row) {
     const FieldKind &kind = zkKind(row.type);
     if (kind.isString) {
         const char *text = static_cast<const char *>(row.varptr);
-        return std::string(text, strnlen(text, zkStringCapacity(row)));
+        return std::string(text, strnlen(text, zkStringCapacity(row, 0)));
     }
     long long value = zkLoadNumber(row);
     return zkIsDate(kind) ? zkDateText(value) : zkNumberText(value, zkPlaces(row.special));

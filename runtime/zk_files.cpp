@@ -170,11 +170,16 @@ StoreSchema schemaOf(const Design &d, const std::string &path, const std::string
     return schema;
 }
 
-std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file) {
+// The design of a data file; the program stops when it cannot be read or
+// when the program's record (where it is given) is not the design's.
+std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file,
+                                   void *record, size_t size) {
     auto design = std::make_unique<Design>();
     if (design->load(path, plLastComponent(path)) != 0)
         zkFatal("data file " + name + ": cannot read the design " + path + ".ZKD");
-    if (!recordMatches(*design, cvt_to_array(file)))
+    bool fits = recordMatches(*design, cvt_to_array(file)) &&
+                (!record || zkRecordFitsDesign(file, *design, record, size));
+    if (!fits)
         zkFatal("data file " + name + ": the design " + path +
                 ".ZKD has changed since the program was built; build it again with zkc");
     return design;
@@ -193,27 +198,53 @@ void useMainIndex(int file) {
 
 } // namespace
 
-int zkStringCapacity(const ZKdisp_struct &row) {
+namespace {
+
+// The size of the string field of a data file whose variable is `varptr`,
+// from the design (read from its file when the data file is not open), or -1.
+int designedSize(const void *varptr) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
-        ZkFile *f = openFile(file);
-        char **texts = f ? cvt_to_array(file) : nullptr;
-        for (int i = 0; texts && i < f->design->fieldCount; ++i)
-            if (texts[i] == row.varptr && isStringField(f->design->fields[i]))
-                return f->design->fields[i].size;
+        if (!ZKfile[file].path && !openFile(file)) continue;
+        char **texts = cvt_to_array(file);
+        Design loaded;
+        const Design *d = openFile(file) ? zk().files[file].design.get() : nullptr;
+        for (int i = 0; texts && texts[i] && i < 256; ++i) {
+            if (texts[i] != varptr) continue;
+            if (!d && loaded.load(ZKfile[file].path, plLastComponent(ZKfile[file].path)) == 0)
+                d = &loaded;
+            if (!d || i >= d->fieldCount || !isStringField(d->fields[i])) return -1;
+            return d->fields[i].size;
+        }
     }
-    return row.width > 0 ? row.width : 0;
+    return -1;
+}
+
+} // namespace
+
+int zkStringCapacity(const ZKdisp_struct &row, size_t varSize) {
+    int designed = designedSize(row.varptr);
+    int own = varSize > 0 ? static_cast<int>(varSize) - 1 : -1;
+    if (designed >= 0 && own >= 0) return designed < own ? designed : own;
+    if (designed >= 0 || own >= 0) return designed >= 0 ? designed : own;
+    // Nothing tells the variable's size: the text it holds, within the box.
+    int box = row.width > 0 ? row.width : 0;
+    return static_cast<int>(strnlen(static_cast<const char *>(row.varptr), box));
 }
 
 extern "C" {
 
 int ZKopen(int file) {
+    return ZKopen_rec(file, nullptr, 0);
+}
+
+int ZKopen_rec(int file, void *record, size_t size) {
     if (file < 0 || file >= ZK_MAXFILES) return finish(file, ZK_NOTOPEN);
     if (openFile(file)) return 0;
     ZkFile &f = zk().files[file];
     std::string path = ZKfile[file].path ? ZKfile[file].path : "";
     f.name = path;
     if (path.empty()) zkFatal("data file " + std::to_string(file) + " has no design path");
-    f.design = loadDesign(path, f.name, file);
+    f.design = loadDesign(path, f.name, file, record, size);
     std::string error;
     f.store = storeOpen(path, schemaOf(*f.design, path, f.name), error);
     if (!f.store) zkFatal(error.empty() ? "data file " + f.name + ": cannot be opened" : error);

@@ -34,9 +34,10 @@ ZKdisp_struct *findRow(const void *field) {
     return nullptr;
 }
 
-Edit startEdit(ZKdisp_struct &row) {
+// An edit of at most `capacity` characters (strings) within the box.
+Edit startEdit(ZKdisp_struct &row, int capacity) {
     Edit e{&row, &zkKind(row.type), zkPlaces(row.special), row.width > 0 ? row.width : 0, {}};
-    if (e.kind->isString && zkStringCapacity(row) < e.max) e.max = zkStringCapacity(row);
+    if (e.kind->isString && capacity < e.max) e.max = capacity;
     if (zkIsDate(*e.kind) && e.max > 10) e.max = 10;
     std::string value = zkValueText(row);
     if (static_cast<int>(value.size()) > e.max) value.resize(e.max);
@@ -144,13 +145,13 @@ struct Saved {
     long long number = 0;
 };
 
-Saved save(const ZKdisp_struct &row) {
+Saved save(const ZKdisp_struct &row, int capacity) {
     Saved s;
     if (!zkKind(row.type).isString)
         s.number = zkLoadNumber(row);
     else {
         const char *text = static_cast<const char *>(row.varptr);
-        s.bytes.assign(text, text + strnlen(text, zkStringCapacity(row)));
+        s.bytes.assign(text, text + strnlen(text, capacity));
         s.bytes.push_back(0);
     }
     return s;
@@ -189,14 +190,19 @@ int edit(Edit &e) {
 extern "C" {
 
 int ZKinput(void *field) {
+    return ZKinput_sized(field, 0);
+}
+
+int ZKinput_sized(void *field, size_t size) {
     zkDisplay();
     ZKdisp_struct *row = findRow(field);
     if (!row || !field) {
         ZKerr = ZK_NOFIELD;
         return 0;
     }
-    Saved before = save(*row);
-    Edit e = startEdit(*row);
+    int capacity = zkKind(row->type).isString ? zkStringCapacity(*row, size) : 0;
+    Saved before = save(*row, capacity);
+    Edit e = startEdit(*row, capacity);
     int result = edit(e);
     while (result == kRetype) result = edit(e);
     if (result == kEsc) restore(*row, before);

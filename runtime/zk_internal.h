@@ -13,6 +13,7 @@
 
 // The library defines and calls the record operations by file number.
 #undef ZKopen
+#undef ZKinput
 #undef ZKclose
 #undef ZKinsert
 #undef ZKamend
@@ -103,9 +104,11 @@ long long zkLoadNumber(const ZKdisp_struct &row);
 void zkStoreNumber(const ZKdisp_struct &row, long long value);
 // The text of a row's value as ZKdisplayall shows it (before alignment).
 std::string zkValueText(const ZKdisp_struct &row);
-// Characters a string field's variable can hold: its design size when it is
-// a field of an open data file, else the box width.
-int zkStringCapacity(const ZKdisp_struct &row);
+// Characters a string field's variable can hold: the design size when it
+// is a field of a data file (open or not), the array's `varSize` (0:
+// unknown) less its NUL, the smaller of the two; when neither is known, the
+// length of the text it holds, at most the box width.
+int zkStringCapacity(const ZKdisp_struct &row, size_t varSize);
 
 // Where a display row's field stands, by the painter's rules (FSplacefield).
 FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
@@ -114,6 +117,12 @@ FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
 void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr);
 // Writes text at a position without passing column 79.
 void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col);
+
+// True when the program's record variable `record` of `size` bytes holds
+// the design's fields as the compiler declares them: each field's place,
+// each number's size and sign, the record's size. The variable's bytes are
+// the same afterwards.
+bool zkRecordFitsDesign(int file, const Design &d, void *record, size_t size);
 
 // The current screen's table, or null.
 ZKdisp_struct *zkScreenRows(int &count);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -330,6 +331,51 @@ TEST_F(FilesDeathTest, OpenStopsTheProgramWithAClearMessage) {
     writeDesign(d, "RETYPED");
     ZKfile[0].path = const_cast<char*>("RETYPED");
     EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "RETYPED.ZKD has changed since");
+}
+
+TEST_F(FilesDeathTest, ADesignThatNoLongerFitsTheProgramsRecordStopsItAtOpen) {
+    const struct {
+        const char* name;
+        void (*change)(Design&);
+    } cases[] = {
+        {"WIDENED", [](Design& d) { d.fields[1].size = 200; }},              // NAME s30 to s200
+        {"NARROWED", [](Design& d) { d.fields[5].size = 5; }},               // CODE s6 to s5
+        {"SIGNED", [](Design& d) { d.fields[4].type = 'i'; }},               // AGE u1 to i1
+        {"LONGER", [](Design& d) { d.fields[7].size = 4; }},                 // VISITS i2 to i4
+        {"SHORTER", [](Design& d) { d.fields[8].size = 2; }},                // POINTS u4 to u2
+        {"SWAPPED", [](Design& d) { std::swap(d.fields[4], d.fields[6]); }}, // AGE and RATING
+        {"STRINGS", [](Design& d) { std::swap(d.fields[1], d.fields[5]); }}, // NAME and CODE
+    };
+    ZKclose(0);
+    ZKpntscr();
+    con.reportClose = true;
+    for (const auto& c : cases) {
+        Design d = custDesign();
+        c.change(d);
+        writeDesign(d, c.name);
+        ZKfile[0].path = const_cast<char*>(c.name);
+        EXPECT_EXIT(open_cust(), testing::ExitedWithCode(1),
+                    "console closed\ndata file " + std::string(c.name) + ": the design " + c.name +
+                        ".ZKD has changed since the program was built; build it again "
+                        "with zkc")
+            << c.name;
+    }
+}
+
+TEST_F(FilesTest, TheCheckOfTheRecordAtOpenLeavesItsValues) {
+    ZKclose(0);
+    CUST.CUSTNO = 77;
+    std::strcpy(CUST.NAME, "KEPT");
+    CUST.POINTS = 123456;
+    CUST.RATING = -3;
+    ASSERT_EQ(open_cust(), 0);
+    EXPECT_EQ(CUST.CUSTNO, 77u);
+    EXPECT_STREQ(CUST.NAME, "KEPT");
+    EXPECT_EQ(CUST.POINTS, 123456u);
+    EXPECT_EQ(CUST.RATING, -3);
+    // Opening by number alone (programs built before the check) still works.
+    ZKclose(0);
+    EXPECT_EQ(ZKopen(0), 0);
 }
 
 TEST_F(FilesDeathTest, AnUnknownDatabaseStopsAtInit) {

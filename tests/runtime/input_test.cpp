@@ -157,6 +157,38 @@ TEST_F(InputTest, AStringNeverOutgrowsItsVariable) {
     EXPECT_STREQ(CUST.CODE, "abcdej");
 }
 
+TEST_F(InputTest, AStringOfADataFileThatIsNotOpenKeepsToItsDesignSize) {
+    ZKclose(0);
+    ZKusescr(1);
+    ZKpntscr();
+    CUST.RATING = 42; // the member after CODE
+    con.pushCodes(keys("ABCDEFGHIJ\r"));
+    EXPECT_EQ(ZKinput(CUST.CODE), 0);
+    EXPECT_STREQ(CUST.CODE, "abcdej");
+    EXPECT_EQ(CUST.RATING, 42);
+}
+
+TEST_F(InputTest, ATemporaryStringKeepsToItsDeclaredSizeInAWiderBox) {
+    ZKinit_NOTESCR();
+    ZKusescr(2);
+    ZKpntscr();
+    std::memset(TEMPS.CANARY, 'C', sizeof TEMPS.CANARY);
+    const std::string canary(sizeof TEMPS.CANARY, 'C');
+    // The array of 6 holds 5 characters, though the box has 20 cells.
+    *TEMPS.NOTE = 0;
+    con.pushCodes(keys("abcdefghijkl\r"));
+    EXPECT_EQ(input_note(), 0);
+    EXPECT_STREQ(TEMPS.NOTE, "abcdl");
+    EXPECT_EQ(std::string(TEMPS.CANARY, sizeof TEMPS.CANARY), canary);
+    // Through a pointer the size is unknown: the text may not grow.
+    std::strcpy(TEMPS.NOTE, "ab");
+    con.pushCodes(keys("wxyz\r"));
+    EXPECT_EQ(input_note_through_pointer(), 0);
+    EXPECT_STREQ(TEMPS.NOTE, "wz");
+    EXPECT_EQ(std::string(TEMPS.CANARY, sizeof TEMPS.CANARY), canary);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
 TEST_F(InputTest, ABoxPastTheRightEdgeTakesWhatTheScreenShows) {
     ZKusescr(1);
     ZKpntscr();
