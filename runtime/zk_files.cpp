@@ -61,14 +61,84 @@ int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::
     return 0;
 }
 
-int rowFromRecord(int file, StoreRow &row, std::string &why) {
-    const Design &d = *zk().files[file].design;
+size_t characters(const std::string &utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Why a stored value the user never saw whole cannot be changed.
+std::string notWhole(const FieldDef &field, const StoreValue &stored) {
+    std::string name = std::string(field.name) + ": ";
+    const char *end = "; nothing was written";
+    if (isStringField(field)) {
+        size_t n = characters(stored.text);
+        if (n <= static_cast<size_t>(field.size))
+            return name + "the stored value has characters this program cannot show" + end;
+        return name + "the stored value has " + std::to_string(n) + " characters for " +
+               std::to_string(field.size) + " and cannot be changed here" + end;
+    }
+    if (!stored.text.empty()) return name + "the field holds a text, not a number" + end;
+    const FieldKind *kind = zkFieldKind(field);
+    std::string range = kind && !zkIsDate(*kind)
+                            ? " (" + std::to_string(zkMinimum(*kind)) + " to " +
+                                  std::to_string(zkMaximum(*kind)) + ")"
+                            : "";
+    return name + "the stored value " + std::to_string(stored.number) + " does not fit the field" +
+           range + end;
+}
+
+// The shown text of a field the variable could not take whole, or null.
+const ZkPartField *partField(const ZkFile &f, int field) {
+    for (const ZkPartField &p : f.partial)
+        if (p.field == field) return &p;
+    return nullptr;
+}
+
+// The record variable as a row. With `asRead`, a field whose stored value
+// the variable could not take whole keeps that value while the variable
+// holds what it was given; changed, it is refused.
+int rowFromRecord(int file, StoreRow &row, std::string &why, bool asRead) {
+    const ZkFile &f = zk().files[file];
+    const Design &d = *f.design;
     char **texts = cvt_to_array(file);
     row.assign(d.fieldCount, StoreValue());
-    for (int i = 0; i < d.fieldCount; ++i)
-        if (fieldValue(d.fields[i], texts ? texts[i] : nullptr, row[i], why) != 0)
+    for (int i = 0; i < d.fieldCount; ++i) {
+        const char *text = texts ? texts[i] : nullptr;
+        const ZkPartField *part = asRead ? partField(f, i) : nullptr;
+        if (part && part->shown == (text ? text : "")) {
+            row[i] = f.read[i];
+        } else if (part) {
+            why = notWhole(d.fields[i], f.read[i]);
             return ZK_TOOLARGE;
+        } else if (fieldValue(d.fields[i], text, row[i], why) != 0) {
+            return ZK_TOOLARGE;
+        }
+    }
     return 0;
+}
+
+// Remembers the record as read into the variable, and the fields the
+// variable could not take whole: those whose text does not give the stored
+// value back.
+void noteRead(int file, const StoreRow &row) {
+    ZkFile &f = zk().files[file];
+    const Design &d = *f.design;
+    char **texts = cvt_to_array(file);
+    f.read = row;
+    f.partial.clear();
+    for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
+        const char *text = texts ? texts[i] : nullptr;
+        StoreValue back;
+        std::string why;
+        if (fieldValue(d.fields[i], text, back, why) != 0 || !(back == row[i]))
+            f.partial.push_back({i, text ? text : ""});
+    }
+}
+
+void forgetRead(ZkFile &f) {
+    f.read.clear();
+    f.partial.clear();
 }
 
 // The index that ZKcurridx names, or -1 (insertion order).
@@ -123,22 +193,31 @@ template <typename Step> int readInto(int file, Step step) {
     if (!f) return finish(file, ZK_NOTOPEN);
     StoreRow row;
     int rc = step(*f->store, row);
-    if (rc == 0) recordFromRow(file, row);
+    if (rc == 0) {
+        recordFromRow(file, row);
+        noteRead(file, row);
+    }
     return finish(file, rc);
 }
 
-// Writes the record variable with `write`.
-template <typename Write> int writeFrom(int file, Write write) {
+// Writes the record variable with `write`; `asRead` as for rowFromRecord.
+// The row written is the current record as read from then on.
+template <typename Write> int writeFrom(int file, bool asRead, Write write) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     StoreRow row;
     std::string why;
-    if (rowFromRecord(file, row, why) != 0) {
+    if (rowFromRecord(file, row, why, asRead) != 0) {
         ZKerr = ZK_TOOLARGE;
         zkTell(file, why);
         return ZK_TOOLARGE;
     }
-    return finish(file, write(*f->store, row));
+    int rc = write(*f->store, row);
+    if (rc == 0) {
+        if (!asRead) f->partial.clear();
+        f->read = row;
+    }
+    return finish(file, rc);
 }
 
 // True when the program's record has the design's fields: as many, and each
@@ -257,6 +336,7 @@ int ZKclose(int file) {
     if (file < 0 || file >= ZK_MAXFILES) return finish(file, ZK_NOTOPEN);
     zk().files[file].store.reset();
     zk().files[file].design.reset();
+    forgetRead(zk().files[file]);
     ZKfile[file].open = 0;
     ZKcurridx[file] = noIndex;
     return 0;
@@ -301,6 +381,7 @@ int ZKfind(int file) {
         return ZK_TOOLARGE;
     }
     int rc = f->store->find(key, row);
+    forgetRead(*f); // the variable holds the key, not the record found
     if (rc == ZK_NSR && !row.empty() && zk().displayUp) {
         // Positioned on the next record: the user is told (a batch program
         // has the result). With none at all the retrieve that follows tells.
@@ -312,11 +393,11 @@ int ZKfind(int file) {
 }
 
 int ZKinsert(int file) {
-    return writeFrom(file, [](Store &s, const StoreRow &row) { return s.insert(row); });
+    return writeFrom(file, false, [](Store &s, const StoreRow &row) { return s.insert(row); });
 }
 
 int ZKamend(int file) {
-    return writeFrom(file, [](Store &s, const StoreRow &row) { return s.update(row); });
+    return writeFrom(file, true, [](Store &s, const StoreRow &row) { return s.update(row); });
 }
 
 int ZKdelete(int file) {
@@ -335,7 +416,9 @@ int ZKdelete(int file) {
         zkClearMessage();
         if (!yes) return ZKerr = ZK_KEPT;
     }
-    return finish(file, f->store->remove());
+    int rc = f->store->remove();
+    if (rc == 0) forgetRead(*f);
+    return finish(file, rc);
 }
 
 } // extern "C"

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The library defines and calls the record operations by file number.
 #undef ZKopen
@@ -34,11 +35,22 @@ constexpr uint8_t kZkMenuAttr = 0x1E, kZkMenuSelAttr = 0x31, kZkMenuHotAttr = 0x
 constexpr int kZkMenuRow = 22;
 constexpr int kZkMessageRow = 24;
 
-// One open data file: its design and its store.
+// A field whose stored value the record variable could not take whole (a
+// text too long or not in the code page, a number out of the field's range
+// or not a number): the text the variable was given instead.
+struct ZkPartField {
+    int field;
+    std::string shown;
+};
+
+// One open data file: its design and its store, and the current record as
+// it was read.
 struct ZkFile {
     std::unique_ptr<Design> design;
     std::unique_ptr<Store> store;
     std::string name; // the data file's name in messages
+    StoreRow read;
+    std::vector<ZkPartField> partial;
 };
 
 // The library's own state: data files, the current screen, the display.

@@ -83,6 +83,91 @@ TEST_F(FilesTest, ATextFromTheDatabaseIsCutToItsField) {
     EXPECT_STREQ(CUST.CODE, "?ABCDE");
 }
 
+// A record another tool wrote, with values the design's fields cannot hold:
+// CODE 10 characters for 6, RATING 100000 in one byte, AGE a text, NAME a
+// character the code page lacks.
+class NotFittingTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        StoreRow r(9);
+        r[0].number = 5;
+        r[1].text = "\xe2\x82\xac EURO";
+        r[4].text = "abc";
+        r[5].text = "ABCDEFGHIJ";
+        r[6].number = 100000;
+        table().records.push_back({1, 1, r});
+        stored = r;
+        ZKrewind(0);
+        ASSERT_EQ(ZKnext(0), 0);
+    }
+    StoreRow stored;
+};
+
+TEST_F(NotFittingTest, IsShownAsItCanBeAndAnAmendOfOtherFieldsKeepsTheStoredValues) {
+    EXPECT_STREQ(CUST.CODE, "ABCDEF");
+    EXPECT_EQ(CUST.RATING, 127);
+    EXPECT_EQ(CUST.AGE, 0);
+    EXPECT_STREQ(CUST.NAME, "? EURO");
+    CUST.BALANCE = 4200;
+    ASSERT_EQ(ZKamend(0), 0);
+    StoreRow expected = stored;
+    expected[2].number = 4200;
+    EXPECT_EQ(table().records[0].row, expected);
+    // Again after the amend, and after reading it again.
+    CUST.VISITS = 3;
+    ASSERT_EQ(ZKamend(0), 0);
+    ASSERT_EQ(ZKretrieve(0), 0);
+    CUST.VISITS = 4;
+    ASSERT_EQ(ZKamend(0), 0);
+    expected[7].number = 4;
+    EXPECT_EQ(table().records[0].row, expected);
+}
+
+TEST_F(NotFittingTest, AChangeToAValueTheUserNeverSawWholeIsRefused) {
+    const struct {
+        void (*change)();
+        const char* message;
+    } cases[] = {
+        {[] { std::strcpy(CUST.CODE, "XYZ"); },
+         "CODE: the stored value has 10 characters for 6 and cannot be changed here; nothing was "
+         "written"},
+        {[] { CUST.RATING = 5; },
+         "RATING: the stored value 100000 does not fit the field (-128 to 127); nothing was "
+         "written"},
+        {[] { CUST.AGE = 30; }, "AGE: the field holds a text, not a number; nothing was written"},
+        {[] { std::strcpy(CUST.NAME, "? EURO!"); },
+         "NAME: the stored value has characters this program cannot show; nothing was written"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ZKretrieve(0), 0);
+        c.change();
+        CUST.BALANCE = 99;
+        CaptureStderr();
+        EXPECT_EQ(ZKamend(0), ZK_TOOLARGE) << c.message;
+        EXPECT_EQ(GetCapturedStderr(), std::string("data file CUST: ") + c.message + "\n");
+        EXPECT_EQ(ZKerr, ZK_TOOLARGE);
+        EXPECT_EQ(table().records[0].row, stored) << c.message;
+    }
+}
+
+TEST_F(NotFittingTest, DeleteComparesWithTheRecordAsStored) {
+    EXPECT_EQ(ZKdelete(0), 0);
+    EXPECT_TRUE(table().records.empty());
+}
+
+TEST_F(NotFittingTest, AFindForgetsTheRecordReadBefore) {
+    // The variable holds a key; the record found was never read into it, so
+    // no stored value is put back: the variable's values go to the store
+    // (whose update refuses to overwrite values that do not fit).
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 5;
+    ASSERT_EQ(ZKfind(0), 0);
+    ASSERT_EQ(ZKamend(0), 0);
+    EXPECT_EQ(table().records[0].row[5].text, "");
+    EXPECT_EQ(table().records[0].row[6].number, 0);
+}
+
 TEST_F(FilesTest, AValueThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {
     const struct {
         const char* name;

@@ -446,6 +446,46 @@ void deleteOfRecordChangedElsewhereIsRefused(Bench& b) {
     EXPECT_FALSE(mine->selected());
 }
 
+// Values another tool stored that do not fit the design: an amend keeps
+// them when it gives them back as read, and never overwrites them with
+// others; a delete compares with them as stored.
+void storedValuesThatDoNotFitAreKept(Bench& b) {
+    auto s = b.open();
+    insertAll(*s, {kFour[0]});
+    const std::string longName(40, 'N');
+    auto v = b.view();
+    ASSERT_TRUE(v->exec("UPDATE " + v->name(b.table) + " SET " + v->name("NAME") + " = '" +
+                        longName + "', " + v->name("AGE") + " = 100000"));
+    s->useIndex(0);
+    StoreRow row;
+    ASSERT_EQ(s->find({StoreValue{0, "C30"}}, row), kStoreOk);
+    EXPECT_EQ(row[4].text, longName);
+    EXPECT_EQ(row[1].number, 100000);
+    row[2].number = 7;
+    EXPECT_EQ(s->update(row), kStoreOk) << s->lastError();
+    const struct {
+        size_t field;
+        StoreValue value;
+        const char* name;
+    } others[] = {{4, StoreValue{0, "short"}, "NAME"}, {1, StoreValue{5, ""}, "AGE"}};
+    for (const auto& o : others) {
+        StoreRow changed = row;
+        changed[o.field] = o.value;
+        EXPECT_EQ(s->update(changed), kStoreTooLarge) << o.name;
+        EXPECT_NE(s->lastError().find(std::string("the stored value of ") + o.name +
+                                      " does not fit the field"),
+                  std::string::npos)
+            << s->lastError();
+    }
+    auto raw = v->rows("CODE");
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(raw[0][4], longName);
+    EXPECT_EQ(raw[0][1], "100000");
+    EXPECT_EQ(raw[0][2], "7");
+    EXPECT_EQ(s->remove(), kStoreOk) << s->lastError();
+    EXPECT_TRUE(v->rows("CODE").empty());
+}
+
 void stepsFollowChangesOfOtherPrograms(Bench& b) {
     auto mine = b.open();
     auto other = b.open();
@@ -626,6 +666,7 @@ const std::vector<Case>& cases() {
         {"MigrationRefusesChangedType", migrationRefusesChangedType},
         {"AmendOfRecordChangedElsewhereIsRefused", amendOfRecordChangedElsewhereIsRefused},
         {"DeleteOfRecordChangedElsewhereIsRefused", deleteOfRecordChangedElsewhereIsRefused},
+        {"StoredValuesThatDoNotFitAreKept", storedValuesThatDoNotFitAreKept},
         {"StepsFollowChangesOfOtherPrograms", stepsFollowChangesOfOtherPrograms},
         {"UnsafeNamesAreStoredSafely", unsafeNamesAreStoredSafely},
         {"LockedFileIsReportedBusy", lockedFileIsReportedBusy},

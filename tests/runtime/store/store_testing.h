@@ -92,6 +92,10 @@ public:
     // Takes the table's write lock (held until release) from another connection.
     virtual bool holdLock() = 0;
     virtual void release() = 0;
+    // Runs a statement that returns no rows, as another tool would; true on success.
+    virtual bool exec(const std::string& sql) = 0;
+    // A name quoted for the database's SQL.
+    virtual std::string name(const std::string& n) = 0;
 };
 
 class SqliteView : public RawView {
@@ -124,6 +128,10 @@ public:
         return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     void release() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+    bool exec(const std::string& sql) override {
+        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    std::string name(const std::string& n) override { return "\"" + n + "\""; }
 
 private:
     std::vector<std::vector<std::string>> query(const std::string& sql, const std::string& p) {
@@ -187,14 +195,13 @@ public:
         return exec("BEGIN") && exec("LOCK TABLE " + name(table_) + " IN EXCLUSIVE MODE");
     }
     void release() override { exec("ROLLBACK"); }
-    // Runs a statement that returns no rows; true on success.
-    bool exec(const std::string& sql) {
+    bool exec(const std::string& sql) override {
         PGresult* r = PQexec(conn_, sql.c_str());
         bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
         return ok;
     }
-    std::string name(const std::string& n) {
+    std::string name(const std::string& n) override {
         char* q = PQescapeIdentifier(conn_, n.c_str(), n.size());
         std::string out = q ? q : "";
         PQfreemem(q);
