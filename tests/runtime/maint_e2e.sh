@@ -2,7 +2,7 @@
 # End-to-end run of the maintenance program that zkmaint makes for a design with
 # every field type, in a real terminal under tmux: inserts typed with hot keys,
 # Enter and PgDn, Esc in the middle of an insert, Next and Prev, Find, Amend, a
-# value out of range, an amend of a record another program changed, Delete
+# value out of range, a value typed again after a refusal, an amend of a record another program changed, Delete
 # answered no and yes, Exit, the records after a restart, and a report program
 # that prints to the terminal without taking it over. The table is
 # checked with the sqlite3 shell, or with psql when a connection string is given
@@ -133,6 +133,21 @@ wait_for 'Age: 300 is out of range \(0 to 255\)'
 keys Escape
 wait_for 'Age \[ 42\]'
 [[ $(row 24) =~ ^\ *$ ]] || fail "message row left up: $(row 24)"
+wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
+
+# --- After a refused value the next character typed replaces it: what is
+# stored is what was typed last ------------------------------------------------
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter Enter 300 Enter
+wait_for 'Age: 300 is out of range \(0 to 255\)'
+keys 30 Enter Enter -129 Enter
+wait_for 'Rating: -129 is out of range \(-128 to 127\)'
+keys 127 PageDown
+wait_table "$jones"$'\n'"101|SMYTHE|1250|20240229|30|AB|127|7|99"
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter Enter 42 Enter Enter -3 PageDown
 wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
 
 # --- An amend of a record another program changed is refused ------------------
