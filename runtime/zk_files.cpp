@@ -136,9 +136,32 @@ void noteRead(int file, const StoreRow &row) {
     }
 }
 
+void forgetFind(ZkFile &f) {
+    f.findMissed = false;
+    f.findText.clear();
+}
+
 void forgetRead(ZkFile &f) {
     f.read.clear();
     f.partial.clear();
+    forgetFind(f);
+}
+
+const char kNextShown[] = "no record with this key; the next one is shown";
+const char kNoneGreater[] = "no record with this key or a greater one";
+
+// The retrieve after a find that found no record: the user is told so, and
+// on the screen the typed key no longer shows as if it were a record.
+int nothingFound(int file) {
+    ZkFile &f = zk().files[file];
+    std::string text = f.findText;
+    forgetRead(f);
+    if (zk().displayUp) {
+        ZKclearfbuf(file);
+        ZKdisplayall();
+    }
+    zkTell(text == kNoneGreater ? file : -1, text);
+    return ZKerr = ZK_NRS;
 }
 
 // The index that ZKcurridx names, or -1 (insertion order).
@@ -191,6 +214,7 @@ void recordFromRow(int file, const StoreRow &row) {
 template <typename Step> int readInto(int file, Step step) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
+    forgetFind(*f);
     StoreRow row;
     int rc = step(*f->store, row);
     if (rc == 0) {
@@ -205,6 +229,7 @@ template <typename Step> int readInto(int file, Step step) {
 template <typename Write> int writeFrom(int file, bool asRead, Write write) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
+    forgetFind(*f);
     StoreRow row;
     std::string why;
     if (rowFromRecord(file, row, why, asRead) != 0) {
@@ -355,6 +380,7 @@ int ZKuseidx(int file, char *name) {
 
 int ZKrewind(int file) {
     ZkFile *f = openFile(file);
+    if (f) forgetFind(*f);
     return finish(file, f ? f->store->rewind() : ZK_NOTOPEN);
 }
 
@@ -367,7 +393,17 @@ int ZKprev(int file) {
 }
 
 int ZKretrieve(int file) {
-    return readInto(file, [](Store &s, StoreRow &row) { return s.current(row); });
+    ZkFile *f = openFile(file);
+    bool missed = f && f->findMissed && !f->store->selected();
+    std::string found = f ? f->findText : "";
+    int rc = missed ? nothingFound(file)
+                    : readInto(file, [](Store &s, StoreRow &row) { return s.current(row); });
+    if (rc == 0 && !found.empty() && zk().displayUp) {
+        // Told once the record it is about is on the screen.
+        zk().noteFile = found == kNextShown ? file : -1;
+        zk().note = found;
+    }
+    return rc;
 }
 
 int ZKfind(int file) {
@@ -382,12 +418,12 @@ int ZKfind(int file) {
     }
     int rc = f->store->find(key, row);
     forgetRead(*f); // the variable holds the key, not the record found
-    if (rc == ZK_NSR && !row.empty() && zk().displayUp) {
-        // Positioned on the next record: the user is told (a batch program
-        // has the result). With none at all the retrieve that follows tells.
+    // Only the next record, or none: no failure here (a batch program has the
+    // result); the retrieve that follows tells the user.
+    if (rc == ZK_NSR) {
         std::string text = f->store->lastError();
-        zkTell(text.empty() ? file : -1,
-               text.empty() ? "no record with this key; the next one is shown" : text);
+        f->findMissed = row.empty();
+        f->findText = !text.empty() ? text : row.empty() ? kNoneGreater : kNextShown;
     }
     return finish(file, rc);
 }
@@ -403,6 +439,7 @@ int ZKamend(int file) {
 int ZKdelete(int file) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
+    forgetFind(*f);
     // The record as it was read: the store compares it with what is stored
     // now, so a change by another program since is refused, not deleted.
     if (!f->store->selected()) {

@@ -51,6 +51,10 @@ struct ZkFile {
     std::string name; // the data file's name in messages
     StoreRow read;
     std::vector<ZkPartField> partial;
+    // What the last ZKfind leaves to the ZKretrieve right after it: the store's
+    // word when it found no record with the key, or none at all.
+    bool findMissed = false;
+    std::string findText;
 };
 
 // The library's own state: data files, the current screen, the display.
@@ -62,6 +66,9 @@ struct ZkState {
     bool inputRefused = false;    // ZKinput's refusal is on the message row until the next key
     bool keyAfterRefusal = false; // the key just read is the first after a refusal
     int pushedKey = 0;            // a key for ZKinput to read again, or 0
+    // Told by ZKdisplayall once it has drawn the record the note is about.
+    int noteFile = -1;
+    std::string note;
 };
 ZkState &zk();
 // Back to the state at program start, for tests that run several programs

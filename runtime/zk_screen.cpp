@@ -92,6 +92,9 @@ void ZKdisplayall(void) {
         bool right = !zkKind(rows[i].type).isString;
         zkDrawValue(rows[i], zkValueText(rows[i]), right, kZkValueAttr);
     }
+    std::string note;
+    note.swap(zk().note);
+    if (!note.empty()) zkTell(zk().noteFile, note);
 }
 
 int ZKbarmenu(int row, int col, int gap, char **items) {

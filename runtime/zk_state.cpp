@@ -117,6 +117,8 @@ void zkReset() {
     s.inputRefused = false;
     s.keyAfterRefusal = false;
     s.pushedKey = 0;
+    s.noteFile = -1;
+    s.note.clear();
     for (int i = 0; i < ZK_MAXSCREENS; ++i) {
         ZKscreen[i] = nullptr;
         ZKnelems[i] = 0;

@@ -231,19 +231,39 @@ TEST_F(FilesTest, FindByTheCurrentIndex) {
     CaptureStderr();
     EXPECT_EQ(ZKfind(0), ZK_NSR);
     EXPECT_EQ(ZKretrieve(0), ZK_NRS);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record with this key or a greater one\n");
+    EXPECT_EQ(CUST.CUSTNO, 31u); // a batch program keeps its key
+    CaptureStderr();
+    EXPECT_EQ(ZKretrieve(0), ZK_NRS); // once told, what is left is no record selected
     EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record selected\n");
 }
 
 TEST_F(FilesTest, FindTellsTheUserWhenItShowsTheNextRecord) {
     insert(30, "THIRTY");
     ZKpntscr();
+    con.watchRow = 3; // Customer no
+    // As the maintenance program finds: the key, find, retrieve, display.
     ZKclearfbuf(0);
     CUST.CUSTNO = 11;
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_TRUE(con.seen.empty()) << "told before the record is on the screen";
+    con.pushText(" ");
+    ZKdisplayall();
+    EXPECT_TRUE(con.saw("data file CUST: no record with this key; the next one is shown - press"));
+    ASSERT_EQ(con.looks.size(), 1u);
+    EXPECT_NE(con.looks[0].text.find("[   30]"), std::string::npos) << con.looks[0].text;
+    EXPECT_EQ(row(24), std::string(80, ' '));
+    ZKdisplayall(); // told once
+    // None at all: said at the retrieve, with the typed key gone from the screen.
+    CUST.CUSTNO = 31;
+    ZKdisplayall();
     con.pushText(" ");
     EXPECT_EQ(ZKfind(0), ZK_NSR);
-    EXPECT_TRUE(con.saw("data file CUST: no record with this key; the next one is shown - press"));
-    CUST.CUSTNO = 31; // none at all: nothing said here, ZKretrieve tells
-    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_EQ(ZKretrieve(0), ZK_NRS);
+    EXPECT_TRUE(con.saw("data file CUST: no record with this key or a greater one - press a key"));
+    EXPECT_EQ(con.looks.back().text.find("31"), std::string::npos) << con.looks.back().text;
+    EXPECT_EQ(CUST.CUSTNO, 0u);
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 

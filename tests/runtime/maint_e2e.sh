@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the maintenance program that zkmaint makes for a design with
 # every field type, in a real terminal under tmux: inserts typed with hot keys,
-# Enter and PgDn, Esc in the middle of an insert, Next and Prev, Find, Amend, a
+# Enter and PgDn, Esc in the middle of an insert, Next and Prev, Find (equal,
+# the next one, none), Amend, a
 # value out of range, a value typed again after a refusal, an amend of a record another program changed, Delete
 # answered no and yes, Exit, the records after a restart, and a report program
 # that prints to the terminal without taking it over. The table is
@@ -108,7 +109,20 @@ keys f
 wait_for 'Customer no \[0    \]'
 keys 60 Enter
 wait_for 'no record with this key; the next one is shown - press a key'
+# The note is seen with the record it is about.
+[[ $(screen) == *'Customer name [SMITH'* ]] || fail "next record not shown with the note: $(screen)"
 keys Space
+wait_for 'Customer name \[SMITH'
+
+# --- Find after the last key: said so, and the key does not stay as a record --
+keys f
+wait_for 'Customer no \[0    \]'
+keys 999 Enter
+wait_for 'no record with this key or a greater one - press a key'
+[[ $(screen) != *999* ]] || fail "the key stays on the screen: $(screen)"
+keys Space
+wait_for 'Customer no \[    0\]'
+keys p
 wait_for 'Customer name \[SMITH'
 
 # --- Amend: Up, Down, Tab and Shift-Tab between fields, a letter of the code
