@@ -202,12 +202,19 @@ int zkParseDate(const std::string &text, long long &value, std::string &why) {
         return 0;
     }
     why = text + " is not a date (YYYY-MM-DD)";
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !allDigits(text, 0, 4) ||
-        !allDigits(text, 5, 2) || !allDigits(text, 8, 2))
+    // Year, month and day with the same separator, - or /, twice; month and
+    // day of one or two digits.
+    char sep = text.size() > 4 ? text[4] : 0;
+    size_t second = sep ? text.find(sep, 5) : std::string::npos;
+    if ((sep != '-' && sep != '/') || second == std::string::npos || !allDigits(text, 0, 4))
+        return -1;
+    size_t monthDigits = second - 5, dayDigits = text.size() - second - 1;
+    if (monthDigits < 1 || monthDigits > 2 || dayDigits < 1 || dayDigits > 2 ||
+        !allDigits(text, 5, monthDigits) || !allDigits(text, second + 1, dayDigits))
         return -1;
     long long y = std::atoll(text.substr(0, 4).c_str());
-    long long m = std::atoll(text.substr(5, 2).c_str());
-    long long d = std::atoll(text.substr(8, 2).c_str());
+    long long m = std::atoll(text.substr(5, monthDigits).c_str());
+    long long d = std::atoll(text.substr(second + 1).c_str());
     if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) return -1;
     value = y * 10000 + m * 100 + d;
     return 0;

@@ -63,7 +63,7 @@ int forceCase(int ch, int special) {
 bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
     if (e.kind->isString) return ch >= 0x20 && ch != 0x7F;
     if (ch >= '0' && ch <= '9') return true;
-    if (zkIsDate(*e.kind)) return ch == '-';
+    if (zkIsDate(*e.kind)) return ch == '-' || ch == '/';
     if (ch == '-') return zkIsSigned(*e.kind) && pos == 0 && !std::strchr(text, '-');
     return ch == '.' && e.places > 0 && !std::strchr(text, '.');
 }
@@ -203,8 +203,16 @@ int ZKinput_sized(void *field, size_t size) {
     int capacity = zkKind(row->type).isString ? zkStringCapacity(*row, size) : 0;
     Saved before = save(*row, capacity);
     Edit e = startEdit(*row, capacity);
+    if (zkIsDate(*e.kind)) {
+        zk().hint = fieldLabel(*row) + "a date as YYYY-MM-DD or YYYY/MM/DD";
+        zkShowMessage(zk().hint);
+    }
     int result = edit(e);
     while (result == kRetype) result = edit(e);
+    if (!zk().hint.empty()) {
+        zk().hint.clear();
+        zkClearMessage();
+    }
     if (result == kEsc) restore(*row, before);
     bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);

@@ -66,6 +66,9 @@ struct ZkState {
     bool inputRefused = false;    // ZKinput's refusal is on the message row until the next key
     bool keyAfterRefusal = false; // the key just read is the first after a refusal
     int pushedKey = 0;            // a key for ZKinput to read again, or 0
+    // Shown on the message row while a field is edited, and again whenever a
+    // message there goes; empty for none.
+    std::string hint;
     // Told by ZKdisplayall once it has drawn the record the note is about.
     int noteFile = -1;
     std::string note;
@@ -83,10 +86,11 @@ void zkDisplay();
 void zkTell(int file, const std::string &text);
 // Shows a text on the message row without waiting (cleared by zkClearMessage).
 void zkShowMessage(const std::string &text);
+// Clears the message row, or puts the edit's hint back there.
+void zkClearMessage();
 // A text shortened in its middle to at most `width` characters, its start
 // and its end kept.
 std::string zkFitMessage(const std::string &text, size_t width);
-void zkClearMessage();
 // Ends the program after a message: the display closed first, status 1.
 [[noreturn]] void zkFatal(const std::string &text);
 

@@ -54,7 +54,10 @@ void zkShowMessage(const std::string &text) {
 }
 
 void zkClearMessage() {
-    FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
+    if (zk().hint.empty())
+        FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
+    else
+        drawMessageRow(zk().hint);
 }
 
 void zkTell(int file, const std::string &text) {
@@ -117,6 +120,7 @@ void zkReset() {
     s.inputRefused = false;
     s.keyAfterRefusal = false;
     s.pushedKey = 0;
+    s.hint.clear();
     s.noteFile = -1;
     s.note.clear();
     for (int i = 0; i < ZK_MAXSCREENS; ++i) {

@@ -64,6 +64,9 @@ std::vector<InputCase> inputCases() {
          [] { return CUST.POINTS == 4294967295UL; }, 0, ""},
         {"date", none, &CUST.JOINED, keys("2024-02-29\r"), 0, 0,
          [] { return CUST.JOINED == 20240229; }, 0, ""},
+        {"a date with slashes, one-digit month and day", none, &CUST.JOINED, keys("2024/2/5\r"), 0,
+         0, [] { return CUST.JOINED == 20240205; }, 0,
+         "Joined: a date as YYYY-MM-DD or YYYY/MM/DD"},
         {"empty date is no date", [] { CUST.JOINED = 20240101; }, &CUST.JOINED,
          ext(FS_END) + ext(FS_DEL) + std::vector<int>(9, kBs) + keys("\r"), 0, 0,
          [] { return CUST.JOINED == 0; }, 0, ""},
@@ -119,6 +122,26 @@ TEST_F(InputTest, KeysAndTheValuesTheyLeave) {
         }
         EXPECT_EQ(row(24), std::string(80, ' ')) << c.name << ": message row left up";
     }
+}
+
+TEST_F(InputTest, ADateFieldShowsItsFormWhileItIsEdited) {
+    con.pushCodes(keys("2023-02-29\r2024-2-5\r"));
+    EXPECT_EQ(ZKinput(&CUST.JOINED), 0);
+    EXPECT_EQ(CUST.JOINED, 20240205);
+    const std::string hint = "Joined: a date as YYYY-MM-DD or YYYY/MM/DD";
+    const std::string refused = "Joined: 2023-02-29 is not a date (YYYY-MM-DD)";
+    // The form at the first key, the refusal at the next, the form again after it.
+    ASSERT_EQ(con.seen.size(), 20u);
+    EXPECT_EQ(con.seen[0], hint);
+    EXPECT_EQ(con.seen[11], refused);
+    EXPECT_EQ(con.seen[12], hint);
+    EXPECT_EQ(row(24), std::string(80, ' '));
+    EXPECT_EQ(con.text(6, 19, 12), "[2024-02-05]");
+    // A number field shows none.
+    con.seen.clear();
+    con.pushCodes(keys("5\r"));
+    EXPECT_EQ(ZKinput(&CUST.AGE), 0);
+    EXPECT_EQ(con.seen, (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(InputTest, ANumberIsEditedLeftAlignedAndShownRightAligned) {

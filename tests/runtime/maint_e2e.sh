@@ -3,7 +3,8 @@
 # every field type, in a real terminal under tmux: inserts typed with hot keys,
 # Enter and PgDn, Esc in the middle of an insert, Next and Prev, Find (equal,
 # the next one, none), Amend, a
-# value out of range, a value typed again after a refusal, an amend of a record another program changed, Delete
+# value out of range, a value typed again after a refusal, dates typed in
+# their other forms, an amend of a record another program changed, Delete
 # answered no and yes, Exit, the records after a restart, and a report program
 # that prints to the terminal without taking it over. The table is
 # checked with the sqlite3 shell, or with psql when a connection string is given
@@ -164,6 +165,20 @@ wait_for 'Customer no \[101  \]'
 keys Enter Enter Enter Enter 42 Enter Enter -3 PageDown
 wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
 
+# --- A date field shows its form while edited, takes / and one-digit parts ----
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter
+wait_for 'Joined: a date as YYYY-MM-DD or YYYY/MM/DD'
+keys 2024/3/1 PageDown
+wait_table "$jones"$'\n'"101|SMYTHE|1250|20240301|42|AB|-3|7|99"
+wait_for 'Joined \[2024-03-01\]'
+[[ $(row 24) =~ ^\ *$ ]] || fail "the date's form left on the message row: $(row 24)"
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter 2024-2-29 PageDown
+wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
+
 # --- An amend of a record another program changed is refused ------------------
 keys a
 wait_for 'Customer no \[101  \]'
@@ -210,6 +225,7 @@ wait_table "$other"
 cp "$here/../../examples/cust/CUSTAPP.ZKT" "$here/../../examples/cust/report.zki" .
 PATH="$bin:$PATH" zkc CUSTAPP >>build.log 2>&1 || fail "zkc CUSTAPP: $(cat build.log)"
 keys clear Enter
+wait_gone '^status='
 keys "zkr CUSTAPP -r; echo status=\$?" Enter
 wait_for '^status='
 out=$(screen)
