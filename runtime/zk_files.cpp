@@ -385,11 +385,15 @@ int ZKrewind(int file) {
 }
 
 int ZKnext(int file) {
-    return readInto(file, [](Store &s, StoreRow &row) { return s.next(row); });
+    int rc = readInto(file, [](Store &s, StoreRow &row) { return s.next(row); });
+    if (rc == ZK_NSR && zk().displayUp) zkShowNote("end of the data file");
+    return rc;
 }
 
 int ZKprev(int file) {
-    return readInto(file, [](Store &s, StoreRow &row) { return s.prev(row); });
+    int rc = readInto(file, [](Store &s, StoreRow &row) { return s.prev(row); });
+    if (rc == ZK_NSR && zk().displayUp) zkShowNote("start of the data file");
+    return rc;
 }
 
 int ZKretrieve(int file) {

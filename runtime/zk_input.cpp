@@ -133,6 +133,7 @@ int readKey() {
     int key = zk().pushedKey;
     zk().pushedKey = 0;
     if (key == 0) key = FSgetkey();
+    zkDropNote();
     zk().keyAfterRefusal = zk().inputRefused;
     if (zk().inputRefused) zkClearMessage();
     zk().inputRefused = false;

@@ -66,6 +66,7 @@ struct ZkState {
     bool inputRefused = false;    // ZKinput's refusal is on the message row until the next key
     bool keyAfterRefusal = false; // the key just read is the first after a refusal
     int pushedKey = 0;            // a key for ZKinput to read again, or 0
+    bool noteUntilKey = false;    // a note is on the message row until the next key
     // Shown on the message row while a field is edited, and again whenever a
     // message there goes; empty for none.
     std::string hint;
@@ -88,6 +89,10 @@ void zkTell(int file, const std::string &text);
 void zkShowMessage(const std::string &text);
 // Clears the message row, or puts the edit's hint back there.
 void zkClearMessage();
+// A note on the message row that stays until the next key; zkDropNote, run
+// when a key is read, takes it off.
+void zkShowNote(const std::string &text);
+void zkDropNote();
 // A text shortened in its middle to at most `width` characters, its start
 // and its end kept.
 std::string zkFitMessage(const std::string &text, size_t width);

@@ -50,14 +50,27 @@ void zkDisplay() {
 
 void zkShowMessage(const std::string &text) {
     zkDisplay();
+    zk().noteUntilKey = false;
     drawMessageRow(text);
 }
 
 void zkClearMessage() {
+    zk().noteUntilKey = false;
     if (zk().hint.empty())
         FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
     else
         drawMessageRow(zk().hint);
+}
+
+void zkShowNote(const std::string &text) {
+    zkShowMessage(text);
+    zk().noteUntilKey = true;
+}
+
+void zkDropNote() {
+    if (!zk().noteUntilKey) return;
+    zk().noteUntilKey = false;
+    zkClearMessage();
 }
 
 void zkTell(int file, const std::string &text) {
@@ -121,6 +134,7 @@ void zkReset() {
     s.keyAfterRefusal = false;
     s.pushedKey = 0;
     s.hint.clear();
+    s.noteUntilKey = false;
     s.noteFile = -1;
     s.note.clear();
     for (int i = 0; i < ZK_MAXSCREENS; ++i) {

@@ -85,7 +85,8 @@ wait_for 'Customer name \[X '
 keys Escape
 wait_for 'Customer name \[ {30}\]'
 
-# --- Next and Prev, in key order; Next at the end shows the last again --------
+# --- Next and Prev, in key order; Next at the end shows the last again, and
+# says so -----------------------------------------------------------------------
 keys n
 wait_for 'Customer name \[JONES'
 keys n
@@ -96,6 +97,18 @@ wait_for 'Customer name \[JONES'
 keys p n
 wait_for 'Customer name \[SMITH'
 wait_table "$jones"$'\n'"$smith"
+# At either end the message row says so, until the next key.
+keys n
+wait_for 'end of the data file'
+[[ $(screen) == *'Customer name [SMITH'* ]] || fail "last record not shown at the end: $(screen)"
+keys p
+wait_for 'Customer name \[JONES'
+wait_gone 'end of the data file'
+keys p
+wait_for 'start of the data file'
+keys n
+wait_for 'Customer name \[SMITH'
+wait_gone 'start of the data file'
 
 # --- Find by the first index: equal, then only the next one -------------------
 keys p
