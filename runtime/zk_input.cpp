@@ -186,6 +186,22 @@ int edit(Edit &e) {
                        e.text.data(), options);
 }
 
+// The edit of a field: again after a refusal when a character is typed; a
+// date's form on the message row meanwhile.
+int editField(Edit &e) {
+    if (zkIsDate(*e.kind)) {
+        zk().hint = fieldLabel(*e.row) + "a date as YYYY-MM-DD or YYYY/MM/DD";
+        zkShowMessage(zk().hint);
+    }
+    int result = edit(e);
+    while (result == kRetype) result = edit(e);
+    if (!zk().hint.empty()) {
+        zk().hint.clear();
+        zkClearMessage();
+    }
+    return result;
+}
+
 } // namespace
 
 extern "C" {
@@ -204,16 +220,7 @@ int ZKinput_sized(void *field, size_t size) {
     int capacity = zkKind(row->type).isString ? zkStringCapacity(*row, size) : 0;
     Saved before = save(*row, capacity);
     Edit e = startEdit(*row, capacity);
-    if (zkIsDate(*e.kind)) {
-        zk().hint = fieldLabel(*row) + "a date as YYYY-MM-DD or YYYY/MM/DD";
-        zkShowMessage(zk().hint);
-    }
-    int result = edit(e);
-    while (result == kRetype) result = edit(e);
-    if (!zk().hint.empty()) {
-        zk().hint.clear();
-        zkClearMessage();
-    }
+    int result = editField(e);
     if (result == kEsc) restore(*row, before);
     bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);
