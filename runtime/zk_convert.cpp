@@ -150,7 +150,10 @@ int zkPlaces(int special) {
 }
 
 std::string zkNumberText(long long value, int places) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
+    // The magnitude in unsigned arithmetic: the most negative value has no positive twin.
+    unsigned long long magnitude = static_cast<unsigned long long>(value);
+    if (value < 0) magnitude = 0 - magnitude;
+    std::string digits = std::to_string(magnitude);
     if (places > 0) {
         if (static_cast<int>(digits.size()) <= places)
             digits.insert(0, places + 1 - digits.size(), '0');
@@ -199,12 +202,19 @@ int zkParseDate(const std::string &text, long long &value, std::string &why) {
         return 0;
     }
     why = text + " is not a date (YYYY-MM-DD)";
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !allDigits(text, 0, 4) ||
-        !allDigits(text, 5, 2) || !allDigits(text, 8, 2))
+    // Year, month and day with the same separator, - or /, twice; month and
+    // day of one or two digits.
+    char sep = text.size() > 4 ? text[4] : 0;
+    size_t second = sep ? text.find(sep, 5) : std::string::npos;
+    if ((sep != '-' && sep != '/') || second == std::string::npos || !allDigits(text, 0, 4))
+        return -1;
+    size_t monthDigits = second - 5, dayDigits = text.size() - second - 1;
+    if (monthDigits < 1 || monthDigits > 2 || dayDigits < 1 || dayDigits > 2 ||
+        !allDigits(text, 5, monthDigits) || !allDigits(text, second + 1, dayDigits))
         return -1;
     long long y = std::atoll(text.substr(0, 4).c_str());
-    long long m = std::atoll(text.substr(5, 2).c_str());
-    long long d = std::atoll(text.substr(8, 2).c_str());
+    long long m = std::atoll(text.substr(5, monthDigits).c_str());
+    long long d = std::atoll(text.substr(second + 1).c_str());
     if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) return -1;
     value = y * 10000 + m * 100 + d;
     return 0;
@@ -268,7 +278,7 @@ std::string zkValueText(const ZKdisp_struct &row) {
     const FieldKind &kind = zkKind(row.type);
     if (kind.isString) {
         const char *text = static_cast<const char *>(row.varptr);
-        return std::string(text, strnlen(text, zkStringCapacity(row)));
+        return std::string(text, strnlen(text, zkStringCapacity(row, 0)));
     }
     long long value = zkLoadNumber(row);
     return zkIsDate(kind) ? zkDateText(value) : zkNumberText(value, zkPlaces(row.special));

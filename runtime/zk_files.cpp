@@ -61,14 +61,107 @@ int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::
     return 0;
 }
 
-int rowFromRecord(int file, StoreRow &row, std::string &why) {
-    const Design &d = *zk().files[file].design;
+size_t characters(const std::string &utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Why a stored value the user never saw whole cannot be changed.
+std::string notWhole(const FieldDef &field, const StoreValue &stored) {
+    std::string name = std::string(field.name) + ": ";
+    const char *end = "; nothing was written";
+    if (isStringField(field)) {
+        size_t n = characters(stored.text);
+        if (n <= static_cast<size_t>(field.size))
+            return name + "the stored value has characters this program cannot show" + end;
+        return name + "the stored value has " + std::to_string(n) + " characters for " +
+               std::to_string(field.size) + " and cannot be changed here" + end;
+    }
+    if (!stored.text.empty()) return name + "the field holds a text, not a number" + end;
+    const FieldKind *kind = zkFieldKind(field);
+    std::string range = kind && !zkIsDate(*kind)
+                            ? " (" + std::to_string(zkMinimum(*kind)) + " to " +
+                                  std::to_string(zkMaximum(*kind)) + ")"
+                            : "";
+    return name + "the stored value " + std::to_string(stored.number) + " does not fit the field" +
+           range + end;
+}
+
+// The shown text of a field the variable could not take whole, or null.
+const ZkPartField *partField(const ZkFile &f, int field) {
+    for (const ZkPartField &p : f.partial)
+        if (p.field == field) return &p;
+    return nullptr;
+}
+
+// The record variable as a row. With `asRead`, a field whose stored value
+// the variable could not take whole keeps that value while the variable
+// holds what it was given; changed, it is refused.
+int rowFromRecord(int file, StoreRow &row, std::string &why, bool asRead) {
+    const ZkFile &f = zk().files[file];
+    const Design &d = *f.design;
     char **texts = cvt_to_array(file);
     row.assign(d.fieldCount, StoreValue());
-    for (int i = 0; i < d.fieldCount; ++i)
-        if (fieldValue(d.fields[i], texts ? texts[i] : nullptr, row[i], why) != 0)
+    for (int i = 0; i < d.fieldCount; ++i) {
+        const char *text = texts ? texts[i] : nullptr;
+        const ZkPartField *part = asRead ? partField(f, i) : nullptr;
+        if (part && part->shown == (text ? text : "")) {
+            row[i] = f.read[i];
+        } else if (part) {
+            why = notWhole(d.fields[i], f.read[i]);
             return ZK_TOOLARGE;
+        } else if (fieldValue(d.fields[i], text, row[i], why) != 0) {
+            return ZK_TOOLARGE;
+        }
+    }
     return 0;
+}
+
+// Remembers the record as read into the variable, and the fields the
+// variable could not take whole: those whose text does not give the stored
+// value back.
+void noteRead(int file, const StoreRow &row) {
+    ZkFile &f = zk().files[file];
+    const Design &d = *f.design;
+    char **texts = cvt_to_array(file);
+    f.read = row;
+    f.partial.clear();
+    for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
+        const char *text = texts ? texts[i] : nullptr;
+        StoreValue back;
+        std::string why;
+        if (fieldValue(d.fields[i], text, back, why) != 0 || !(back == row[i]))
+            f.partial.push_back({i, text ? text : ""});
+    }
+}
+
+void forgetFind(ZkFile &f) {
+    f.findMissed = false;
+    f.findText.clear();
+}
+
+void forgetRead(ZkFile &f) {
+    f.read.clear();
+    f.partial.clear();
+    forgetFind(f);
+}
+
+const char kNextShown[] = "no record with this key; the next one is shown";
+const char kNoneGreater[] = "no record with this key or a greater one";
+
+// The retrieve after a find that found no record: the user is told so, and
+// on the screen the typed key no longer shows as if it were a record.
+int nothingFound(int file) {
+    ZkFile &f = zk().files[file];
+    std::string text = f.findText;
+    forgetRead(f);
+    if (zk().displayUp) {
+        ZKclearfbuf(file);
+        ZKdisplayall();
+    }
+    zkTell(text == kNoneGreater ? file : -1, text);
+    return ZKerr = ZK_NRS;
 }
 
 // The index that ZKcurridx names, or -1 (insertion order).
@@ -121,24 +214,35 @@ void recordFromRow(int file, const StoreRow &row) {
 template <typename Step> int readInto(int file, Step step) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
+    forgetFind(*f);
     StoreRow row;
     int rc = step(*f->store, row);
-    if (rc == 0) recordFromRow(file, row);
+    if (rc == 0) {
+        recordFromRow(file, row);
+        noteRead(file, row);
+    }
     return finish(file, rc);
 }
 
-// Writes the record variable with `write`.
-template <typename Write> int writeFrom(int file, Write write) {
+// Writes the record variable with `write`; `asRead` as for rowFromRecord.
+// The row written is the current record as read from then on.
+template <typename Write> int writeFrom(int file, bool asRead, Write write) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
+    forgetFind(*f);
     StoreRow row;
     std::string why;
-    if (rowFromRecord(file, row, why) != 0) {
+    if (rowFromRecord(file, row, why, asRead) != 0) {
         ZKerr = ZK_TOOLARGE;
         zkTell(file, why);
         return ZK_TOOLARGE;
     }
-    return finish(file, write(*f->store, row));
+    int rc = write(*f->store, row);
+    if (rc == 0) {
+        if (!asRead) f->partial.clear();
+        f->read = row;
+    }
+    return finish(file, rc);
 }
 
 // True when the program's record has the design's fields: as many, and each
@@ -170,11 +274,16 @@ StoreSchema schemaOf(const Design &d, const std::string &path, const std::string
     return schema;
 }
 
-std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file) {
+// The design of a data file; the program stops when it cannot be read or
+// when the program's record (where it is given) is not the design's.
+std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file,
+                                   void *record, size_t size) {
     auto design = std::make_unique<Design>();
     if (design->load(path, plLastComponent(path)) != 0)
         zkFatal("data file " + name + ": cannot read the design " + path + ".ZKD");
-    if (!recordMatches(*design, cvt_to_array(file)))
+    bool fits = recordMatches(*design, cvt_to_array(file)) &&
+                (!record || zkRecordFitsDesign(file, *design, record, size));
+    if (!fits)
         zkFatal("data file " + name + ": the design " + path +
                 ".ZKD has changed since the program was built; build it again with zkc");
     return design;
@@ -199,29 +308,56 @@ int zkCurrentIndex(int file) {
 
 void zkRecordFromRow(int file, const StoreRow &row) {
     recordFromRow(file, row);
+    noteRead(file, row);
 }
 
-int zkStringCapacity(const ZKdisp_struct &row) {
+namespace {
+
+// The size of the string field of a data file whose variable is `varptr`,
+// from the design (read from its file when the data file is not open), or -1.
+int designedSize(const void *varptr) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
-        ZkFile *f = openFile(file);
-        char **texts = f ? cvt_to_array(file) : nullptr;
-        for (int i = 0; texts && i < f->design->fieldCount; ++i)
-            if (texts[i] == row.varptr && isStringField(f->design->fields[i]))
-                return f->design->fields[i].size;
+        if (!ZKfile[file].path && !openFile(file)) continue;
+        char **texts = cvt_to_array(file);
+        Design loaded;
+        const Design *d = openFile(file) ? zk().files[file].design.get() : nullptr;
+        for (int i = 0; texts && texts[i] && i < 256; ++i) {
+            if (texts[i] != varptr) continue;
+            if (!d && loaded.load(ZKfile[file].path, plLastComponent(ZKfile[file].path)) == 0)
+                d = &loaded;
+            if (!d || i >= d->fieldCount || !isStringField(d->fields[i])) return -1;
+            return d->fields[i].size;
+        }
     }
-    return row.width > 0 ? row.width : 0;
+    return -1;
+}
+
+} // namespace
+
+int zkStringCapacity(const ZKdisp_struct &row, size_t varSize) {
+    int designed = designedSize(row.varptr);
+    int own = varSize > 0 ? static_cast<int>(varSize) - 1 : -1;
+    if (designed >= 0 && own >= 0) return designed < own ? designed : own;
+    if (designed >= 0 || own >= 0) return designed >= 0 ? designed : own;
+    // Nothing tells the variable's size: the text it holds, within the box.
+    int box = row.width > 0 ? row.width : 0;
+    return static_cast<int>(strnlen(static_cast<const char *>(row.varptr), box));
 }
 
 extern "C" {
 
 int ZKopen(int file) {
+    return ZKopen_rec(file, nullptr, 0);
+}
+
+int ZKopen_rec(int file, void *record, size_t size) {
     if (file < 0 || file >= ZK_MAXFILES) return finish(file, ZK_NOTOPEN);
     if (openFile(file)) return 0;
     ZkFile &f = zk().files[file];
     std::string path = ZKfile[file].path ? ZKfile[file].path : "";
     f.name = path;
     if (path.empty()) zkFatal("data file " + std::to_string(file) + " has no design path");
-    f.design = loadDesign(path, f.name, file);
+    f.design = loadDesign(path, f.name, file, record, size);
     std::string error;
     f.store = storeOpen(path, schemaOf(*f.design, path, f.name), error);
     if (!f.store) zkFatal(error.empty() ? "data file " + f.name + ": cannot be opened" : error);
@@ -234,6 +370,7 @@ int ZKclose(int file) {
     if (file < 0 || file >= ZK_MAXFILES) return finish(file, ZK_NOTOPEN);
     zk().files[file].store.reset();
     zk().files[file].design.reset();
+    forgetRead(zk().files[file]);
     ZKfile[file].open = 0;
     ZKcurridx[file] = noIndex;
     return 0;
@@ -252,19 +389,34 @@ int ZKuseidx(int file, char *name) {
 
 int ZKrewind(int file) {
     ZkFile *f = openFile(file);
+    if (f) forgetFind(*f);
     return finish(file, f ? f->store->rewind() : ZK_NOTOPEN);
 }
 
 int ZKnext(int file) {
-    return readInto(file, [](Store &s, StoreRow &row) { return s.next(row); });
+    int rc = readInto(file, [](Store &s, StoreRow &row) { return s.next(row); });
+    if (rc == ZK_NSR && zk().displayUp) zkShowNote("end of the data file");
+    return rc;
 }
 
 int ZKprev(int file) {
-    return readInto(file, [](Store &s, StoreRow &row) { return s.prev(row); });
+    int rc = readInto(file, [](Store &s, StoreRow &row) { return s.prev(row); });
+    if (rc == ZK_NSR && zk().displayUp) zkShowNote("start of the data file");
+    return rc;
 }
 
 int ZKretrieve(int file) {
-    return readInto(file, [](Store &s, StoreRow &row) { return s.current(row); });
+    ZkFile *f = openFile(file);
+    bool missed = f && f->findMissed && !f->store->selected();
+    std::string found = f ? f->findText : "";
+    int rc = missed ? nothingFound(file)
+                    : readInto(file, [](Store &s, StoreRow &row) { return s.current(row); });
+    if (rc == 0 && !found.empty() && zk().displayUp) {
+        // Told once the record it is about is on the screen.
+        zk().noteFile = found == kNextShown ? file : -1;
+        zk().note = found;
+    }
+    return rc;
 }
 
 int ZKfind(int file) {
@@ -278,30 +430,35 @@ int ZKfind(int file) {
         return ZK_TOOLARGE;
     }
     int rc = f->store->find(key, row);
-    if (rc == ZK_NSR && !row.empty() && zk().displayUp) {
-        // Positioned on the next record: the user is told (a batch program
-        // has the result). With none at all the retrieve that follows tells.
+    forgetRead(*f); // the variable holds the key, not the record found
+    // Only the next record, or none: no failure here (a batch program has the
+    // result); the retrieve that follows tells the user.
+    if (rc == ZK_NSR) {
         std::string text = f->store->lastError();
-        zkTell(text.empty() ? file : -1,
-               text.empty() ? "no record with this key; the next one is shown" : text);
+        f->findMissed = row.empty();
+        f->findText = !text.empty() ? text : row.empty() ? kNoneGreater : kNextShown;
     }
     return finish(file, rc);
 }
 
 int ZKinsert(int file) {
-    return writeFrom(file, [](Store &s, const StoreRow &row) { return s.insert(row); });
+    return writeFrom(file, false, [](Store &s, const StoreRow &row) { return s.insert(row); });
 }
 
 int ZKamend(int file) {
-    return writeFrom(file, [](Store &s, const StoreRow &row) { return s.update(row); });
+    return writeFrom(file, true, [](Store &s, const StoreRow &row) { return s.update(row); });
 }
 
 int ZKdelete(int file) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
-    StoreRow row;
-    int rc = f->store->current(row);
-    if (rc != 0) return finish(file, rc);
+    forgetFind(*f);
+    // The record as it was read: the store compares it with what is stored
+    // now, so a change by another program since is refused, not deleted.
+    if (!f->store->selected()) {
+        zkTell(file, "no record selected");
+        return ZKerr = ZK_NRS;
+    }
     if (zk().displayUp) {
         const char question[] = "Delete this record (Yes/No)?";
         zkShowMessage(question);
@@ -309,7 +466,9 @@ int ZKdelete(int file) {
         zkClearMessage();
         if (!yes) return ZKerr = ZK_KEPT;
     }
-    return finish(file, f->store->remove());
+    int rc = f->store->remove();
+    if (rc == 0) forgetRead(*f);
+    return finish(file, rc);
 }
 
 } // extern "C"

@@ -16,6 +16,9 @@ constexpr int kUp = 1, kDown = 2, kBackspaceAtStart = 3, kEnter = 4, kEsc = 5, k
 // F4 leaves the editing core for the list window.
 constexpr int kF4 = 0x3E, kBrowse = 8;
 const char kBrowseHint[] = "F4: choose from a list";
+// Ours: a character typed right after a refused value; the edit starts again
+// with it, so that it replaces the value as when the field is entered.
+constexpr int kRetype = 9;
 
 // One edit of a field's value as text.
 struct Edit {
@@ -35,9 +38,10 @@ ZKdisp_struct *findRow(const void *field) {
     return nullptr;
 }
 
-Edit startEdit(ZKdisp_struct &row) {
+// An edit of at most `capacity` characters (strings) within the box.
+Edit startEdit(ZKdisp_struct &row, int capacity) {
     Edit e{&row, &zkKind(row.type), zkPlaces(row.special), row.width > 0 ? row.width : 0, {}};
-    if (e.kind->isString && zkStringCapacity(row) < e.max) e.max = zkStringCapacity(row);
+    if (e.kind->isString && capacity < e.max) e.max = capacity;
     if (zkIsDate(*e.kind) && e.max > 10) e.max = 10;
     std::string value = zkValueText(row);
     if (static_cast<int>(value.size()) > e.max) value.resize(e.max);
@@ -63,7 +67,7 @@ int forceCase(int ch, int special) {
 bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
     if (e.kind->isString) return ch >= 0x20 && ch != 0x7F;
     if (ch >= '0' && ch <= '9') return true;
-    if (zkIsDate(*e.kind)) return ch == '-';
+    if (zkIsDate(*e.kind)) return ch == '-' || ch == '/';
     if (ch == '-') return zkIsSigned(*e.kind) && pos == 0 && !std::strchr(text, '-');
     return ch == '.' && e.places > 0 && !std::strchr(text, '.');
 }
@@ -114,7 +118,7 @@ bool accept(const Edit &e, const char *text) {
 bool leaves(int result, const char *text, const void *context) {
     if (result == kBackspaceAtStart || result == kPageUp) return false;
     if (result == kBrowse) return static_cast<const Edit *>(context)->browseFile >= 0;
-    return result == kEsc || accept(*static_cast<const Edit *>(context), text);
+    return result == kEsc || result == kRetype || accept(*static_cast<const Edit *>(context), text);
 }
 
 // Shift-Tab goes back as Up does.
@@ -123,13 +127,21 @@ int leaveKey(int scan) {
     return scan == kShiftTab ? kUp : 0;
 }
 
+// A character right after a refused value is given again to a new edit.
+int leavePlainKey(int key) {
+    if (!zk().keyAfterRefusal || key < 0x20 || key == 0x7F) return 0;
+    zk().pushedKey = key;
+    return kRetype;
+}
+
 // Keys of an input: Tab goes on as Enter does; a refusal's message goes at the next key.
 int readKey() {
-    int key = FSgetkey();
-    if (zk().inputRefused && zk().inputHint)
-        zkShowMessage(zk().inputHint);
-    else if (zk().inputRefused)
-        zkClearMessage();
+    int key = zk().pushedKey;
+    zk().pushedKey = 0;
+    if (key == 0) key = FSgetkey();
+    zkDropNote();
+    zk().keyAfterRefusal = zk().inputRefused;
+    if (zk().inputRefused) zkClearMessage();
     zk().inputRefused = false;
     return key == kTab ? FS_ENTER : key;
 }
@@ -140,13 +152,13 @@ struct Saved {
     long long number = 0;
 };
 
-Saved save(const ZKdisp_struct &row) {
+Saved save(const ZKdisp_struct &row, int capacity) {
     Saved s;
     if (!zkKind(row.type).isString)
         s.number = zkLoadNumber(row);
     else {
         const char *text = static_cast<const char *>(row.varptr);
-        s.bytes.assign(text, text + strnlen(text, zkStringCapacity(row)));
+        s.bytes.assign(text, text + strnlen(text, capacity));
         s.bytes.push_back(0);
     }
     return s;
@@ -173,6 +185,7 @@ int edit(Edit &e) {
     options.filterChar = filterChar;
     options.leaves = leaves;
     options.leaveKey = leaveKey;
+    options.leavePlainKey = leavePlainKey;
     options.getKey = readKey;
     options.context = &e;
     return FSinputwith(p.row, p.col, static_cast<int16_t>(width), kZkEditAttr, 0, e.row->allowed,
@@ -191,14 +204,28 @@ bool browse(const Edit &e) {
     return zkBrowseKey(e.browseFile) == 0;
 }
 
-// The hint for the list window on the message row while a key field is edited.
-void showHint(const Edit &e, bool on) {
-    if (e.browseFile < 0) return;
-    zk().inputHint = on ? kBrowseHint : nullptr;
-    if (on)
-        zkShowMessage(kBrowseHint);
-    else
+// What the message row shows while the field is edited: a date's form, and
+// the list window for a key field.
+std::string hintFor(const Edit &e) {
+    std::string hint;
+    if (zkIsDate(*e.kind)) hint = fieldLabel(*e.row) + "a date as YYYY-MM-DD or YYYY/MM/DD";
+    if (e.browseFile >= 0) hint += (hint.empty() ? "" : "; ") + std::string(kBrowseHint);
+    return hint;
+}
+
+// The edit of a field: again after a refusal when a character is typed, the
+// list window after F4; the hint on the message row meanwhile.
+int editField(Edit &e) {
+    zk().hint = hintFor(e);
+    if (!zk().hint.empty()) zkShowMessage(zk().hint);
+    int result = edit(e);
+    while (result == kRetype || result == kBrowse)
+        result = result == kRetype ? edit(e) : browse(e) ? kEnter : edit(e);
+    if (!zk().hint.empty()) {
+        zk().hint.clear();
         zkClearMessage();
+    }
+    return result;
 }
 
 } // namespace
@@ -206,19 +233,21 @@ void showHint(const Edit &e, bool on) {
 extern "C" {
 
 int ZKinput(void *field) {
+    return ZKinput_sized(field, 0);
+}
+
+int ZKinput_sized(void *field, size_t size) {
     zkDisplay();
     ZKdisp_struct *row = findRow(field);
     if (!row || !field) {
         ZKerr = ZK_NOFIELD;
         return 0;
     }
-    Saved before = save(*row);
-    Edit e = startEdit(*row);
+    int capacity = zkKind(row->type).isString ? zkStringCapacity(*row, size) : 0;
+    Saved before = save(*row, capacity);
+    Edit e = startEdit(*row, capacity);
     e.browseFile = zkBrowseFile(*row);
-    showHint(e, true);
-    int result = edit(e);
-    while (result == kBrowse) result = browse(e) ? kEnter : edit(e);
-    showHint(e, false);
+    int result = editField(e);
     if (result == kEsc) restore(*row, before);
     bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The library defines and calls the record operations by file number.
 #undef ZKopen
+#undef ZKinput
 #undef ZKclose
 #undef ZKinsert
 #undef ZKamend
@@ -34,11 +36,26 @@ constexpr uint8_t kZkMenuAttr = 0x1E, kZkMenuSelAttr = 0x31, kZkMenuHotAttr = 0x
 constexpr int kZkMenuRow = 22;
 constexpr int kZkMessageRow = 24;
 
-// One open data file: its design and its store.
+// A field whose stored value the record variable could not take whole (a
+// text too long or not in the code page, a number out of the field's range
+// or not a number): the text the variable was given instead.
+struct ZkPartField {
+    int field;
+    std::string shown;
+};
+
+// One open data file: its design and its store, and the current record as
+// it was read.
 struct ZkFile {
     std::unique_ptr<Design> design;
     std::unique_ptr<Store> store;
     std::string name; // the data file's name in messages
+    StoreRow read;
+    std::vector<ZkPartField> partial;
+    // What the last ZKfind leaves to the ZKretrieve right after it: the store's
+    // word when it found no record with the key, or none at all.
+    bool findMissed = false;
+    std::string findText;
 };
 
 // The library's own state: data files, the current screen, the display.
@@ -47,8 +64,16 @@ struct ZkState {
     int screen = 0;
     bool displayUp = false; // a screen operation has taken over the terminal
     bool configured = false;
-    bool inputRefused = false;       // ZKinput's refusal is on the message row until the next key
-    const char *inputHint = nullptr; // the message row while ZKinput edits, when not empty
+    bool inputRefused = false;    // ZKinput's refusal is on the message row until the next key
+    bool keyAfterRefusal = false; // the key just read is the first after a refusal
+    int pushedKey = 0;            // a key for ZKinput to read again, or 0
+    bool noteUntilKey = false;    // a note is on the message row until the next key
+    // Shown on the message row while a field is edited, and again whenever a
+    // message there goes; empty for none.
+    std::string hint;
+    // Told by ZKdisplayall once it has drawn the record the note is about.
+    int noteFile = -1;
+    std::string note;
 };
 ZkState &zk();
 // Back to the state at program start, for tests that run several programs
@@ -63,7 +88,15 @@ void zkDisplay();
 void zkTell(int file, const std::string &text);
 // Shows a text on the message row without waiting (cleared by zkClearMessage).
 void zkShowMessage(const std::string &text);
+// Clears the message row, or puts the edit's hint back there.
 void zkClearMessage();
+// A note on the message row that stays until the next key; zkDropNote, run
+// when a key is read, takes it off.
+void zkShowNote(const std::string &text);
+void zkDropNote();
+// A text shortened in its middle to at most `width` characters, its start
+// and its end kept.
+std::string zkFitMessage(const std::string &text, size_t width);
 // Ends the program after a message: the display closed first, status 1.
 [[noreturn]] void zkFatal(const std::string &text);
 
@@ -100,9 +133,11 @@ long long zkLoadNumber(const ZKdisp_struct &row);
 void zkStoreNumber(const ZKdisp_struct &row, long long value);
 // The text of a row's value as ZKdisplayall shows it (before alignment).
 std::string zkValueText(const ZKdisp_struct &row);
-// Characters a string field's variable can hold: its design size when it is
-// a field of an open data file, else the box width.
-int zkStringCapacity(const ZKdisp_struct &row);
+// Characters a string field's variable can hold: the design size when it
+// is a field of a data file (open or not), the array's `varSize` (0:
+// unknown) less its NUL, the smaller of the two; when neither is known, the
+// length of the text it holds, at most the box width.
+int zkStringCapacity(const ZKdisp_struct &row, size_t varSize);
 
 // Where a display row's field stands, by the painter's rules (FSplacefield).
 FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
@@ -111,6 +146,12 @@ FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
 void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr);
 // Writes text at a position without passing column 79.
 void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col);
+
+// True when the program's record variable `record` of `size` bytes holds
+// the design's fields as the compiler declares them: each field's place,
+// each number's size and sign, the record's size. The variable's bytes are
+// the same afterwards.
+bool zkRecordFitsDesign(int file, const Design &d, void *record, size_t size);
 
 // The current screen's table, or null.
 ZKdisp_struct *zkScreenRows(int &count);

@@ -2,6 +2,7 @@
 #include "runtime/zk_internal.h"
 
 #include "fs/fs.h"
+#include "platform/console.h"
 
 #include <cstring>
 
@@ -10,6 +11,43 @@ namespace {
 const char *orEmpty(const char *text) {
     return text ? text : "";
 }
+
+// The console the screen library draws on, passed through, except that the
+// first key read from it first takes the note off the message row. Installed
+// around the bar menu, whose keys the library does not read itself.
+class NoteAtKeyConsole : public Console {
+public:
+    explicit NoteAtKeyConsole(Console &inner) : in_(inner), was_(plInstalledConsole()) {
+        plSetConsole(this);
+    }
+    ~NoteAtKeyConsole() override { plSetConsole(was_); }
+    int readKey() override {
+        int key = in_.readKey();
+        zkDropNote();
+        return key;
+    }
+    uint8_t *cells() override { return in_.cells(); }
+    void setCursor(int row, int col) override { in_.setCursor(row, col); }
+    void getCursor(int &row, int &col) override { in_.getCursor(row, col); }
+    void setShape(int start, int end) override { in_.setShape(start, end); }
+    void getShape(int &start, int &end) override { in_.getShape(start, end); }
+    void scroll(int top, int left, int bottom, int right, int lines, uint8_t attr) override {
+        in_.scroll(top, left, bottom, right, lines, attr);
+    }
+    int adapterKind() override { return in_.adapterKind(); }
+    bool keyWaiting() override { return in_.keyWaiting(); }
+    int mouseReset() override { return in_.mouseReset(); }
+    MouseState mouseStatus() override { return in_.mouseStatus(); }
+    void mouseSetPosition(int x, int y) override { in_.mouseSetPosition(x, y); }
+    int mousePresses(int button, int &x, int &y) override { return in_.mousePresses(button, x, y); }
+    void beep() override { in_.beep(); }
+    void show() override { in_.show(); }
+    void close() override { in_.close(); }
+
+private:
+    Console &in_;
+    Console *was_;
+};
 
 } // namespace
 
@@ -92,12 +130,18 @@ void ZKdisplayall(void) {
         bool right = !zkKind(rows[i].type).isString;
         zkDrawValue(rows[i], zkValueText(rows[i]), right, kZkValueAttr);
     }
+    std::string note;
+    note.swap(zk().note);
+    if (!note.empty()) zkTell(zk().noteFile, note);
 }
 
 int ZKbarmenu(int row, int col, int gap, char **items) {
     if (!items) return -1;
     zkDisplay();
     if (row >= 0 && row <= 24) FSscroll(row, 0, row, 79, 0);
+    if (!zk().noteUntilKey)
+        return FSbarmenu(row, col, gap, items, kZkMenuAttr, kZkMenuSelAttr, kZkMenuHotAttr);
+    NoteAtKeyConsole console(plConsole());
     return FSbarmenu(row, col, gap, items, kZkMenuAttr, kZkMenuSelAttr, kZkMenuHotAttr);
 }
 

@@ -18,13 +18,26 @@ namespace {
 
 char noIndex[] = "";
 
-// The message row: text in the message colour, the rest of the row blank.
-void drawMessageRow(const std::string &text) {
+constexpr size_t kMessageWidth = 80;
+
+// The message row: text in the message colour, the rest of the row blank;
+// `tail` (the key prompt) always shows whole after the text.
+void drawMessageRow(const std::string &text, const std::string &tail = "") {
     FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
-    zkPrintClipped(text, kZkMessageAttr, kZkMessageRow, 0);
+    zkPrintClipped(zkFitMessage(text, kMessageWidth - tail.size()) + tail, kZkMessageAttr,
+                   kZkMessageRow, 0);
 }
 
 } // namespace
+
+std::string zkFitMessage(const std::string &text, size_t width) {
+    const std::string cut = "...";
+    if (text.size() <= width) return text;
+    if (width <= cut.size()) return text.substr(text.size() - width);
+    // A third from the start names what failed; the end says what it means.
+    size_t keep = width - cut.size(), head = keep / 3;
+    return text.substr(0, head) + cut + text.substr(text.size() - (keep - head));
+}
 
 ZkState &zk() {
     static ZkState state;
@@ -37,11 +50,27 @@ void zkDisplay() {
 
 void zkShowMessage(const std::string &text) {
     zkDisplay();
+    zk().noteUntilKey = false;
     drawMessageRow(text);
 }
 
 void zkClearMessage() {
-    FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
+    zk().noteUntilKey = false;
+    if (zk().hint.empty())
+        FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
+    else
+        drawMessageRow(zk().hint);
+}
+
+void zkShowNote(const std::string &text) {
+    zkShowMessage(text);
+    zk().noteUntilKey = true;
+}
+
+void zkDropNote() {
+    if (!zk().noteUntilKey) return;
+    zk().noteUntilKey = false;
+    zkClearMessage();
 }
 
 void zkTell(int file, const std::string &text) {
@@ -55,7 +84,7 @@ void zkTell(int file, const std::string &text) {
     int16_t row, col;
     FSgetcursor(&row, &col);
     FSbeep();
-    drawMessageRow(named + " - press a key");
+    drawMessageRow(named, " - press a key");
     if (FSgetkey() == 0) FSgetkey();
     zkClearMessage();
     FScursor(row, col);
@@ -102,6 +131,12 @@ void zkReset() {
     s.displayUp = false;
     s.configured = false;
     s.inputRefused = false;
+    s.keyAfterRefusal = false;
+    s.pushedKey = 0;
+    s.hint.clear();
+    s.noteUntilKey = false;
+    s.noteFile = -1;
+    s.note.clear();
     for (int i = 0; i < ZK_MAXSCREENS; ++i) {
         ZKscreen[i] = nullptr;
         ZKnelems[i] = 0;

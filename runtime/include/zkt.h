@@ -69,8 +69,19 @@ extern char *ZKcurridx[ZK_MAXFILES];
 #define ZK_NOFIELD (-11) /* ZKinput: the field is not on the current screen */
 extern int ZKerr;
 
-/* Input. A string field is passed as its array, any other by address. */
+/* Input. A string field is passed as its array, any other by address. The
+   macro passes the size of an array (0 for a pointer), which bounds what the
+   editor writes into it; ZKinput itself takes a string's size from its data
+   file's design, or keeps to the text the variable holds. */
 int ZKinput(void *field);
+int ZKinput_sized(void *field, size_t size);
+#if defined(__GNUC__) && !defined(__cplusplus)
+#define ZK_ARRAY_SIZE(F) \
+    (__builtin_types_compatible_p(__typeof__(F), __typeof__(&*(F))) ? (size_t)0 : sizeof(F))
+#else
+#define ZK_ARRAY_SIZE(F) ((size_t)0)
+#endif
+#define ZKinput(F) ZKinput_sized((F), ZK_ARRAY_SIZE(F))
 int ZKfnlist(int count, ...);
 int ZKuseidx(int file, char *name);
 /* A list of the records in the current index from the current position:
@@ -81,6 +92,9 @@ int ZKbrowse(int file);
 
 /* Record operations, by file number; the macros take the record variable. */
 int ZKopen(int file);
+/* Opens a data file after checking that the record variable, of `size`
+   bytes, is laid out as its design says; ZKopen(N) passes it. */
+int ZKopen_rec(int file, void *record, size_t size);
 int ZKclose(int file);
 int ZKinsert(int file);
 int ZKamend(int file);
@@ -91,7 +105,7 @@ int ZKnext(int file);
 int ZKprev(int file);
 int ZKrewind(int file);
 void ZKclearfbuf(int file);
-#define ZKopen(N) ZKopen((N).fileno)
+#define ZKopen(N) ZKopen_rec((N).fileno, &(N), sizeof(N))
 #define ZKclose(N) ZKclose((N).fileno)
 #define ZKinsert(N) ZKinsert((N).fileno)
 #define ZKamend(N) ZKamend((N).fileno)

@@ -100,6 +100,9 @@ public:
     // since; kStoreChanged when another program deleted it (the position
     // then stays between its neighbours).
     virtual int current(StoreRow &row) = 0;
+    // True when the position is on a record (one read, found or written),
+    // without reading it again.
+    virtual bool selected() const = 0;
     // Inserts a record; it becomes the current record.
     virtual int insert(const StoreRow &row) = 0;
     // Rewrites the current record; kStoreNoRecordSelected without one,

@@ -212,7 +212,21 @@ void storeNumberRange(const StoreField &field, long long &low, long long &high) 
     high = kind ? kind->highest : 0;
 }
 
-int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &error) {
+namespace {
+
+// True when a value fits its field: a text of at most its size in
+// characters, a number in its range (and no text: a stored non-number).
+bool valueFits(const StoreField &f, const StoreValue &v) {
+    if (storeIsText(f)) return utf8Length(v.text) <= static_cast<size_t>(f.size);
+    long long low = 0, high = 0;
+    storeNumberRange(f, low, high);
+    return v.text.empty() && v.number >= low && v.number <= high;
+}
+
+} // namespace
+
+int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &error,
+                  const StoreRow *stored) {
     if (row.size() != schema.fields.size()) {
         error = storeMessage(schema, "a record of " + std::to_string(row.size()) + " values for " +
                                          std::to_string(schema.fields.size()) + " fields");
@@ -220,11 +234,14 @@ int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &e
     }
     for (size_t k = 0; k < row.size(); ++k) {
         const StoreField &f = schema.fields[k];
-        long long low = 0, high = 0;
-        storeNumberRange(f, low, high);
-        bool fits = storeIsText(f) ? utf8Length(row[k].text) <= static_cast<size_t>(f.size)
-                                   : row[k].number >= low && row[k].number <= high;
-        if (!fits) {
+        const StoreValue *was = stored && k < stored->size() ? &(*stored)[k] : nullptr;
+        if (was && *was == row[k]) continue; // kept as stored
+        if (was && !valueFits(f, *was)) {
+            error = storeMessage(schema, "the stored value of " + f.name +
+                                             " does not fit the field; it is not overwritten");
+            return kStoreTooLarge;
+        }
+        if (!valueFits(f, row[k])) {
             error = storeMessage(schema, "the value of " + f.name + " does not fit the field");
             return kStoreTooLarge;
         }

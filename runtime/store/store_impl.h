@@ -47,6 +47,7 @@ public:
     int prev(StoreRow &row) override { return step(row, false); }
     int find(const StoreRow &key, StoreRow &row) override;
     int current(StoreRow &row) override;
+    bool selected() const override { return mark_.place == StorePlace::On; }
     int insert(const StoreRow &row) override;
     int update(const StoreRow &row) override;
     int remove() override;
@@ -97,8 +98,12 @@ bool storeIsText(const StoreField &field);
 void storeNumberRange(const StoreField &field, long long &low, long long &high);
 
 // 0 when every value of `row` fits its field, else kStoreTooLarge with
-// `error` naming the field. A row of the wrong length is kStoreError.
-int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &error);
+// `error` naming the field. A row of the wrong length is kStoreError. With
+// `stored` (the record as read), a value equal to the stored one is kept
+// whether or not it fits, and a stored value that does not fit is never
+// overwritten with another.
+int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &error,
+                  const StoreRow *stored = nullptr);
 
 // The values of the current index's fields, in key order, taken from `row`.
 StoreRow storeKeyOf(const StoreSchema &schema, int index, const StoreRow &row);

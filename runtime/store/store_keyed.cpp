@@ -91,7 +91,7 @@ int StoreKeyed::insert(const StoreRow &row) {
 
 int StoreKeyed::update(const StoreRow &row) {
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
-    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+    if (int rc = storeCheckRow(schema_, row, error_, &read_.row)) return rc;
     bool done = false;
     long long version = 0;
     if (int rc = change(read_, &row, done, version)) return rc;

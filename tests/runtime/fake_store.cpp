@@ -54,6 +54,7 @@ public:
         take(*r, row);
         return kStoreOk;
     }
+    bool selected() const override { return where_ == On; }
     int insert(const StoreRow& row) override {
         if (int rc = failed()) return rc;
         t_.records.push_back({t_.nextId++, 1, row});
@@ -73,8 +74,9 @@ public:
     }
     int remove() override {
         if (int rc = failed()) return rc;
-        FakeRecord* r = where_ == On ? byId(at_.id) : nullptr;
-        if (!r) return kStoreNoRecordSelected;
+        if (where_ != On) return kStoreNoRecordSelected;
+        FakeRecord* r = byId(at_.id);
+        if (!r || r->version != version_) return kStoreChanged;
         t_.records.erase(t_.records.begin() + (r - t_.records.data()));
         where_ = Between;
         return kStoreOk;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -82,6 +83,91 @@ TEST_F(FilesTest, ATextFromTheDatabaseIsCutToItsField) {
     EXPECT_STREQ(CUST.CODE, "?ABCDE");
 }
 
+// A record another tool wrote, with values the design's fields cannot hold:
+// CODE 10 characters for 6, RATING 100000 in one byte, AGE a text, NAME a
+// character the code page lacks.
+class NotFittingTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        StoreRow r(9);
+        r[0].number = 5;
+        r[1].text = "\xe2\x82\xac EURO";
+        r[4].text = "abc";
+        r[5].text = "ABCDEFGHIJ";
+        r[6].number = 100000;
+        table().records.push_back({1, 1, r});
+        stored = r;
+        ZKrewind(0);
+        ASSERT_EQ(ZKnext(0), 0);
+    }
+    StoreRow stored;
+};
+
+TEST_F(NotFittingTest, IsShownAsItCanBeAndAnAmendOfOtherFieldsKeepsTheStoredValues) {
+    EXPECT_STREQ(CUST.CODE, "ABCDEF");
+    EXPECT_EQ(CUST.RATING, 127);
+    EXPECT_EQ(CUST.AGE, 0);
+    EXPECT_STREQ(CUST.NAME, "? EURO");
+    CUST.BALANCE = 4200;
+    ASSERT_EQ(ZKamend(0), 0);
+    StoreRow expected = stored;
+    expected[2].number = 4200;
+    EXPECT_EQ(table().records[0].row, expected);
+    // Again after the amend, and after reading it again.
+    CUST.VISITS = 3;
+    ASSERT_EQ(ZKamend(0), 0);
+    ASSERT_EQ(ZKretrieve(0), 0);
+    CUST.VISITS = 4;
+    ASSERT_EQ(ZKamend(0), 0);
+    expected[7].number = 4;
+    EXPECT_EQ(table().records[0].row, expected);
+}
+
+TEST_F(NotFittingTest, AChangeToAValueTheUserNeverSawWholeIsRefused) {
+    const struct {
+        void (*change)();
+        const char* message;
+    } cases[] = {
+        {[] { std::strcpy(CUST.CODE, "XYZ"); },
+         "CODE: the stored value has 10 characters for 6 and cannot be changed here; nothing was "
+         "written"},
+        {[] { CUST.RATING = 5; },
+         "RATING: the stored value 100000 does not fit the field (-128 to 127); nothing was "
+         "written"},
+        {[] { CUST.AGE = 30; }, "AGE: the field holds a text, not a number; nothing was written"},
+        {[] { std::strcpy(CUST.NAME, "? EURO!"); },
+         "NAME: the stored value has characters this program cannot show; nothing was written"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ZKretrieve(0), 0);
+        c.change();
+        CUST.BALANCE = 99;
+        CaptureStderr();
+        EXPECT_EQ(ZKamend(0), ZK_TOOLARGE) << c.message;
+        EXPECT_EQ(GetCapturedStderr(), std::string("data file CUST: ") + c.message + "\n");
+        EXPECT_EQ(ZKerr, ZK_TOOLARGE);
+        EXPECT_EQ(table().records[0].row, stored) << c.message;
+    }
+}
+
+TEST_F(NotFittingTest, DeleteComparesWithTheRecordAsStored) {
+    EXPECT_EQ(ZKdelete(0), 0);
+    EXPECT_TRUE(table().records.empty());
+}
+
+TEST_F(NotFittingTest, AFindForgetsTheRecordReadBefore) {
+    // The variable holds a key; the record found was never read into it, so
+    // no stored value is put back: the variable's values go to the store
+    // (whose update refuses to overwrite values that do not fit).
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 5;
+    ASSERT_EQ(ZKfind(0), 0);
+    ASSERT_EQ(ZKamend(0), 0);
+    EXPECT_EQ(table().records[0].row[5].text, "");
+    EXPECT_EQ(table().records[0].row[6].number, 0);
+}
+
 TEST_F(FilesTest, AValueThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {
     const struct {
         const char* name;
@@ -145,19 +231,39 @@ TEST_F(FilesTest, FindByTheCurrentIndex) {
     CaptureStderr();
     EXPECT_EQ(ZKfind(0), ZK_NSR);
     EXPECT_EQ(ZKretrieve(0), ZK_NRS);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record with this key or a greater one\n");
+    EXPECT_EQ(CUST.CUSTNO, 31u); // a batch program keeps its key
+    CaptureStderr();
+    EXPECT_EQ(ZKretrieve(0), ZK_NRS); // once told, what is left is no record selected
     EXPECT_EQ(GetCapturedStderr(), "data file CUST: no record selected\n");
 }
 
 TEST_F(FilesTest, FindTellsTheUserWhenItShowsTheNextRecord) {
     insert(30, "THIRTY");
     ZKpntscr();
+    con.watchRow = 3; // Customer no
+    // As the maintenance program finds: the key, find, retrieve, display.
     ZKclearfbuf(0);
     CUST.CUSTNO = 11;
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_TRUE(con.seen.empty()) << "told before the record is on the screen";
+    con.pushText(" ");
+    ZKdisplayall();
+    EXPECT_TRUE(con.saw("data file CUST: no record with this key; the next one is shown - press"));
+    ASSERT_EQ(con.looks.size(), 1u);
+    EXPECT_NE(con.looks[0].text.find("[   30]"), std::string::npos) << con.looks[0].text;
+    EXPECT_EQ(row(24), std::string(80, ' '));
+    ZKdisplayall(); // told once
+    // None at all: said at the retrieve, with the typed key gone from the screen.
+    CUST.CUSTNO = 31;
+    ZKdisplayall();
     con.pushText(" ");
     EXPECT_EQ(ZKfind(0), ZK_NSR);
-    EXPECT_TRUE(con.saw("data file CUST: no record with this key; the next one is shown - press"));
-    CUST.CUSTNO = 31; // none at all: nothing said here, ZKretrieve tells
-    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_EQ(ZKretrieve(0), ZK_NRS);
+    EXPECT_TRUE(con.saw("data file CUST: no record with this key or a greater one - press a key"));
+    EXPECT_EQ(con.looks.back().text.find("31"), std::string::npos) << con.looks.back().text;
+    EXPECT_EQ(CUST.CUSTNO, 0u);
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 
@@ -224,6 +330,35 @@ TEST_F(FilesTest, DeleteAsksWhileTheDisplayIsUp) {
     con.pushText("x");
     EXPECT_EQ(ZKdelete(0), ZK_NRS);
     EXPECT_TRUE(con.saw("data file CUST: no record selected - press a key"));
+}
+
+TEST_F(FilesTest, DeleteOfARecordChangedSinceItWasReadIsRefused) {
+    insert(1, "A");
+    insert(2, "B");
+    CUST.CUSTNO = 2;
+    ASSERT_EQ(ZKfind(0), 0);
+    ASSERT_EQ(ZKretrieve(0), 0);
+    // Another program amends record 2 after it was read here.
+    table().records[1].row[1].text = "B BY OTHER";
+    table().records[1].version++;
+    CaptureStderr();
+    EXPECT_EQ(ZKdelete(0), ZK_CHANGED);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: changed by another user since it was read\n");
+    ASSERT_EQ(table().records.size(), 2u);
+    EXPECT_EQ(table().records[1].row[1].text, "B BY OTHER");
+    EXPECT_STREQ(CUST.NAME, "B"); // the record as read stays in the variable
+    // On the screen the question is about the record as read; the refusal follows.
+    ZKpntscr();
+    con.pushText("y ");
+    EXPECT_EQ(ZKdelete(0), ZK_CHANGED);
+    EXPECT_TRUE(con.saw("Delete this record (Yes/No)?"));
+    EXPECT_TRUE(con.saw("data file CUST: changed by another user since it was read - press"));
+    EXPECT_EQ(table().records.size(), 2u);
+    // Read again, it goes.
+    ASSERT_EQ(ZKretrieve(0), 0);
+    con.pushText("y");
+    EXPECT_EQ(ZKdelete(0), 0);
+    EXPECT_EQ(table().records.size(), 1u);
 }
 
 TEST_F(FilesTest, DeleteWithoutTheDisplayDoesNotAsk) {
@@ -301,6 +436,51 @@ TEST_F(FilesDeathTest, OpenStopsTheProgramWithAClearMessage) {
     writeDesign(d, "RETYPED");
     ZKfile[0].path = const_cast<char*>("RETYPED");
     EXPECT_EXIT(ZKopen(0), testing::ExitedWithCode(1), "RETYPED.ZKD has changed since");
+}
+
+TEST_F(FilesDeathTest, ADesignThatNoLongerFitsTheProgramsRecordStopsItAtOpen) {
+    const struct {
+        const char* name;
+        void (*change)(Design&);
+    } cases[] = {
+        {"WIDENED", [](Design& d) { d.fields[1].size = 200; }},              // NAME s30 to s200
+        {"NARROWED", [](Design& d) { d.fields[5].size = 5; }},               // CODE s6 to s5
+        {"SIGNED", [](Design& d) { d.fields[4].type = 'i'; }},               // AGE u1 to i1
+        {"LONGER", [](Design& d) { d.fields[7].size = 4; }},                 // VISITS i2 to i4
+        {"SHORTER", [](Design& d) { d.fields[8].size = 2; }},                // POINTS u4 to u2
+        {"SWAPPED", [](Design& d) { std::swap(d.fields[4], d.fields[6]); }}, // AGE and RATING
+        {"STRINGS", [](Design& d) { std::swap(d.fields[1], d.fields[5]); }}, // NAME and CODE
+    };
+    ZKclose(0);
+    ZKpntscr();
+    con.reportClose = true;
+    for (const auto& c : cases) {
+        Design d = custDesign();
+        c.change(d);
+        writeDesign(d, c.name);
+        ZKfile[0].path = const_cast<char*>(c.name);
+        EXPECT_EXIT(open_cust(), testing::ExitedWithCode(1),
+                    "console closed\ndata file " + std::string(c.name) + ": the design " + c.name +
+                        ".ZKD has changed since the program was built; build it again "
+                        "with zkc")
+            << c.name;
+    }
+}
+
+TEST_F(FilesTest, TheCheckOfTheRecordAtOpenLeavesItsValues) {
+    ZKclose(0);
+    CUST.CUSTNO = 77;
+    std::strcpy(CUST.NAME, "KEPT");
+    CUST.POINTS = 123456;
+    CUST.RATING = -3;
+    ASSERT_EQ(open_cust(), 0);
+    EXPECT_EQ(CUST.CUSTNO, 77u);
+    EXPECT_STREQ(CUST.NAME, "KEPT");
+    EXPECT_EQ(CUST.POINTS, 123456u);
+    EXPECT_EQ(CUST.RATING, -3);
+    // Opening by number alone (programs built before the check) still works.
+    ZKclose(0);
+    EXPECT_EQ(ZKopen(0), 0);
 }
 
 TEST_F(FilesDeathTest, AnUnknownDatabaseStopsAtInit) {

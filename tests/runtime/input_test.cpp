@@ -64,12 +64,20 @@ std::vector<InputCase> inputCases() {
          [] { return CUST.POINTS == 4294967295UL; }, 0, ""},
         {"date", none, &CUST.JOINED, keys("2024-02-29\r"), 0, 0,
          [] { return CUST.JOINED == 20240229; }, 0, ""},
+        {"a date with slashes, one-digit month and day", none, &CUST.JOINED, keys("2024/2/5\r"), 0,
+         0, [] { return CUST.JOINED == 20240205; }, 0,
+         "Joined: a date as YYYY-MM-DD or YYYY/MM/DD"},
         {"empty date is no date", [] { CUST.JOINED = 20240101; }, &CUST.JOINED,
          ext(FS_END) + ext(FS_DEL) + std::vector<int>(9, kBs) + keys("\r"), 0, 0,
          [] { return CUST.JOINED == 0; }, 0, ""},
         {"out of range refused, then corrected", none, &CUST.AGE,
          keys("300\r") + std::vector<int>{kBs, kBs, kBs} + keys("30\r"), 0, 0,
          [] { return CUST.AGE == 30; }, 1, "Age: 300 is out of range (0 to 255)"},
+        {"after a refusal the next character replaces the value", none, &CUST.RATING,
+         keys("-129\r127\r"), 0, 0, [] { return CUST.RATING == 127; }, 1,
+         "Rating: -129 is out of range (-128 to 127)"},
+        {"after a refusal an unsigned value is typed anew", none, &CUST.AGE, keys("300\r30\r"), 0,
+         0, [] { return CUST.AGE == 30; }, 1, "Age: 300 is out of range (0 to 255)"},
         {"a negative two-byte value kept as it was", [] { CUST.VISITS = -7; }, &CUST.VISITS,
          keys("\r"), 0, 0, [] { return CUST.VISITS == -7; }, 0, ""},
         {"esc restores a negative two-byte value", [] { CUST.VISITS = -32768; }, &CUST.VISITS,
@@ -116,6 +124,26 @@ TEST_F(InputTest, KeysAndTheValuesTheyLeave) {
     }
 }
 
+TEST_F(InputTest, ADateFieldShowsItsFormWhileItIsEdited) {
+    con.pushCodes(keys("2023-02-29\r2024-2-5\r"));
+    EXPECT_EQ(ZKinput(&CUST.JOINED), 0);
+    EXPECT_EQ(CUST.JOINED, 20240205);
+    const std::string hint = "Joined: a date as YYYY-MM-DD or YYYY/MM/DD";
+    const std::string refused = "Joined: 2023-02-29 is not a date (YYYY-MM-DD)";
+    // The form at the first key, the refusal at the next, the form again after it.
+    ASSERT_EQ(con.seen.size(), 20u);
+    EXPECT_EQ(con.seen[0], hint);
+    EXPECT_EQ(con.seen[11], refused);
+    EXPECT_EQ(con.seen[12], hint);
+    EXPECT_EQ(row(24), std::string(80, ' '));
+    EXPECT_EQ(con.text(6, 19, 12), "[2024-02-05]");
+    // A number field shows none.
+    con.seen.clear();
+    con.pushCodes(keys("5\r"));
+    EXPECT_EQ(ZKinput(&CUST.AGE), 0);
+    EXPECT_EQ(con.seen, (std::vector<std::string>{"", ""}));
+}
+
 TEST_F(InputTest, ANumberIsEditedLeftAlignedAndShownRightAligned) {
     CUST.BALANCE = 1250;
     con.watchRow = 5;
@@ -150,6 +178,38 @@ TEST_F(InputTest, AStringNeverOutgrowsItsVariable) {
     con.pushCodes(keys("ABCDEFGHIJ\r"));
     EXPECT_EQ(ZKinput(CUST.CODE), 0);
     EXPECT_STREQ(CUST.CODE, "abcdej");
+}
+
+TEST_F(InputTest, AStringOfADataFileThatIsNotOpenKeepsToItsDesignSize) {
+    ZKclose(0);
+    ZKusescr(1);
+    ZKpntscr();
+    CUST.RATING = 42; // the member after CODE
+    con.pushCodes(keys("ABCDEFGHIJ\r"));
+    EXPECT_EQ(ZKinput(CUST.CODE), 0);
+    EXPECT_STREQ(CUST.CODE, "abcdej");
+    EXPECT_EQ(CUST.RATING, 42);
+}
+
+TEST_F(InputTest, ATemporaryStringKeepsToItsDeclaredSizeInAWiderBox) {
+    ZKinit_NOTESCR();
+    ZKusescr(2);
+    ZKpntscr();
+    std::memset(TEMPS.CANARY, 'C', sizeof TEMPS.CANARY);
+    const std::string canary(sizeof TEMPS.CANARY, 'C');
+    // The array of 6 holds 5 characters, though the box has 20 cells.
+    *TEMPS.NOTE = 0;
+    con.pushCodes(keys("abcdefghijkl\r"));
+    EXPECT_EQ(input_note(), 0);
+    EXPECT_STREQ(TEMPS.NOTE, "abcdl");
+    EXPECT_EQ(std::string(TEMPS.CANARY, sizeof TEMPS.CANARY), canary);
+    // Through a pointer the size is unknown: the text may not grow.
+    std::strcpy(TEMPS.NOTE, "ab");
+    con.pushCodes(keys("wxyz\r"));
+    EXPECT_EQ(input_note_through_pointer(), 0);
+    EXPECT_STREQ(TEMPS.NOTE, "wz");
+    EXPECT_EQ(std::string(TEMPS.CANARY, sizeof TEMPS.CANARY), canary);
+    EXPECT_EQ(con.keysLeft(), 0u);
 }
 
 TEST_F(InputTest, ABoxPastTheRightEdgeTakesWhatTheScreenShows) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end run of the maintenance program that zkmaint makes for a design with
 # every field type, in a real terminal under tmux: inserts typed with hot keys,
-# Enter and PgDn, Esc in the middle of an insert, Next and Prev, Find, Amend, a
-# value out of range, an amend of a record another program changed, Delete
+# Enter and PgDn, Esc in the middle of an insert, Next and Prev, Find (equal,
+# the next one, none), Amend, a
+# value out of range, a value typed again after a refusal, dates typed in
+# their other forms, an amend of a record another program changed, Delete
 # answered no and yes, Exit, the records after a restart, and a report program
 # that prints to the terminal without taking it over. The table is
 # checked with the sqlite3 shell, or with psql when a connection string is given
@@ -83,7 +85,8 @@ wait_for 'Customer name \[X '
 keys Escape
 wait_for 'Customer name \[ {30}\]'
 
-# --- Next and Prev, in key order; Next at the end shows the last again --------
+# --- Next and Prev, in key order; Next at the end shows the last again, and
+# says so -----------------------------------------------------------------------
 keys n
 wait_for 'Customer name \[JONES'
 keys n
@@ -94,6 +97,18 @@ wait_for 'Customer name \[JONES'
 keys p n
 wait_for 'Customer name \[SMITH'
 wait_table "$jones"$'\n'"$smith"
+# At either end the message row says so, until the next key.
+keys n
+wait_for 'end of the data file'
+[[ $(screen) == *'Customer name [SMITH'* ]] || fail "last record not shown at the end: $(screen)"
+keys p
+wait_for 'Customer name \[JONES'
+wait_gone 'end of the data file'
+keys p
+wait_for 'start of the data file'
+keys n
+wait_for 'Customer name \[SMITH'
+wait_gone 'start of the data file'
 
 # --- Find by the first index: equal, then only the next one -------------------
 keys p
@@ -108,7 +123,20 @@ keys f
 wait_for 'Customer no \[0    \]'
 keys 60 Enter
 wait_for 'no record with this key; the next one is shown - press a key'
+# The note is seen with the record it is about.
+[[ $(screen) == *'Customer name [SMITH'* ]] || fail "next record not shown with the note: $(screen)"
 keys Space
+wait_for 'Customer name \[SMITH'
+
+# --- Find after the last key: said so, and the key does not stay as a record --
+keys f
+wait_for 'Customer no \[0    \]'
+keys 999 Enter
+wait_for 'no record with this key or a greater one - press a key'
+[[ $(screen) != *999* ]] || fail "the key stays on the screen: $(screen)"
+keys Space
+wait_for 'Customer no \[    0\]'
+keys p
 wait_for 'Customer name \[SMITH'
 
 # --- Amend: Up, Down, Tab and Shift-Tab between fields, a letter of the code
@@ -133,6 +161,35 @@ wait_for 'Age: 300 is out of range \(0 to 255\)'
 keys Escape
 wait_for 'Age \[ 42\]'
 [[ $(row 24) =~ ^\ *$ ]] || fail "message row left up: $(row 24)"
+wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
+
+# --- After a refused value the next character typed replaces it: what is
+# stored is what was typed last ------------------------------------------------
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter Enter 300 Enter
+wait_for 'Age: 300 is out of range \(0 to 255\)'
+keys 30 Enter Enter -129 Enter
+wait_for 'Rating: -129 is out of range \(-128 to 127\)'
+keys 127 PageDown
+wait_table "$jones"$'\n'"101|SMYTHE|1250|20240229|30|AB|127|7|99"
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter Enter 42 Enter Enter -3 PageDown
+wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
+
+# --- A date field shows its form while edited, takes / and one-digit parts ----
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter
+wait_for 'Joined: a date as YYYY-MM-DD or YYYY/MM/DD'
+keys 2024/3/1 PageDown
+wait_table "$jones"$'\n'"101|SMYTHE|1250|20240301|42|AB|-3|7|99"
+wait_for 'Joined \[2024-03-01\]'
+[[ $(row 24) =~ ^\ *$ ]] || fail "the date's form left on the message row: $(row 24)"
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter 2024-2-29 PageDown
 wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
 
 # --- An amend of a record another program changed is refused ------------------
@@ -181,6 +238,7 @@ wait_table "$other"
 cp "$here/../../examples/cust/CUSTAPP.ZKT" "$here/../../examples/cust/report.zki" .
 PATH="$bin:$PATH" zkc CUSTAPP >>build.log 2>&1 || fail "zkc CUSTAPP: $(cat build.log)"
 keys clear Enter
+wait_gone '^status='
 keys "zkr CUSTAPP -r; echo status=\$?" Enter
 wait_for '^status='
 out=$(screen)

@@ -21,6 +21,31 @@ const int SMALLSCR = 1;
 
 unsigned int TOTAL;
 
+/* A temporary field declared smaller than its box, with a canary after it,
+   and inputs of it as a program writes them. */
+struct {
+	char NOTE[6];
+	char CANARY[8];
+	} TEMPS;
+const int NOTESCR = 2;
+
+int input_note(void)
+{
+	return ZKinput(TEMPS.NOTE);
+}
+
+int input_note_through_pointer(void)
+{
+	char *note = TEMPS.NOTE;
+	return ZKinput(note);
+}
+
+/* The record opened as a program opens it. */
+int open_cust(void)
+{
+	return ZKopen(CUST);
+}
+
 void cvt_from_array(int file, char *ptrarray[])
 	{
 	if (file == CUST.fileno)
@@ -137,4 +162,13 @@ void ZKinit_SMALLSCR(void)
 	this_screen[2].varptr = CUST.NAME;
 	ZKscreen[1] = this_screen;
 	ZKnelems[1] = 3;
+	}
+
+void ZKinit_NOTESCR(void)
+	{
+	static struct ZKdisp_struct this_screen[1] = {
+		{14, 10, 20, 5, 0, "^", "Note", 0, 0, "[]"}};
+	this_screen[0].varptr = TEMPS.NOTE;
+	ZKscreen[2] = this_screen;
+	ZKnelems[2] = 1;
 	}

@@ -29,8 +29,17 @@ struct CustRecord {
 };
 extern CustRecord CUST;
 extern unsigned int TOTAL;
+struct NoteTemps {
+    char NOTE[6];
+    char CANARY[8];
+};
+extern NoteTemps TEMPS;
 void ZKinit_CUSTSCR(void);
 void ZKinit_SMALLSCR(void);
+void ZKinit_NOTESCR(void);
+int input_note(void);
+int input_note_through_pointer(void);
+int open_cust(void);
 }
 
 constexpr int kBs = 0x08, kTabKey = 0x09, kCr = 0x0D, kEscKey = 0x1B;
@@ -130,9 +139,9 @@ protected:
         FSreset();
         InTempDir::TearDown();
     }
-    // Opens CUST and clears its record.
+    // Opens CUST as a program does (its record checked against the design) and clears it.
     void open() {
-        ASSERT_EQ(ZKopen(0), 0);
+        ASSERT_EQ(open_cust(), 0);
         ZKclearfbuf(0);
     }
     FakeTable& table() { return fakeTables()["CUST"]; }

@@ -144,6 +144,75 @@ TEST_F(ScreenTest, MessagesWaitForAKeyOnTheMessageRow) {
     EXPECT_TRUE(con.saw("plain - press a key"));
 }
 
+TEST_F(ScreenTest, TheEndsOfTheFileAreNotedUntilTheNextKey) {
+    insert(1, "A");
+    insert(2, "B");
+    ZKpntscr();
+    char insertItem[] = "^Insert", exitItem[] = "^Exit";
+    char* menu[] = {insertItem, exitItem, nullptr};
+    const struct {
+        int (*step)(int);
+        int (*back)(int);
+        const char* note;
+        unsigned shown;
+    } ends[] = {{ZKnext, ZKprev, "end of the data file", 2},
+                {ZKprev, ZKnext, "start of the data file", 1}};
+    for (const auto& e : ends) {
+        while (e.step(0) == 0) {
+        }
+        // As the maintenance program does: back to the record at the end, drawn.
+        EXPECT_EQ(e.back(0), 0);
+        ZKdisplayall();
+        EXPECT_EQ(CUST.CUSTNO, e.shown);
+        EXPECT_EQ(row(24).substr(0, 22),
+                  std::string(e.note) + std::string(22 - strlen(e.note), ' '));
+        EXPECT_EQ(con.keysLeft(), 0u) << "no key waited for";
+        // The menu's first key takes it off, an extended key whole.
+        con.seen.clear();
+        con.pushCodes(ext(FS_RIGHT));
+        con.pushCodes({kEscKey});
+        EXPECT_EQ(ZKbarmenu(22, FS_CENTRE, 2, menu), -1);
+        EXPECT_EQ(con.seen, (std::vector<std::string>{e.note, "", ""}));
+        EXPECT_EQ(plInstalledConsole(), &con);
+    }
+    // A field's first key takes it off too.
+    ZKrewind(0);
+    EXPECT_EQ(ZKnext(0), 0);
+    EXPECT_EQ(ZKnext(0), 0);
+    EXPECT_EQ(ZKnext(0), ZK_NSR);
+    con.seen.clear();
+    con.pushCodes(keys("5\r"));
+    EXPECT_EQ(ZKinput(&CUST.AGE), 0);
+    EXPECT_EQ(con.seen, (std::vector<std::string>{"end of the data file", ""}));
+    // Without the display nothing is said.
+    zk().displayUp = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ZKnext(0), ZK_NSR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ScreenTest, ALongMessageIsShortenedInItsMiddleAndKeepsItsEndAndThePrompt) {
+    ZKpntscr();
+    const std::string lost = "the connection to host=db.example.org port=5432 dbname=customers "
+                             "user=clerk was lost; the next operation connects again";
+    con.pushText("x");
+    zkTell(0, lost);
+    ASSERT_EQ(con.seen.size(), 1u);
+    const std::string& shown = con.seen[0];
+    EXPECT_EQ(shown.size(), 80u) << shown;
+    EXPECT_EQ(shown.rfind("data file CUST: the c", 0), 0u) << shown;
+    const std::string end = "lost; the next operation connects again - press a key";
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    // Without a prompt the end of the text is the last thing on the row.
+    zkShowMessage(std::string(100, 'a') + " and the end");
+    EXPECT_EQ(row(24).substr(68), " and the end");
+    EXPECT_EQ(row(24).substr(22, 9), "aaa...aaa");
+    // A text that fits is left alone.
+    EXPECT_EQ(zkFitMessage("short", 5), "short");
+    EXPECT_EQ(zkFitMessage("abcdefghij", 9), "ab...ghij");
+}
+
 TEST_F(ScreenTest, MessagesGoToStandardErrorWithoutTheDisplay) {
     testing::internal::CaptureStderr();
     zkTell(0, "no record selected");

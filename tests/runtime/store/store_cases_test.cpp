@@ -380,12 +380,19 @@ void migrationRefusesChangedType(Bench& b) {
     expectRefusalChangesNothing(b, wrong, "AGE");
 }
 
+// Two programs on the four customers, both in code order.
+struct TwoPrograms {
+    std::unique_ptr<Store> mine, other;
+    explicit TwoPrograms(Bench& b) : mine(b.open()), other(b.open()) {
+        insertAll(*mine, kFour);
+        mine->useIndex(0);
+        other->useIndex(0);
+    }
+};
+
 void amendOfRecordChangedElsewhereIsRefused(Bench& b) {
-    auto mine = b.open();
-    auto other = b.open();
-    insertAll(*mine, kFour);
-    mine->useIndex(0);
-    other->useIndex(0);
+    TwoPrograms two(b);
+    Store *mine = two.mine.get(), *other = two.other.get();
     StoreRow row, theirs;
     ASSERT_EQ(mine->find({StoreValue{0, "C30"}}, row), kStoreOk);
     ASSERT_EQ(other->find({StoreValue{0, "C30"}}, theirs), kStoreOk);
@@ -410,6 +417,73 @@ void amendOfRecordChangedElsewhereIsRefused(Bench& b) {
     ASSERT_EQ(raw.size(), 3u);
     EXPECT_EQ(raw[2][4], "Carol by other");
     EXPECT_EQ(raw[2][2], "1");
+}
+
+// A delete compares with the record as this program read it, whatever
+// another program wrote since: nothing is deleted then.
+void deleteOfRecordChangedElsewhereIsRefused(Bench& b) {
+    TwoPrograms two(b);
+    Store *mine = two.mine.get(), *other = two.other.get();
+    EXPECT_FALSE(mine->selected());
+    StoreRow row, theirs;
+    ASSERT_EQ(mine->find({StoreValue{0, "C30"}}, row), kStoreOk);
+    EXPECT_TRUE(mine->selected());
+    ASSERT_EQ(other->find({StoreValue{0, "C30"}}, theirs), kStoreOk);
+    theirs[4].text = "Carol by other";
+    ASSERT_EQ(other->update(theirs), kStoreOk);
+    EXPECT_EQ(mine->remove(), kStoreChanged);
+    EXPECT_NE(mine->lastError().find("changed by another user since it was read"),
+              std::string::npos);
+    EXPECT_TRUE(mine->selected());
+    auto raw = b.view()->rows("CODE");
+    ASSERT_EQ(raw.size(), 4u);
+    EXPECT_EQ(raw[2][4], "Carol by other");
+    // Deleted by the other program: refused as well, and the position stays.
+    ASSERT_EQ(other->remove(), kStoreOk);
+    EXPECT_EQ(mine->remove(), kStoreChanged);
+    EXPECT_EQ(b.view()->rows("CODE").size(), 3u);
+    mine->rewind();
+    EXPECT_FALSE(mine->selected());
+}
+
+// Values another tool stored that do not fit the design: an amend keeps
+// them when it gives them back as read, and never overwrites them with
+// others; a delete compares with them as stored.
+void storedValuesThatDoNotFitAreKept(Bench& b) {
+    auto s = b.open();
+    insertAll(*s, {kFour[0]});
+    const std::string longName(40, 'N');
+    auto v = b.view();
+    ASSERT_TRUE(v->exec("UPDATE " + v->name(b.table) + " SET " + v->name("NAME") + " = '" +
+                        longName + "', " + v->name("AGE") + " = 100000"));
+    s->useIndex(0);
+    StoreRow row;
+    ASSERT_EQ(s->find({StoreValue{0, "C30"}}, row), kStoreOk);
+    EXPECT_EQ(row[4].text, longName);
+    EXPECT_EQ(row[1].number, 100000);
+    row[2].number = 7;
+    EXPECT_EQ(s->update(row), kStoreOk) << s->lastError();
+    const struct {
+        size_t field;
+        StoreValue value;
+        const char* name;
+    } others[] = {{4, StoreValue{0, "short"}, "NAME"}, {1, StoreValue{5, ""}, "AGE"}};
+    for (const auto& o : others) {
+        StoreRow changed = row;
+        changed[o.field] = o.value;
+        EXPECT_EQ(s->update(changed), kStoreTooLarge) << o.name;
+        EXPECT_NE(s->lastError().find(std::string("the stored value of ") + o.name +
+                                      " does not fit the field"),
+                  std::string::npos)
+            << s->lastError();
+    }
+    auto raw = v->rows("CODE");
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(raw[0][4], longName);
+    EXPECT_EQ(raw[0][1], "100000");
+    EXPECT_EQ(raw[0][2], "7");
+    EXPECT_EQ(s->remove(), kStoreOk) << s->lastError();
+    EXPECT_TRUE(v->rows("CODE").empty());
 }
 
 void stepsFollowChangesOfOtherPrograms(Bench& b) {
@@ -646,6 +720,8 @@ const std::vector<Case>& cases() {
         {"MigrationRefusesDroppedField", migrationRefusesDroppedField},
         {"MigrationRefusesChangedType", migrationRefusesChangedType},
         {"AmendOfRecordChangedElsewhereIsRefused", amendOfRecordChangedElsewhereIsRefused},
+        {"DeleteOfRecordChangedElsewhereIsRefused", deleteOfRecordChangedElsewhereIsRefused},
+        {"StoredValuesThatDoNotFitAreKept", storedValuesThatDoNotFitAreKept},
         {"StepsFollowChangesOfOtherPrograms", stepsFollowChangesOfOtherPrograms},
         {"UnsafeNamesAreStoredSafely", unsafeNamesAreStoredSafely},
         {"LockedFileIsReportedBusy", lockedFileIsReportedBusy},

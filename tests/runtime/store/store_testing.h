@@ -118,6 +118,8 @@ public:
     virtual void release() = 0;
     // Runs a statement that returns no rows, as another tool would; true on success.
     virtual bool exec(const std::string& sql) = 0;
+    // A name quoted for the database's SQL.
+    virtual std::string name(const std::string& n) = 0;
 };
 
 class SqliteView : public RawView {
@@ -159,6 +161,7 @@ public:
     bool exec(const std::string& sql) override {
         return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
+    std::string name(const std::string& n) override { return "\"" + n + "\""; }
 
 private:
     std::vector<std::vector<std::string>> query(const std::string& sql, const std::string& p) {
@@ -229,7 +232,7 @@ public:
         PQclear(r);
         return ok;
     }
-    std::string name(const std::string& n) {
+    std::string name(const std::string& n) override {
         char* q = PQescapeIdentifier(conn_, n.c_str(), n.size());
         std::string out = q ? q : "";
         PQfreemem(q);
