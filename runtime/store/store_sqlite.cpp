@@ -102,8 +102,8 @@ private:
     int run(sqlite3_stmt *s, bool &gotRow);
     int failSql();
     int failUnique(const std::string &message);
-    void bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v, bool asStored);
-    int bindRow(sqlite3_stmt *s, int at, const StoreRow &row, bool asStored);
+    void bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v);
+    int bindRow(sqlite3_stmt *s, int at, const StoreRow &row);
     void readRow(sqlite3_stmt *s, StoreFound &out);
 
     DbHandle db_;
@@ -218,12 +218,12 @@ int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
     return failSql();
 }
 
-// Binds one value. A value compared with what is stored (`asStored`) binds
-// the text that a number field read when it held no integer (another tool
-// wrote it), so that it compares equal to itself.
-void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v,
-                            bool asStored) {
-    bool text = storeIsText(schema().fields[field]) || (asStored && !v.text.empty());
+// Binds one value. A number field that held no integer (another tool wrote
+// it) was read with its text, which is bound again: compared with what is
+// stored it is equal to itself, and an amend that leaves it keeps it (the
+// record checks let such a value through only unchanged).
+void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v) {
+    bool text = storeIsText(schema().fields[field]) || !v.text.empty();
     if (text)
         sqlite3_bind_text(s, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
     else
@@ -231,8 +231,8 @@ void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreVa
 }
 
 // Binds the values of a whole record from parameter `at` on; the next free one.
-int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row, bool asStored) {
-    for (size_t k = 0; k < row.size(); ++k) bindValue(s, at++, k, row[k], asStored);
+int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row) {
+    for (size_t k = 0; k < row.size(); ++k) bindValue(s, at++, k, row[k]);
     return at;
 }
 
@@ -271,7 +271,7 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, Store
         how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::AtLeast;
     if (withKey && index >= 0)
         for (size_t k = 0; k < from.key.size(); ++k)
-            bindValue(s, at++, schema().indexes[index].fields[k], from.key[k], true);
+            bindValue(s, at++, schema().indexes[index].fields[k], from.key[k]);
     if (how != StoreLookup::First && how != StoreLookup::Last && how != StoreLookup::AtLeast)
         sqlite3_bind_int64(s, at, from.rowId);
     if (int rc = run(s, found)) return rc;
@@ -285,7 +285,7 @@ int SqliteStore::add(const StoreRow &row, StoreFound &added) {
                               ") VALUES(" + placeholders(schema().fields.size()) + ")");
     if (!s) return kStoreError;
     StmtUse use{s};
-    bindRow(s, 1, row, false);
+    bindRow(s, 1, row);
     bool gotRow = false;
     if (int rc = run(s, gotRow)) return rc;
     added.rowId = sqlite3_last_insert_rowid(db_.get());
@@ -309,9 +309,9 @@ int SqliteStore::change(const StoreFound &read, const StoreRow *row, bool &done,
             : prepared(delete_, "DELETE FROM " + table + unchangedCondition(schema()));
     if (!s) return kStoreError;
     StmtUse use{s};
-    int at = row ? bindRow(s, 1, *row, false) : 1;
+    int at = row ? bindRow(s, 1, *row) : 1;
     sqlite3_bind_int64(s, at, read.rowId);
-    bindRow(s, at + 1, read.row, true);
+    bindRow(s, at + 1, read.row);
     bool gotRow = false;
     if (int rc = run(s, gotRow)) return rc;
     done = sqlite3_changes(db_.get()) > 0;

@@ -188,6 +188,7 @@ TEST_F(SqliteFile, NumberColumnHoldingOtherValuesReadsAsText) {
     auto rows = v.rows("CODE");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][0], "C30");
+    EXPECT_EQ(rows[1][2], "2.5"); // left as the other tool stored it
     EXPECT_EQ(rows[1][4], "Caroline");
 }
 
