@@ -125,11 +125,11 @@ long long sizeOf(FILE* in) {
 }
 
 int finish(Import& im, bool dryRun) {
+    if (im.bad > kReportedRows)
+        dataTell("... and " + std::to_string(im.bad - kReportedRows) + " more bad rows");
     noteMissing(im);
     const std::string& table = im.design.schema.table;
     if (im.bad > 0) {
-        if (im.bad > kReportedRows)
-            dataTell("... and " + std::to_string(im.bad - kReportedRows) + " more bad rows");
         if (im.store) im.store->rollback();
         dataTell(im.file + ": " + std::to_string(im.bad) + " bad rows; nothing was imported into " +
                  table);
