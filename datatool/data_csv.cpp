@@ -41,7 +41,8 @@ private:
 
     DataBytes bytes_;
     long line_ = 1;
-    long start_ = 1; // the line the record being read starts on
+    long start_ = 1;   // the line the record being read starts on
+    size_t count_ = 0; // cells of the record (the vector's strings are kept for the next)
     bool started_ = false;
     std::vector<std::string> names_;
     std::vector<std::string> cells_;
@@ -103,12 +104,14 @@ int CsvReader::readRecord(std::vector<std::string>& cells, std::string& why, boo
         if (!atLineEnd()) break;
     start_ = line_;
     if (bytes_.peek() == EOF) return 0;
-    cells.clear();
+    count_ = 0;
     for (;;) {
-        cells.emplace_back();
+        if (cells.size() == count_) cells.emplace_back();
+        std::string& cell = cells[count_++];
+        cell.clear();
         bool quoted = bytes_.peek() == '"';
         if (quoted) bytes_.get();
-        int read = quoted ? readQuoted(cells.back(), why, fatal) : readPlain(cells.back(), why);
+        int read = quoted ? readQuoted(cell, why, fatal) : readPlain(cell, why);
         if (read != 0) return -1;
         int c = bytes_.peek();
         if (c == ',') {
@@ -128,6 +131,7 @@ int CsvReader::header(std::string& why, bool& fatal) {
             if (bytes_.peek() == b) bytes_.get();
     }
     int read = readRecord(names_, why, fatal);
+    names_.resize(count_);
     if (read == 0) why = "no header row of field names";
     fatal = true;
     return read == 1 ? 1 : -1;
@@ -143,13 +147,12 @@ int CsvReader::next(DataRecord& record, std::string& why, bool& fatal) {
     if (read == -1 && !fatal) skipLine();
     if (read != 1) return read;
     if (record.names.size() != names_.size()) record.names = names_;
-    if (cells_.size() != names_.size()) {
-        why = std::to_string(cells_.size()) + " values for " + std::to_string(names_.size()) +
-              " columns";
+    if (count_ != names_.size()) {
+        why = std::to_string(count_) + " values for " + std::to_string(names_.size()) + " columns";
         return -1;
     }
-    record.cells.resize(cells_.size());
-    for (size_t k = 0; k < cells_.size(); ++k) {
+    record.cells.resize(count_);
+    for (size_t k = 0; k < count_; ++k) {
         record.cells[k].column = static_cast<int>(k);
         record.cells[k].text.swap(cells_[k]);
         record.cells[k].kind = DataCellKind::Text;

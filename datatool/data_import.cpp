@@ -17,9 +17,11 @@ struct Import {
     DataFormat format;
     Store* store; // null for a dry run
     long long good = 0, bad = 0;
-    std::vector<bool> missing; // fields some record had no value for
-    std::vector<std::string> names;
-    std::vector<int> fieldOfColumn;
+    std::vector<bool> missing;       // fields some record had no value for
+    std::vector<std::string> names;  // the columns of the records now being read
+    std::vector<int> fieldOfColumn;  // their fields (-1: none, or one taken already)
+    std::vector<std::string> faults; // of these names
+    StoreRow row;
     DataProgress progress{"importing"};
 
     // Reports one bad row (its messages); counts it.
@@ -32,32 +34,38 @@ struct Import {
 };
 
 // The fields of the record's columns, worked out again only when the names
-// change. A CSV header's faults are told once, as a bad row of their own.
+// change: the field of each column, the faults of the names (told for each
+// JSON record, and for a CSV header once as a bad row of its own) and the
+// fields without a column.
 void mapColumns(Import& im, const DataRecord& record, std::vector<std::string>& messages) {
-    bool changed = record.names != im.names || im.fieldOfColumn.size() != record.names.size();
-    if (changed) {
+    bool csv = im.format == DataFormat::Csv;
+    if (record.names != im.names || im.fieldOfColumn.size() != record.names.size()) {
         im.names = record.names;
         im.fieldOfColumn.assign(im.names.size(), -1);
-        for (size_t c = 0; c < im.names.size(); ++c)
-            im.fieldOfColumn[c] = dataFieldOf(im.design, im.names[c]);
+        im.faults.clear();
+        std::vector<bool> taken(im.design.schema.fields.size(), false);
+        for (size_t c = 0; c < im.names.size(); ++c) {
+            int f = dataFieldOf(im.design, im.names[c]);
+            if (f < 0)
+                im.faults.push_back(im.names[c] + ": there is no such field in " +
+                                    im.design.schema.table);
+            else if (taken[f])
+                im.faults.push_back(im.names[c] + ": a second column for " +
+                                    im.design.schema.fields[f].name);
+            else
+                im.fieldOfColumn[c] = f;
+            if (f >= 0) taken[f] = true;
+        }
+        for (size_t f = 0; f < taken.size(); ++f)
+            if (!taken[f]) im.missing[f] = true;
+        if (csv && !im.faults.empty()) {
+            std::vector<std::string> header;
+            for (const std::string& fault : im.faults) header.push_back(im.at(1) + fault);
+            im.badRow(header);
+        }
     }
-    bool csv = im.format == DataFormat::Csv;
-    std::vector<std::string> faults;
-    std::vector<bool> taken(im.design.schema.fields.size(), false);
-    for (size_t c = 0; c < im.names.size(); ++c) {
-        int f = im.fieldOfColumn[c];
-        std::string where = im.at(csv ? 1 : record.line) + im.names[c];
-        if (f < 0)
-            faults.push_back(where + ": there is no such field in " + im.design.schema.table);
-        else if (taken[f])
-            faults.push_back(where + ": a second column for " + im.design.schema.fields[f].name);
-        else
-            taken[f] = true;
-    }
-    for (size_t f = 0; f < taken.size(); ++f)
-        if (!taken[f]) im.missing[f] = true;
-    if (csv && changed && !faults.empty()) im.badRow(faults);
-    if (!csv) messages.insert(messages.end(), faults.begin(), faults.end());
+    if (!csv)
+        for (const std::string& fault : im.faults) messages.push_back(im.at(record.line) + fault);
 }
 
 // Why a JSON value of this kind cannot be the field's, or empty.
@@ -74,7 +82,12 @@ std::string kindProblem(const Import& im, const DataCell& cell, size_t field) {
 void importRecord(Import& im, const DataRecord& record) {
     std::vector<std::string> messages;
     mapColumns(im, record, messages);
-    StoreRow row(im.design.schema.fields.size());
+    StoreRow& row = im.row;
+    row.resize(im.design.schema.fields.size());
+    for (StoreValue& v : row) {
+        v.number = 0;
+        v.text.clear();
+    }
     for (const DataCell& cell : record.cells) {
         int f = cell.column < static_cast<int>(im.fieldOfColumn.size())
                     ? im.fieldOfColumn[cell.column]

@@ -14,9 +14,9 @@ std::vector<int> indexFields(const IndexDef& index) {
     return fields;
 }
 
+// A field's kind; a field of no kind (which no store opens) is taken as a text.
 const FieldKind& kindOf(const DataDesign& design, size_t field) {
-    const StoreField& f = design.schema.fields[field];
-    const FieldKind* kind = findFieldKind(f.type, f.size);
+    const FieldKind* kind = design.kinds[field];
     return kind ? *kind : *findFieldKind('s', 1);
 }
 
@@ -92,6 +92,7 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
         const FieldDef& f = d.fields[i];
         design.schema.fields.push_back({f.name, f.type, f.size});
         design.places.push_back(zkPlaces(f.special));
+        design.kinds.push_back(findFieldKind(f));
     }
     for (int x = 0; x < d.indexCount; ++x) {
         if (badIndexField(d, x) != 0) {

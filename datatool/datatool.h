@@ -12,10 +12,13 @@
 
 // --- The design as the data tool sees it (data_values.cpp) -------------------
 
+struct FieldKind;
+
 struct DataDesign {
     std::string path;        // the design path as given (a DOS name without extension)
     StoreSchema schema;      // table, fields and indexes as the run-time library opens them
     std::vector<int> places; // decimal places of each field (0 for none)
+    std::vector<const FieldKind*> kinds; // of each field; null for a type and size of none
 };
 
 // Reads the design `path`; 0, or -1 with `error` set.
