@@ -124,40 +124,51 @@ std::string recordKey(const DataDesign& design, const StoreRow& row, long long n
     return "record " + key;
 }
 
+// What check has found so far.
+struct Findings {
+    const DataDesign& design;
+    long long values = 0, records = 0, total = 0;
+    DataProgress progress{"checking"};
+
+    // Reports each value of a record that does not fit its field.
+    int take(const StoreRow& row, long long number) {
+        bool bad = false;
+        for (size_t k = 0; k < row.size(); ++k) {
+            std::string why = dataCheckValue(design, k, row[k]);
+            if (why.empty()) continue;
+            progress.finish();
+            std::printf("%s %s: %s: %s\n", design.schema.table.c_str(),
+                        recordKey(design, row, number).c_str(),
+                        design.schema.fields[k].name.c_str(), why.c_str());
+            ++values;
+            bad = true;
+        }
+        records += bad;
+        total = number;
+        progress.tick(number);
+        return 0;
+    }
+};
+
 int checkRecords(const DataArgs& args) {
     DataDesign design;
     std::unique_ptr<Store> store;
     if (dataOpen(args, std::getenv("ZKT_DATABASE"), design, store) != 0) return 1;
-    long long values = 0, records = 0, total = 0;
-    DataProgress progress("checking");
+    Findings found{design};
     int read = dataEachRecord(
-        *store, design.schema.indexes.empty() ? -1 : 0, [&](const StoreRow& row, long long number) {
-            bool bad = false;
-            for (size_t k = 0; k < row.size(); ++k) {
-                std::string why = dataCheckValue(design, k, row[k]);
-                if (why.empty()) continue;
-                progress.finish();
-                std::printf("%s %s: %s: %s\n", design.schema.table.c_str(),
-                            recordKey(design, row, number).c_str(),
-                            design.schema.fields[k].name.c_str(), why.c_str());
-                ++values;
-                bad = true;
-            }
-            records += bad;
-            total = number;
-            progress.tick(number);
-            return 0;
-        });
-    progress.finish();
+        *store, design.schema.indexes.empty() ? -1 : 0,
+        [&found](const StoreRow& row, long long number) { return found.take(row, number); });
+    found.progress.finish();
     if (read != 0) return 1;
-    if (values == 0)
-        std::printf("checked %lld records of %s: every value fits the design\n", total,
-                    design.schema.table.c_str());
+    const char* table = design.schema.table.c_str();
+    if (found.values == 0)
+        std::printf("checked %lld records of %s: every value fits the design\n", found.total,
+                    table);
     else
         std::printf("checked %lld records of %s: %lld values in %lld records do not fit the "
                     "design\n",
-                    total, design.schema.table.c_str(), values, records);
-    return values == 0 ? 0 : 1;
+                    found.total, table, found.values, found.records);
+    return found.values == 0 ? 0 : 1;
 }
 
 } // namespace
