@@ -62,6 +62,10 @@ TEST_P(DataStoreTest, ExportFollowsTheIndexAskedFor) {
     EXPECT_NE(byName.out.find("X2,1,0.00,,Alice"), std::string::npos);
     EXPECT_LT(byName.out.find("Alice"), byName.out.find("Bob"));
     EXPECT_LT(byName.out.find("Bob"), byName.out.find("Carol"));
+    // The design is named as zkmaint takes it: a DOS name, in any case.
+    std::string lower = name;
+    for (char& c : lower) c = plLowerChar(c);
+    EXPECT_EQ(zkdata("export " + lower + " --index BYNAME").out, byName.out);
     RunResult none = zkdata("export " + name + " --index NOSUCH");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "There is no index NOSUCH in " + name + "\n");
