@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path corpus = argv[1];
-    for (const char* target : {"design_reader", "screen_reader", "key_decoder", "wildcard_matcher"})
+    for (const char* target :
+         {"design_reader", "screen_reader", "key_decoder", "wildcard_matcher", "data_readers"})
         fs::create_directories(corpus / target);
     int recipes = recipeSeeds(corpus);
     writeSeeds(corpus / "key_decoder",
@@ -67,6 +68,13 @@ int main(int argc, char** argv) {
     writeSeeds(corpus / "wildcard_matcher",
                {std::string("*.ZKD\0cust.zkd", 14), std::string("?.zkd\0A.ZKD", 11),
                 std::string("READ*.*\0README", 14), std::string("*a*b*c\0aXbYc", 12)});
+    // zkdata's readers: a first byte of 0 for CSV, 1 for JSON lines.
+    const std::string csv(1, '\0');
+    writeSeeds(corpus / "data_readers",
+               {csv + "CODE,QTY,PRICE\r\nA1,5,12.50\r\n\"B,\"\"2\"\"\",-3,0.05\n",
+                csv + "code,due,flags\n\"two\nlines\",2024-02-29,255\n\n,,\n",
+                "\1{\"CODE\":\"A\",\"QTY\":5,\"PRICE\":12.50,\"DUE\":\"\"}\n{\"TOTAL\":1e3}\n",
+                "\1{\"CODE\":\"\\u00e9\\n\",\"X\":[1,{}],\"QTY\":null}\r\n\n{\"CODE\""});
     std::printf("fuzz_seeds: %d design and screen files from the compiler's recipes\n", recipes);
     return 0;
 }

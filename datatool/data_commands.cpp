@@ -1,0 +1,219 @@
+// zkdata: the command line, and the commands export and check.
+#include "datatool/data_command.h"
+
+#include "maintgen/maintgen.h"
+#include "platform/files.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kFlushAt = 1 << 16;
+
+void writeUsage() {
+    std::fputs("zkdata - ZKT Data Tool Version: 01.00 (Release)\n"
+               "Usage: zkdata export dfile [--format csv|json] [--index INDEX] [-o FILE]\n"
+               "       zkdata import dfile FILE|- [--format csv|json] [--dry-run]\n"
+               "       zkdata copy dfile sqlite|CONNECTION [--append]\n"
+               "       zkdata check dfile\n\n"
+               "Part of the ZKT system for C. For more details, please "
+               "read the README\n"
+               "that comes with the ZKT tool set.\n",
+               stderr);
+}
+
+// Takes the option at argv[i] (and its value); false for one zkdata does not know.
+bool takeOption(int argc, char** argv, int& i, DataArgs& args) {
+    const char* a = argv[i];
+    std::string* value = std::strcmp(a, "--format") == 0  ? &args.format
+                         : std::strcmp(a, "--index") == 0 ? &args.index
+                         : std::strcmp(a, "-o") == 0      ? &args.output
+                                                          : nullptr;
+    if (value) {
+        if (i + 1 >= argc || !*argv[i + 1]) return false;
+        *value = argv[++i];
+        return true;
+    }
+    if (std::strcmp(a, "--dry-run") == 0) return args.dryRun = true;
+    if (std::strcmp(a, "--append") == 0) return args.append = true;
+    return false;
+}
+
+// True when the options and the number of arguments fit the command.
+bool fitsCommand(const DataArgs& a) {
+    size_t n = a.positional.size();
+    bool exportOnly = !a.index.empty() || !a.output.empty();
+    bool formatOk = a.format.empty() || a.format == "csv" || a.format == "json";
+    if (a.command == "export") return n == 1 && formatOk && !a.dryRun && !a.append;
+    if (exportOnly || (a.append && a.command != "copy")) return false;
+    if (a.command == "import") return n == 2 && formatOk;
+    if (!a.format.empty() || a.dryRun) return false;
+    if (a.command == "copy") return n == 2;
+    return a.command == "check" && n == 1;
+}
+
+int parseArgs(int argc, char** argv, DataArgs& args) {
+    if (argc < 2) return -1;
+    args.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        bool option = argv[i][0] == '-' && argv[i][1] != 0;
+        if (option && !takeOption(argc, argv, i, args)) return -1;
+        if (!option) args.positional.push_back(argv[i]);
+    }
+    if (!fitsCommand(args) || !maintArgumentFits(args.positional[0])) return -1;
+    return 0;
+}
+
+// The index `name` of the design (without regard to case), the first
+// index when none is named, or -1 for insertion order; -2 when no index is so named.
+int chooseIndex(const DataDesign& design, const std::string& name) {
+    const std::vector<StoreIndex>& indexes = design.schema.indexes;
+    if (name.empty()) return indexes.empty() ? -1 : 0;
+    for (size_t x = 0; x < indexes.size(); ++x)
+        if (plSameNoCase(indexes[x].name, name)) return static_cast<int>(x);
+    return -2;
+}
+
+int writeAll(const DataDesign& design, Store& store, int index, DataFormat format, FILE* out) {
+    std::string text;
+    if (format == DataFormat::Csv) dataCsvHeader(design, text);
+    auto flush = [&text, out]() {
+        bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        text.clear();
+        return ok ? 0 : -1;
+    };
+    int read = dataEachRecord(store, index, [&](const StoreRow& row, long long) {
+        if (format == DataFormat::Csv)
+            dataCsvRecord(design, row, text);
+        else
+            dataJsonRecord(design, row, text);
+        return text.size() < kFlushAt ? 0 : flush();
+    });
+    if (read != 0 || flush() != 0) return -1;
+    return std::fflush(out) == 0 ? 0 : -1;
+}
+
+int exportRecords(const DataArgs& args) {
+    DataFormat format = DataFormat::Csv;
+    dataFormatOf(args.format, args.output, format);
+    DataDesign design;
+    std::unique_ptr<Store> store;
+    if (dataOpen(args, std::getenv("ZKT_DATABASE"), design, store) != 0) return 1;
+    int index = chooseIndex(design, args.index);
+    if (index == -2) {
+        dataTell("There is no index " + args.index + " in " + design.path);
+        return 1;
+    }
+    auto write = [&](FILE* out) { return writeAll(design, *store, index, format, out); };
+    if (args.output.empty()) return write(stdout) == 0 ? 0 : 1;
+    PlSaveResult saved = plSaveFile(args.output, write);
+    if (saved == PL_SAVED) return 0;
+    dataTell((saved == PL_SAVE_CANT_CREATE ? "Error creating file " : "Error writing file ") +
+             args.output);
+    return 1;
+}
+
+// The key of a record for check's report: the first index's fields, or its number.
+std::string recordKey(const DataDesign& design, const StoreRow& row, long long number) {
+    if (design.schema.indexes.empty()) return "record " + std::to_string(number);
+    std::string key;
+    for (int f : design.schema.indexes[0].fields)
+        key += (key.empty() ? "" : ", ") + design.schema.fields[f].name + "=" +
+               dataValueText(design, f, row[f]);
+    return "record " + key;
+}
+
+// What check has found so far.
+struct Findings {
+    const DataDesign& design;
+    long long values = 0, records = 0, total = 0;
+    DataProgress progress{"checking"};
+
+    // Reports each value of a record that does not fit its field.
+    int take(const StoreRow& row, long long number) {
+        bool bad = false;
+        for (size_t k = 0; k < row.size(); ++k) {
+            std::string why = dataCheckValue(design, k, row[k]);
+            if (why.empty()) continue;
+            progress.finish();
+            std::printf("%s %s: %s: %s\n", design.schema.table.c_str(),
+                        recordKey(design, row, number).c_str(),
+                        design.schema.fields[k].name.c_str(), why.c_str());
+            ++values;
+            bad = true;
+        }
+        records += bad;
+        total = number;
+        progress.tick(number);
+        return 0;
+    }
+};
+
+int checkRecords(const DataArgs& args) {
+    DataDesign design;
+    std::unique_ptr<Store> store;
+    if (dataOpen(args, std::getenv("ZKT_DATABASE"), design, store) != 0) return 1;
+    Findings found{design};
+    int read = dataEachRecord(
+        *store, design.schema.indexes.empty() ? -1 : 0,
+        [&found](const StoreRow& row, long long number) { return found.take(row, number); });
+    found.progress.finish();
+    if (read != 0) return 1;
+    const char* table = design.schema.table.c_str();
+    if (found.values == 0)
+        std::printf("checked %lld records of %s: every value fits the design\n", found.total,
+                    table);
+    else
+        std::printf("checked %lld records of %s: %lld values in %lld records do not fit the "
+                    "design\n",
+                    found.total, table, found.values, found.records);
+    return found.values == 0 ? 0 : 1;
+}
+
+} // namespace
+
+void dataTell(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+int dataOpen(const DataArgs& args, const char* database, DataDesign& design,
+             std::unique_ptr<Store>& store) {
+    std::string error;
+    if (dataLoadDesign(args.positional[0], design, error) != 0 ||
+        storeConfigure(database, error) != 0) {
+        dataTell(error);
+        return -1;
+    }
+    store = storeOpen(design.path, design.schema, error);
+    if (!store) dataTell(error);
+    return store ? 0 : -1;
+}
+
+int dataEachRecord(Store& store, int index,
+                   const std::function<int(const StoreRow& row, long long number)>& take) {
+    if (store.useIndex(index) != kStoreOk) {
+        dataTell(store.lastError());
+        return -1;
+    }
+    StoreRow row;
+    long long number = 0;
+    int rc;
+    while ((rc = store.next(row)) == kStoreOk)
+        if (take(row, ++number) != 0) return -1;
+    if (rc == kStoreNoSuchRecord) return 0;
+    dataTell(store.lastError());
+    return -1;
+}
+
+int dataRun(int argc, char** argv) {
+    DataArgs args;
+    if (parseArgs(argc, argv, args) != 0) {
+        writeUsage();
+        return 1;
+    }
+    if (args.command == "export") return exportRecords(args);
+    if (args.command == "import") return dataImport(args);
+    if (args.command == "copy") return dataCopy(args);
+    return checkRecords(args);
+}

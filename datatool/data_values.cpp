@@ -1,0 +1,149 @@
+// zkdata: the design's fields, and values as text: written out, read back and checked.
+#include "datatool/datatool.h"
+
+#include "formats/design.h"
+#include "platform/files.h"
+#include "runtime/zk_internal.h"
+
+namespace {
+
+std::vector<int> indexFields(const IndexDef& index) {
+    std::vector<int> fields;
+    for (int h = 0; h < kIndexFields && index.fields[h] != 0; ++h)
+        fields.push_back(index.fields[h] - 1);
+    return fields;
+}
+
+// A field's kind; a field of no kind (which no store opens) is taken as a text.
+const FieldKind& kindOf(const DataDesign& design, size_t field) {
+    const FieldKind* kind = design.kinds[field];
+    return kind ? *kind : *findFieldKind('s', 1);
+}
+
+// The UTF-8 character at `i`: its bytes, or empty when the bytes there are not UTF-8.
+std::string utf8At(const std::string& text, size_t i) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t bytes = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (bytes == 0 || i + bytes > text.size()) return "";
+    for (size_t k = 1; k < bytes; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return "";
+    return text.substr(i, bytes);
+}
+
+// Empty when every character of a UTF-8 text is one of code page 437 (a
+// NUL is not: a record's text ends there), else why not.
+std::string textProblem(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0) return "the text holds a NUL character";
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::string one = utf8At(text, i);
+        if (one.empty()) return "the text is not UTF-8";
+        if (zkUtf8ToCp437(one) == "?") return "the character " + one + " is not in code page 437";
+        i += one.size();
+    }
+    return "";
+}
+
+size_t characters(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+std::string stringProblem(const DataDesign& design, size_t field, const std::string& text) {
+    size_t size = static_cast<size_t>(design.schema.fields[field].size);
+    size_t length = characters(text);
+    if (length > size)
+        return "the text has " + std::to_string(length) + " characters, more than " +
+               std::to_string(size);
+    return textProblem(text);
+}
+
+std::string rangeProblem(const DataDesign& design, size_t field, long long value,
+                         const std::string& shown) {
+    const FieldKind& kind = kindOf(design, field);
+    long long low = zkMinimum(kind), high = zkMaximum(kind);
+    if (kind.lowest > low) low = kind.lowest;
+    if (kind.highest < high) high = kind.highest;
+    if (value >= low && value <= high) return "";
+    int places = design.places[field];
+    if (zkIsDate(kind)) return shown + " is not a date";
+    return shown + " is out of range (" + zkNumberText(low, places) + " to " +
+           zkNumberText(high, places) + ")";
+}
+
+} // namespace
+
+int dataLoadDesign(const std::string& path, DataDesign& design, std::string& error) {
+    Design d;
+    if (d.load(path, plLastComponent(path)) != 0) {
+        error = "Can't open " + path;
+        return -1;
+    }
+    design.path = path;
+    design.schema.table = plUpper(plLastComponent(path));
+    design.schema.dataName = design.schema.table;
+    for (int i = 0; i < d.fieldCount; ++i) {
+        const FieldDef& f = d.fields[i];
+        design.schema.fields.push_back({f.name, f.type, f.size});
+        design.places.push_back(zkPlaces(f.special));
+        design.kinds.push_back(findFieldKind(f));
+    }
+    for (int x = 0; x < d.indexCount; ++x) {
+        if (badIndexField(d, x) != 0) {
+            error = "The index " + std::string(d.indexes[x].name) + " of " + path +
+                    " names no field of the design";
+            return -1;
+        }
+        design.schema.indexes.push_back({d.indexes[x].name, indexFields(d.indexes[x])});
+    }
+    return 0;
+}
+
+std::string dataValueText(const DataDesign& design, size_t field, const StoreValue& value) {
+    const FieldKind& kind = kindOf(design, field);
+    if (kind.isString || !value.text.empty()) return value.text;
+    if (zkIsDate(kind)) return zkDateText(value.number);
+    return zkNumberText(value.number, design.places[field]);
+}
+
+int dataParseValue(const DataDesign& design, size_t field, const std::string& text,
+                   StoreValue& value, std::string& why) {
+    const FieldKind& kind = kindOf(design, field);
+    value = StoreValue();
+    if (kind.isString) {
+        why = stringProblem(design, field, text);
+        value.text = text;
+        return why.empty() ? 0 : -1;
+    }
+    int parsed = zkIsDate(kind) ? zkParseDate(text, value.number, why)
+                                : zkParseNumber(text, design.places[field], value.number, why);
+    if (parsed != 0) return -1;
+    why = rangeProblem(design, field, value.number, text);
+    return why.empty() ? 0 : -1;
+}
+
+std::string dataCheckValue(const DataDesign& design, size_t field, const StoreValue& value) {
+    const FieldKind& kind = kindOf(design, field);
+    if (kind.isString) return stringProblem(design, field, value.text);
+    if (!value.text.empty()) return value.text + " is not a number";
+    std::string shown = dataValueText(design, field, value), why;
+    if (zkIsDate(kind) && value.number != 0) {
+        long long checked = 0;
+        if (zkParseDate(shown, checked, why) != 0 || checked != value.number)
+            return std::to_string(value.number) + " is not a date";
+    }
+    return rangeProblem(design, field, value.number, shown);
+}
+
+int dataFieldOf(const DataDesign& design, const std::string& name) {
+    const std::vector<StoreField>& fields = design.schema.fields;
+    for (size_t k = 0; k < fields.size(); ++k)
+        if (plSameNoCase(fields[k].name, name)) return static_cast<int>(k);
+    return -1;
+}
