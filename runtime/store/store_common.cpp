@@ -332,6 +332,16 @@ int timeoutFrom(const char *value, int &ms) {
     return 0;
 }
 
+// How long the server store serves records read ahead, from
+// ZKT_READ_AHEAD_MS: 0 (never) to a minute. 0, or -1 when it is no such number.
+int readAheadFrom(const char *value, int &ms) {
+    std::string text = value ? value : "";
+    if (text.empty()) return 0;
+    if (!allDigits(text) || text.size() > 5 || std::stoi(text) > 60000) return -1;
+    ms = std::stoi(text);
+    return 0;
+}
+
 int storeConfigure(const char *database, std::string &error) {
     StoreChoice &choice = storeChoice();
     choice = StoreChoice();
@@ -351,9 +361,15 @@ int storeConfigure(const char *database, std::string &error) {
         error = "ZKT_PG_TIMEOUT must be a number of seconds from 0.1 to 86400";
         return -1;
     }
+    int aheadMs = StorePgTarget().readAheadMs;
+    if (readAheadFrom(std::getenv("ZKT_READ_AHEAD_MS"), aheadMs)) {
+        error = "ZKT_READ_AHEAD_MS must be a number of milliseconds up to 60000";
+        return -1;
+    }
     choice.server = true;
     choice.target = storePgTarget(value);
     choice.target.timeoutMs = timeoutMs;
+    choice.target.readAheadMs = aheadMs;
     return 0;
 }
 
