@@ -88,6 +88,11 @@ protected:
     virtual int stamp(long long &now) = 0;
     virtual int stillFresh(long long stamp, bool &fresh) = 0;
     int fail(int code, const std::string &text);
+    // A failure whose text already names what it is about.
+    int failWhole(int code, const std::string &text) {
+        error_ = text;
+        return code;
+    }
     const StoreSchema &schema() const { return schema_; }
     bool inTransaction() const { return inTransaction_; }
     // Each statement the database part sends counts here.
