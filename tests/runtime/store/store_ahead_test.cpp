@@ -1,6 +1,5 @@
 // Store read-ahead: pages of records ahead of the position, never older than a fresh look-up.
-#include "tests/runtime/store/store_testing.h"
-#include "tests/support/temp_dir.h"
+#include "tests/runtime/store/store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +20,9 @@ std::string code(int n) {
     return text;
 }
 
-class ReadAhead : public InTempDir, public ::testing::WithParamInterface<Backend> {
+class ReadAhead : public OnBackend {
 protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-        if (!GetParam().available())
-            GTEST_SKIP() << "no PostgreSQL test server: run through ctest, whose pgserver "
-                            "fixture starts one";
-        table_ = std::string("A") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        table_ = table_.substr(0, table_.find('/'));
-        GetParam().drop(table_);
-    }
-    void TearDown() override {
-        GetParam().drop(table_);
-        InTempDir::TearDown();
-    }
+    ReadAhead() : OnBackend("A") {}
     std::unique_ptr<Store> open() {
         std::string error;
         auto s = GetParam().open(dir(), customers(table_), error);
@@ -57,7 +44,6 @@ protected:
         if (GetParam().server)
             std::this_thread::sleep_for(std::chrono::milliseconds(kLifetimeMs + 20));
     }
-    std::string table_;
     ScopedEnv lifetime_{"ZKT_READ_AHEAD_MS", std::to_string(kLifetimeMs)};
 };
 
@@ -106,14 +92,7 @@ TEST_P(ReadAhead, AScanSeesEveryChangeCommittedAheadOfIt) {
 TEST_P(ReadAhead, ChangesInTheMiddleOfEveryPageAreSeen) {
     auto a = open(), b = open(), fresh = open();
     fill(*a, 120);
-    for (bool forward : {true, false}) {
-        a->rewind();
-        if (!forward) {
-            StoreRow row;
-            ASSERT_EQ(a->next(row), kStoreOk); // the end, from the other side
-            while (a->next(row) == kStoreOk) {
-            }
-        }
+    for (bool forward : {true, false}) { // the second scan from where the first ends
         std::vector<std::string> seen;
         StoreRow row;
         for (int n = 0; (forward ? a->next(row) : a->prev(row)) == kStoreOk; ++n) {
@@ -128,15 +107,7 @@ TEST_P(ReadAhead, ChangesInTheMiddleOfEveryPageAreSeen) {
             ASSERT_EQ(b->update(theirs), kStoreOk) << b->lastError();
             outlivePages();
         }
-        std::vector<std::string> expected = restOf(*fresh, forward);
-        if (!forward) {
-            fresh->rewind();
-            StoreRow last;
-            while (fresh->next(last) == kStoreOk) {
-            }
-            expected = restOf(*fresh, false);
-        }
-        EXPECT_EQ(seen, expected) << (forward ? "forward" : "backward");
+        EXPECT_EQ(seen, restOf(*fresh, forward)) << (forward ? "forward" : "backward");
     }
 }
 
