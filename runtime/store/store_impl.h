@@ -102,7 +102,7 @@ private:
     int step(StoreRow &row, bool forward);
     int stepFromAhead(StoreRow &row, bool forward, bool &served);
     int readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got);
-    void land(const StoreFound &found, StoreRow &row);
+    void land(StoreFound found, StoreRow &row);
     void placeAt(StorePlace place);
     void moved();
     void checkPosition() const;
@@ -134,10 +134,13 @@ struct StoreDialect {
 std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t count);
 
 // The texts of the look-ups of every order (position index + 1, so 0 is
-// row id order), by StoreLookup, built once per data file. Each ends in a
-// LIMIT taken from its last parameter.
+// row id order), built once per data file: of each StoreLookup one that
+// takes its LIMIT from its last parameter and one with LIMIT 1 (a plan the
+// server need not make for any limit).
 using StoreLookUpTexts = std::vector<std::vector<std::string>>;
 StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect);
+// Where the text of a look-up for `limit` records is among those of its order.
+size_t storeLookUpText(StoreLookup how, int limit);
 
 // One parameter of a look-up: a key value of field `field`, or (field -1) a number.
 struct StoreParam {
@@ -146,7 +149,7 @@ struct StoreParam {
     long long number = 0;
 };
 
-// The parameters of a look-up, in the order of its placeholders.
+// The parameters of the look-up text for `limit`, in the order of its placeholders.
 void storeLookUpParams(const StoreSchema &schema, StoreLookup how, int index, const StoreMark &from,
                        int limit, std::vector<StoreParam> &out);
 

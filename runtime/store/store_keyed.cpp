@@ -38,13 +38,13 @@ void StoreKeyed::moved() {
 }
 
 // The found record becomes the current record and is read into `row`.
-void StoreKeyed::land(const StoreFound &found, StoreRow &row) {
+void StoreKeyed::land(StoreFound found, StoreRow &row) {
     assert(found.row.size() == schema_.fields.size());
-    read_ = found;
-    row = found.row;
+    read_ = std::move(found);
+    row = read_.row;
     mark_.place = StorePlace::On;
-    mark_.rowId = found.rowId;
-    mark_.key = storeKeyOf(schema_, index_, found.row);
+    mark_.rowId = read_.rowId;
+    mark_.key = storeKeyOf(schema_, index_, read_.row);
 }
 
 int StoreKeyed::lookUpOne(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
@@ -87,7 +87,7 @@ int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
         ahead_.run = 0;
         return kStoreOk;
     }
-    land(ahead_.rows[ahead_.next++], row);
+    land(std::move(ahead_.rows[ahead_.next++]), row); // served once
     served = true;
     return kStoreOk;
 }
@@ -106,7 +106,7 @@ int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &go
     ahead_.next = got ? 1 : 0;
     ahead_.forward = forward;
     ahead_.stamp = now;
-    if (got) land(ahead_.rows.front(), row);
+    if (got) land(std::move(ahead_.rows.front()), row);
     return kStoreOk;
 }
 
@@ -153,7 +153,7 @@ int StoreKeyed::find(const StoreRow &key, StoreRow &row) {
         placeAt(StorePlace::After);
         return fail(kStoreNoSuchRecord, "no record with this key or a greater one");
     }
-    land(found, row);
+    land(std::move(found), row);
     justRead_ = true;
     if (mark_.key == key) return kStoreOk;
     return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
@@ -175,7 +175,7 @@ int StoreKeyed::current(StoreRow &row) {
         mark_.place = StorePlace::Gap;
         return fail(kStoreChanged, "deleted by another user since it was read");
     }
-    land(found, row);
+    land(std::move(found), row);
     return kStoreOk;
 }
 
@@ -186,7 +186,7 @@ int StoreKeyed::insert(const StoreRow &row) {
     if (int rc = add(row, added)) return rc;
     added.row = row;
     StoreRow ignored;
-    land(added, ignored);
+    land(std::move(added), ignored);
     return kStoreOk;
 }
 
@@ -312,6 +312,6 @@ int StoreKeyed::select(const StoreListed &record, StoreRow &row) {
     bool got = false;
     if (int rc = lookUpOne(StoreLookup::ByRowId, index_, at, found, got)) return rc;
     if (!got) return fail(kStoreChanged, "deleted by another user since it was read");
-    land(found, row);
+    land(std::move(found), row);
     return kStoreOk;
 }

@@ -433,7 +433,7 @@ int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit
             p.addValue(schema().fields[param.field], *param.value);
         else
             p.add(param.number);
-    int order = index + 1, kind = static_cast<int>(how);
+    size_t order = index + 1, kind = storeLookUpText(how, limit);
     Result r;
     if (int rc = run(sql_.lookUpNames[order][kind], sql_.lookUps[order][kind], p, r)) return rc;
     out.resize(PQntuples(r.get()));
@@ -805,9 +805,9 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
     s.lookUps = storeLookUpTexts(schema, d);
     for (size_t order = 0; order < s.lookUps.size(); ++order) {
         s.lookUpNames.emplace_back();
-        for (size_t kind = 0; kind < s.lookUps[order].size(); ++kind)
-            s.lookUpNames.back().push_back("look" + std::to_string(kind) + "_" +
-                                           std::to_string(order));
+        for (size_t kind = 0; kind < s.lookUps[order].size(); ++kind) // look: of one record
+            s.lookUpNames.back().push_back((kind % 2 ? "look" : "page") + std::to_string(kind / 2) +
+                                           "_" + std::to_string(order));
     }
     size_t n = schema.fields.size();
     s.insert = "INSERT INTO " + s.table + "(" + s.fields + "," + s.token + ") VALUES(" +

@@ -62,6 +62,10 @@ std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t c
     return out;
 }
 
+size_t storeLookUpText(StoreLookup how, int limit) {
+    return static_cast<size_t>(how) * 2 + (limit == 1 ? 1 : 0);
+}
+
 StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect) {
     const StoreLookup all[] = {StoreLookup::First,  StoreLookup::Last,    StoreLookup::After,
                                StoreLookup::Before, StoreLookup::AtLeast, StoreLookup::ByRowId};
@@ -71,6 +75,7 @@ StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect 
             size_t used = 0;
             std::string text = lookUpText(schema, dialect, how, static_cast<int>(order) - 1, used);
             out[order].push_back(text + " LIMIT " + placeholder(dialect, used + 1));
+            out[order].push_back(text + " LIMIT 1");
         }
     return out;
 }
@@ -85,5 +90,5 @@ void storeLookUpParams(const StoreSchema &schema, StoreLookup how, int index, co
             out.push_back({schema.indexes[index].fields[k], &from.key[k], 0});
     if (how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::ByRowId)
         out.push_back({-1, nullptr, from.rowId});
-    out.push_back({-1, nullptr, limit});
+    if (limit != 1) out.push_back({-1, nullptr, limit});
 }

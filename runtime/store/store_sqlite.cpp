@@ -71,7 +71,7 @@ class SqliteStore : public StoreKeyed {
 public:
     SqliteStore(const StoreSchema &schema, DbHandle db, SqliteSql sql)
         : StoreKeyed(schema), db_(std::move(db)), sql_(std::move(sql)),
-          lookUps_(sql_.lookUps.size() * kLookUps) {}
+          lookUps_(sql_.lookUps.size() * sql_.lookUps[0].size()) {}
 
 protected:
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
@@ -84,7 +84,7 @@ protected:
     int stillFresh(long long stamp, bool &fresh) override;
 
 private:
-    static constexpr size_t kLookUps = 6; // the kinds of StoreLookup
+    const volatile unsigned char *walIndex();
     sqlite3_stmt *prepared(Stmt &slot, const std::string &sql);
     int run(sqlite3_stmt *s, bool &gotRow);
     int failSql();
@@ -97,6 +97,7 @@ private:
     SqliteSql sql_;
     std::vector<Stmt> lookUps_; // by order, then by StoreLookup
     Stmt insert_, update_, delete_, dataVersion_;
+    const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
 };
 
 int SqliteStore::failSql() {
@@ -225,8 +226,9 @@ void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
 int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                         std::vector<StoreFound> &out) {
     out.clear();
-    size_t slot = static_cast<size_t>(index + 1) * kLookUps + static_cast<size_t>(how);
-    sqlite3_stmt *s = prepared(lookUps_[slot], sql_.lookUps[index + 1][static_cast<int>(how)]);
+    const std::vector<std::string> &texts = sql_.lookUps[index + 1];
+    size_t text = storeLookUpText(how, limit);
+    sqlite3_stmt *s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
     if (!s) return kStoreError;
     StmtUse use{s};
     std::vector<StoreParam> params;
@@ -250,13 +252,37 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int l
     return kStoreOk;
 }
 
-// The data version changes when another connection commits.
+// The WAL-index header at the start of the database's shared memory, as the
+// file format describes it: SQLite rewrites it with every commit of any
+// connection. Null when the database has none (not in WAL mode) or it is
+// not mapped yet.
+const volatile unsigned char *SqliteStore::walIndex() {
+    if (walIndex_) return walIndex_;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return nullptr;
+    void volatile *region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK) return nullptr;
+    walIndex_ = static_cast<const volatile unsigned char *>(region);
+    return walIndex_;
+}
+
+// What changes when another connection commits: the first copy of the
+// WAL-index header (48 bytes), or else the data version, which costs a
+// read transaction.
 int SqliteStore::stamp(long long &now) {
+    if (const volatile unsigned char *header = walIndex()) {
+        unsigned long long h = 14695981039346656037ULL;
+        for (int k = 0; k < 48; ++k) h = (h ^ header[k]) * 1099511628211ULL;
+        now = static_cast<long long>(h >> 1);
+        return kStoreOk;
+    }
     sqlite3_stmt *s = prepared(dataVersion_, "PRAGMA data_version");
     if (!s) return kStoreError;
     StmtUse use{s};
     if (sqlite3_step(s) != SQLITE_ROW) return failSql();
-    now = sqlite3_column_int64(s, 0);
+    now = -sqlite3_column_int64(s, 0) - 1; // never a header's stamp
     return kStoreOk;
 }
 

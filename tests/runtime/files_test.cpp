@@ -158,14 +158,16 @@ TEST_F(NotFittingTest, DeleteComparesWithTheRecordAsStored) {
 
 TEST_F(NotFittingTest, AFindForgetsTheRecordReadBefore) {
     // The variable holds a key; the record found was never read into it, so
-    // no stored value is put back: the variable's values go to the store
-    // (whose update refuses to overwrite values that do not fit).
+    // no stored value is put back: the variable's values go to the store,
+    // whose update refuses to overwrite values that do not fit.
     ZKclearfbuf(0);
     CUST.CUSTNO = 5;
     ASSERT_EQ(ZKfind(0), 0);
-    ASSERT_EQ(ZKamend(0), 0);
-    EXPECT_EQ(table().records[0].row[5].text, "");
-    EXPECT_EQ(table().records[0].row[6].number, 0);
+    CaptureStderr();
+    EXPECT_EQ(ZKamend(0), ZK_TOOLARGE);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: the stored value of AGE does not fit the "
+                                   "field; it is not overwritten\n");
+    EXPECT_EQ(table().records[0].row, stored);
 }
 
 TEST_F(FilesTest, AValueThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {
