@@ -140,8 +140,9 @@ public:
         for (const char* t : {"ZKDIRECT", "ZKDIRECTDUR"}) {
             std::string table = std::string("\"") + t + "\"";
             exec("CREATE TABLE " + table +
-                 "(row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, \"KEYNUM\" integer NOT "
-                 "NULL DEFAULT 0, \"NAME\" text COLLATE \"C\" NOT NULL DEFAULT '', \"AMOUNT\" "
+                 "(row bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, version bigint NOT NULL "
+                 "DEFAULT 1, token bigint NOT NULL DEFAULT 0, \"KEYNUM\" integer NOT NULL "
+                 "DEFAULT 0, \"NAME\" text COLLATE \"C\" NOT NULL DEFAULT '', \"AMOUNT\" "
                  "integer NOT NULL DEFAULT 0, \"DUE\" integer NOT NULL DEFAULT 0)");
             exec("CREATE INDEX ON " + table + "(\"KEYNUM\", row)");
         }

@@ -9,7 +9,8 @@
 // records, 100,000 ZKfind + ZKretrieve by random keys. Directly, the same
 // work: the SQLite C API on DIR/direct.db (the library's table, WAL, the
 // same synchronous setting) or, with CONNINFO, libpq on that server over the
-// same socket; steps as one keyset query each, and (SQLite) one plain
+// same socket (the library's table too, its own columns left to their
+// defaults); steps as one keyset query each, and (SQLite) one plain
 // ordered SELECT over the table. The two sides take turns in chunks, so
 // that both meet the same state of disk and server. The library's own count
 // of statements gives the server's round trips.
