@@ -449,6 +449,21 @@ int ZKamend(int file) {
     return writeFrom(file, true, [](Store &s, const StoreRow &row) { return s.update(row); });
 }
 
+int ZKbegin(int file) {
+    ZkFile *f = openFile(file);
+    return finish(file, f ? f->store->begin() : ZK_NOTOPEN);
+}
+
+int ZKcommit(int file) {
+    ZkFile *f = openFile(file);
+    return finish(file, f ? f->store->commit() : ZK_NOTOPEN);
+}
+
+int ZKrollback(int file) {
+    ZkFile *f = openFile(file);
+    return finish(file, f ? f->store->rollback() : ZK_NOTOPEN);
+}
+
 int ZKdelete(int file) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);

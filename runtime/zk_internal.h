@@ -26,6 +26,9 @@
 #undef ZKrewind
 #undef ZKclearfbuf
 #undef ZKbrowse
+#undef ZKbegin
+#undef ZKcommit
+#undef ZKrollback
 
 // Colours of the library's screens.
 constexpr uint8_t kZkTitleAttr = 0x0F;   // field titles and box characters, as the painter

@@ -105,6 +105,13 @@ int ZKnext(int file);
 int ZKprev(int file);
 int ZKrewind(int file);
 void ZKclearfbuf(int file);
+/* One transaction over the writes of a data file: ZKbegin, the writes, then
+   ZKcommit or ZKrollback. A ZKbegin while one is open, or a ZKcommit or
+   ZKrollback without one, is ZK_ERROR. Ending the program without ZKcommit
+   rolls back. */
+int ZKbegin(int file);
+int ZKcommit(int file);
+int ZKrollback(int file);
 #define ZKopen(N) ZKopen_rec((N).fileno, &(N), sizeof(N))
 #define ZKclose(N) ZKclose((N).fileno)
 #define ZKinsert(N) ZKinsert((N).fileno)
@@ -116,6 +123,9 @@ void ZKclearfbuf(int file);
 #define ZKprev(N) ZKprev((N).fileno)
 #define ZKrewind(N) ZKrewind((N).fileno)
 #define ZKclearfbuf(N) ZKclearfbuf((N).fileno)
+#define ZKbegin(N) ZKbegin((N).fileno)
+#define ZKcommit(N) ZKcommit((N).fileno)
+#define ZKrollback(N) ZKrollback((N).fileno)
 
 /* Conversions between field values and texts. */
 char *safstrcpy(char *destination, const char *text);

@@ -88,6 +88,10 @@ public:
     // To the next / previous record in the current order, read into `row`.
     // Past the end (before the start) the position goes after the last
     // (before the first) record, `row` is unchanged, kStoreNoSuchRecord.
+    // Steps in one direction read the records ahead a page at a time; a
+    // record served from the page is never older than a fresh look-up would
+    // show (SQLite: nothing was committed since the page was read; the
+    // server: the page is younger than ZKT_READ_AHEAD_MS, 200 by default).
     virtual int next(StoreRow &row) = 0;
     virtual int prev(StoreRow &row) = 0;
     // `key` holds the current index's field values in key order. Positions on
@@ -98,7 +102,8 @@ public:
     // The record at the position; kStoreNoRecordSelected when on none. The
     // record is read again, so that it shows what another program wrote
     // since; kStoreChanged when another program deleted it (the position
-    // then stays between its neighbours).
+    // then stays between its neighbours). Right after the next, prev or
+    // find that read it, it is served as read, without a second look-up.
     virtual int current(StoreRow &row) = 0;
     // True when the position is on a record (one read, found or written),
     // without reading it again.
@@ -131,6 +136,9 @@ public:
     virtual int select(const StoreListed &record, StoreRow &row) = 0;
     // The text of the last failure, naming the data file.
     virtual std::string lastError() const = 0;
+    // The statements sent to the database so far (on the server, one round
+    // trip each), for tests and benchmarks.
+    virtual long long statements() const { return 0; }
 };
 
 // Chooses the store for the whole program from the value of ZKT_DATABASE

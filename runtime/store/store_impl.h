@@ -35,6 +35,16 @@ struct StoreFound {
     StoreRow row;
 };
 
+// The records read ahead of the position in one direction, and the
+// database's state when they were read.
+struct StoreAhead {
+    std::vector<StoreFound> rows;
+    size_t next = 0;     // the first record not yet served
+    bool forward = true; // the direction they were read in
+    int run = 0;         // consecutive steps in that direction
+    long long stamp = 0; // what StoreKeyed::stamp gave before they were read
+};
+
 // The record semantics both stores share: position, steps from the current
 // record's key, find, and the checks of insert, amend and delete. The
 // database part supplies look-ups and writes.
@@ -57,12 +67,13 @@ public:
     int page(int index, const StorePage &ask, std::vector<StoreListed> &out) override;
     int select(const StoreListed &record, StoreRow &row) override;
     std::string lastError() const override { return error_; }
+    long long statements() const override { return statements_; }
 
 protected:
-    // kStoreOk with `found` telling whether a record was found into `out`,
-    // or a failure code (after fail).
-    virtual int lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
-                       bool &found) = 0;
+    // Up to `limit` records (at least 1) of a look-up into `out`, nearest
+    // first; none found is no failure. kStoreOk, or a failure code (after fail).
+    virtual int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+                       std::vector<StoreFound> &out) = 0;
     // Adds a record; its row id and version into `added`.
     virtual int add(const StoreRow &row, StoreFound &added) = 0;
     // Rewrites (`row` set) or deletes (`row` null) the record `read` unless
@@ -72,24 +83,75 @@ protected:
                        long long &version) = 0;
     // Runs one step of a transaction on the database.
     virtual int transact(StoreTx step) = 0;
+    // The database's state before records are read ahead, and whether
+    // records read at `stamp` still show what a fresh look-up would.
+    virtual int stamp(long long &now) = 0;
+    virtual int stillFresh(long long stamp, bool &fresh) = 0;
     int fail(int code, const std::string &text);
+    // A failure whose text already names what it is about.
+    int failWhole(int code, const std::string &text) {
+        error_ = text;
+        return code;
+    }
     const StoreSchema &schema() const { return schema_; }
     bool inTransaction() const { return inTransaction_; }
+    // Each statement the database part sends counts here.
+    void counted() { ++statements_; }
 
 private:
     int step(StoreRow &row, bool forward);
-    void land(const StoreFound &found, StoreRow &row);
+    int stepFromAhead(StoreRow &row, bool forward, bool &served);
+    int readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got);
+    void land(StoreFound found, StoreRow &row);
     void placeAt(StorePlace place);
+    void moved();
+    void checkPosition() const;
+    int lookUpOne(StoreLookup how, int index, const StoreMark &from, StoreFound &out, bool &got);
     int pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from, bool &none);
     int pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from);
 
     StoreSchema schema_;
     int index_ = -1;
     StoreMark mark_;
-    StoreFound read_; // the current record as it was read, for amend and delete
+    StoreFound read_;       // the current record as it was read, for amend and delete
+    bool justRead_ = false; // read_ came from the step or find just made
+    StoreAhead ahead_;
     bool inTransaction_ = false;
+    long long statements_ = 0;
     std::string error_;
 };
+
+// How a store's database writes its SQL: the quoted names, and its
+// placeholders (? or $1, $2, ...).
+struct StoreDialect {
+    bool numbered = false;
+    std::string table, row;           // quoted table and row id column
+    std::string head;                 // SELECT row id[, version], fields FROM table
+    std::vector<std::string> columns; // quoted field names, in design order
+};
+
+// `count` placeholders from parameter number `from` (1-based), comma separated.
+std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t count);
+
+// The texts of the look-ups of every order (position index + 1, so 0 is
+// row id order), built once per data file: of each StoreLookup one that
+// takes its LIMIT from its last parameter and one with LIMIT 1 (a plan the
+// server need not make for any limit).
+using StoreLookUpTexts = std::vector<std::vector<std::string>>;
+StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect);
+// Where the text of a look-up for `limit` records is among those of its order.
+size_t storeLookUpText(StoreLookup how, int limit);
+
+// One parameter of a look-up: a key value of field `field`, or (field -1) a number.
+struct StoreParam {
+    int field = -1;
+    const StoreValue *value = nullptr;
+    long long number = 0;
+};
+
+// The parameters of the look-up text for `limit`, in the order of its placeholders.
+void storeLookUpParams(const StoreSchema &schema, StoreLookup how, int index, const StoreMark &from,
+                       int limit, std::vector<StoreParam> &out);
 
 // Type class of a field: number (i, u, d) or text (s).
 bool storeIsText(const StoreField &field);
@@ -124,6 +186,7 @@ struct StorePgTarget {
     std::string shown;                // database and host, short, for messages
     std::vector<std::string> secrets; // the password as written and as read: never shown
     int timeoutMs = 30000;            // the longest wait for one answer of the server
+    int readAheadMs = 200;            // how long records read ahead are served
 };
 
 // The target of a connection string or URI: `shown` built from its parsed

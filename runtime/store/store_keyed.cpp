@@ -1,9 +1,28 @@
 // Record storage: position and record semantics shared by both stores, over their look-ups.
 #include "runtime/store/store_impl.h"
 
+#include <algorithm>
+#include <cassert>
+
 int StoreKeyed::fail(int code, const std::string &text) {
     error_ = storeMessage(schema_, text);
     return code;
+}
+
+// The sizes of the pages read ahead, growing while the program keeps
+// stepping in one direction.
+const int kAheadPages[] = {1, 8, 64, 256};
+
+// What the position logic relies on: a record of the current order under
+// the mark, and the records read ahead within what was read.
+void StoreKeyed::checkPosition() const {
+    size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
+    assert(mark_.place == StorePlace::Before || mark_.place == StorePlace::After ||
+           mark_.key.size() == keys);
+    assert(mark_.place != StorePlace::On || read_.rowId == mark_.rowId);
+    assert(!justRead_ || mark_.place == StorePlace::On);
+    assert(ahead_.next <= ahead_.rows.size());
+    (void)keys;
 }
 
 void StoreKeyed::placeAt(StorePlace place) {
@@ -11,13 +30,30 @@ void StoreKeyed::placeAt(StorePlace place) {
     mark_.place = place;
 }
 
+// The position moved other than by a step, or the file was written: the
+// records read ahead are dropped.
+void StoreKeyed::moved() {
+    ahead_ = StoreAhead();
+    justRead_ = false;
+}
+
 // The found record becomes the current record and is read into `row`.
-void StoreKeyed::land(const StoreFound &found, StoreRow &row) {
-    read_ = found;
-    row = found.row;
+void StoreKeyed::land(StoreFound found, StoreRow &row) {
+    assert(found.row.size() == schema_.fields.size());
+    read_ = std::move(found);
+    row = read_.row;
     mark_.place = StorePlace::On;
-    mark_.rowId = found.rowId;
-    mark_.key = storeKeyOf(schema_, index_, found.row);
+    mark_.rowId = read_.rowId;
+    mark_.key = storeKeyOf(schema_, index_, read_.row);
+}
+
+int StoreKeyed::lookUpOne(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
+                          bool &got) {
+    std::vector<StoreFound> found;
+    int rc = lookUp(how, index, from, 1, found);
+    got = rc == kStoreOk && !found.empty();
+    if (got) out = std::move(found.front());
+    return rc;
 }
 
 int StoreKeyed::useIndex(int index) {
@@ -28,68 +64,134 @@ int StoreKeyed::useIndex(int index) {
 }
 
 int StoreKeyed::rewind() {
+    moved();
     placeAt(StorePlace::Before);
     return kStoreOk;
 }
 
-int StoreKeyed::step(StoreRow &row, bool forward) {
-    StorePlace end = forward ? StorePlace::After : StorePlace::Before;
-    if (mark_.place == end) return fail(kStoreNoSuchRecord, "no more records");
-    bool fromEnd = mark_.place == (forward ? StorePlace::Before : StorePlace::After);
-    StoreLookup how = fromEnd ? (forward ? StoreLookup::First : StoreLookup::Last)
-                              : (forward ? StoreLookup::After : StoreLookup::Before);
-    StoreFound found;
-    bool got = false;
-    if (int rc = lookUp(how, index_, mark_, found, got)) return rc;
-    if (got) {
-        land(found, row);
+// The next record from those read ahead in this direction, when they still
+// show what a fresh look-up would; `served` false when a look-up is needed.
+int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
+    served = false;
+    if (ahead_.forward != forward || ahead_.run == 0) {
+        ahead_ = StoreAhead();
+        ahead_.forward = forward;
         return kStoreOk;
     }
-    placeAt(end);
-    return fail(kStoreNoSuchRecord, "no more records");
+    if (ahead_.next >= ahead_.rows.size()) return kStoreOk;
+    bool fresh = false;
+    if (int rc = stillFresh(ahead_.stamp, fresh)) return rc;
+    if (!fresh) { // read afresh, and in small pages again while the file changes
+        ahead_.rows.clear();
+        ahead_.next = 0;
+        ahead_.run = 0;
+        return kStoreOk;
+    }
+    land(std::move(ahead_.rows[ahead_.next++]), row); // served once
+    served = true;
+    return kStoreOk;
+}
+
+// A page of the records ahead, its size growing with the steps made.
+int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got) {
+    assert(ahead_.run >= 1);
+    int limit = kAheadPages[std::min(ahead_.run - 1, 3)];
+    long long now = 0;
+    if (int rc = stamp(now)) return rc;
+    std::vector<StoreFound> found;
+    if (int rc = lookUp(how, index_, mark_, limit, found)) return rc;
+    assert(found.size() <= static_cast<size_t>(limit));
+    got = !found.empty();
+    ahead_.rows = std::move(found);
+    ahead_.next = got ? 1 : 0;
+    ahead_.forward = forward;
+    ahead_.stamp = now;
+    if (got) land(std::move(ahead_.rows.front()), row);
+    return kStoreOk;
+}
+
+int StoreKeyed::step(StoreRow &row, bool forward) {
+    checkPosition();
+    justRead_ = false;
+    StorePlace end = forward ? StorePlace::After : StorePlace::Before;
+    if (mark_.place == end) {
+        moved();
+        return fail(kStoreNoSuchRecord, "no more records");
+    }
+    bool served = false;
+    if (int rc = stepFromAhead(row, forward, served)) return rc;
+    ahead_.run = ahead_.run + 1;
+    if (!served) {
+        bool fromEnd = mark_.place == (forward ? StorePlace::Before : StorePlace::After);
+        StoreLookup how = fromEnd ? (forward ? StoreLookup::First : StoreLookup::Last)
+                                  : (forward ? StoreLookup::After : StoreLookup::Before);
+        bool got = false;
+        if (int rc = readAhead(how, forward, row, got)) {
+            moved();
+            return rc;
+        }
+        if (!got) {
+            moved();
+            placeAt(end);
+            return fail(kStoreNoSuchRecord, "no more records");
+        }
+    }
+    justRead_ = true;
+    return kStoreOk;
 }
 
 int StoreKeyed::find(const StoreRow &key, StoreRow &row) {
+    moved();
     size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
     if (key.size() != keys) return fail(kStoreError, "a key of the wrong length");
     StoreMark at;
     at.key = key;
     StoreFound found;
     bool got = false;
-    if (int rc = lookUp(StoreLookup::AtLeast, index_, at, found, got)) return rc;
+    if (int rc = lookUpOne(StoreLookup::AtLeast, index_, at, found, got)) return rc;
     if (!got) {
         placeAt(StorePlace::After);
         return fail(kStoreNoSuchRecord, "no record with this key or a greater one");
     }
-    land(found, row);
+    land(std::move(found), row);
+    justRead_ = true;
     if (mark_.key == key) return kStoreOk;
     return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
 }
 
 int StoreKeyed::current(StoreRow &row) {
+    checkPosition();
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
+    if (justRead_) {
+        justRead_ = false;
+        row = read_.row;
+        return kStoreOk;
+    }
     StoreFound found;
     bool got = false;
-    if (int rc = lookUp(StoreLookup::ByRowId, index_, mark_, found, got)) return rc;
+    if (int rc = lookUpOne(StoreLookup::ByRowId, index_, mark_, found, got)) return rc;
     if (!got) {
+        moved();
         mark_.place = StorePlace::Gap;
         return fail(kStoreChanged, "deleted by another user since it was read");
     }
-    land(found, row);
+    land(std::move(found), row);
     return kStoreOk;
 }
 
 int StoreKeyed::insert(const StoreRow &row) {
+    moved();
     if (int rc = storeCheckRow(schema_, row, error_)) return rc;
     StoreFound added;
     if (int rc = add(row, added)) return rc;
     added.row = row;
     StoreRow ignored;
-    land(added, ignored);
+    land(std::move(added), ignored);
     return kStoreOk;
 }
 
 int StoreKeyed::update(const StoreRow &row) {
+    moved();
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
     if (int rc = storeCheckRow(schema_, row, error_, &read_.row)) return rc;
     bool done = false;
@@ -103,6 +205,7 @@ int StoreKeyed::update(const StoreRow &row) {
 }
 
 int StoreKeyed::remove() {
+    moved();
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
     bool done = false;
     long long version = 0;
@@ -113,6 +216,7 @@ int StoreKeyed::remove() {
 }
 
 int StoreKeyed::begin() {
+    moved();
     if (inTransaction_) return fail(kStoreError, "a transaction is already open");
     if (int rc = transact(StoreTx::Begin)) return rc;
     inTransaction_ = true;
@@ -120,6 +224,7 @@ int StoreKeyed::begin() {
 }
 
 int StoreKeyed::commit() {
+    moved();
     if (!inTransaction_) return fail(kStoreError, "no transaction is open");
     int rc = transact(StoreTx::Commit);
     if (rc == kStoreBusy) return rc; // still open: commit again, or roll back
@@ -133,6 +238,7 @@ int StoreKeyed::commit() {
 }
 
 int StoreKeyed::rollback() {
+    moved();
     if (!inTransaction_) return fail(kStoreError, "no transaction is open");
     inTransaction_ = false;
     return transact(StoreTx::Rollback);
@@ -191,27 +297,21 @@ int StoreKeyed::page(int index, const StorePage &ask, std::vector<StoreListed> &
     StoreMark from;
     bool none = false;
     if (int rc = pageStart(index, ask, how, from, none)) return rc;
-    bool back = how == StoreLookup::Last || how == StoreLookup::Before;
-    while (!none && static_cast<int>(out.size()) < ask.count) {
-        StoreFound found;
-        bool got = false;
-        if (int rc = lookUp(how, index, from, found, got)) return rc;
-        if (!got) break;
-        out.push_back({found.row, found.rowId});
-        from.key = storeKeyOf(schema_, index, found.row);
-        from.rowId = found.rowId;
-        how = back ? StoreLookup::Before : StoreLookup::After;
-    }
+    std::vector<StoreFound> found;
+    if (!none && ask.count > 0)
+        if (int rc = lookUp(how, index, from, ask.count, found)) return rc;
+    for (StoreFound &f : found) out.push_back({std::move(f.row), f.rowId});
     return kStoreOk;
 }
 
 int StoreKeyed::select(const StoreListed &record, StoreRow &row) {
+    moved();
     StoreMark at;
     at.rowId = record.rowId;
     StoreFound found;
     bool got = false;
-    if (int rc = lookUp(StoreLookup::ByRowId, index_, at, found, got)) return rc;
+    if (int rc = lookUpOne(StoreLookup::ByRowId, index_, at, found, got)) return rc;
     if (!got) return fail(kStoreChanged, "deleted by another user since it was read");
-    land(found, row);
+    land(std::move(found), row);
     return kStoreOk;
 }

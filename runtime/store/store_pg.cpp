@@ -94,6 +94,9 @@ struct Params {
 struct PgSql {
     std::string table, row, version, token, fields, head;
     std::vector<std::string> columns;
+    StoreLookUpTexts lookUps;
+    std::vector<std::vector<std::string>> lookUpNames; // the prepared statements' names
+    std::string insert, update, remove, settleInsert, settleRow;
 };
 
 // How a statement sent to the server ended.
@@ -282,12 +285,14 @@ public:
           tokens_(std::random_device()()) {}
 
 protected:
-    int lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
-               bool &found) override;
+    int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+               std::vector<StoreFound> &out) override;
     int add(const StoreRow &row, StoreFound &added) override;
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
     int transact(StoreTx step) override;
+    int stamp(long long &now) override;
+    int stillFresh(long long stamp, bool &fresh) override;
 
 private:
     int reconnect();
@@ -297,8 +302,6 @@ private:
     int settle(const PgWrite &write, long long &rowId, long long &version);
     int written(const PgWrite &write, int rc, long long &rowId, long long &version);
     long long newToken();
-    std::string lookUpSql(StoreLookup how, int index) const;
-    std::string orderColumns(int index, const char *suffix) const;
 
     PgLink link_;
     PgSql sql_;
@@ -343,6 +346,7 @@ int PgStore::reconnect() {
 int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
     unanswered_ = false;
     if (int rc = reconnect()) return rc;
+    counted();
     PgWait w = link_.execPrepared(name, sql, p, out);
     if (w != PgWait::Answered) return unanswered(w);
     ExecStatusType st = PQresultStatus(out.get());
@@ -357,17 +361,9 @@ int PgStore::settle(const PgWrite &write, long long &rowId, long long &version) 
     std::string why;
     if (link_.connect(why) || !link_.endLostSession()) return fail(kStoreLost, kUnknownText);
     Params p;
-    std::string sql = "SELECT " + sql_.row + "," + sql_.version + "," + sql_.token + " FROM " +
-                      sql_.table + " WHERE ";
-    if (write.kind == 'i') {
-        p.add(write.token);
-        sql += sql_.token + "=$1 ORDER BY " + sql_.row + " DESC LIMIT 1";
-    } else {
-        p.add(write.rowId);
-        sql += sql_.row + "=$1";
-    }
+    p.add(write.kind == 'i' ? write.token : write.rowId);
     Result r;
-    PgWait w = link_.exec(sql, p, r);
+    PgWait w = link_.exec(write.kind == 'i' ? sql_.settleInsert : sql_.settleRow, p, r);
     if (w != PgWait::Answered) link_.giveUp();
     if (w != PgWait::Answered || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         return fail(kStoreLost, kUnknownText);
@@ -406,47 +402,19 @@ const PgWrite *tellingWrite(const std::vector<PgWrite> &writes) {
     return nullptr;
 }
 
-std::string PgStore::orderColumns(int index, const char *suffix) const {
-    std::string out;
-    if (index >= 0)
-        for (int f : schema().indexes[index].fields) out += sql_.columns[f] + suffix + ",";
-    return out + sql_.row + suffix;
-}
-
 std::string numbered(size_t from, size_t count) {
     std::string out;
     for (size_t k = 0; k < count; ++k) out += (k ? ",$" : "$") + std::to_string(from + k);
     return out;
 }
 
-// The statement of a look-up in the order of `index`.
-std::string PgStore::lookUpSql(StoreLookup how, int index) const {
-    if (how == StoreLookup::ByRowId) return sql_.head + " WHERE " + sql_.row + "=$1";
-    std::string asc = orderColumns(index, ""), desc = orderColumns(index, " DESC");
-    size_t keys = index >= 0 ? schema().indexes[index].fields.size() : 0;
-    std::string sql = sql_.head;
-    if (how == StoreLookup::First) sql += " ORDER BY " + asc;
-    if (how == StoreLookup::Last) sql += " ORDER BY " + desc;
-    if (how == StoreLookup::After)
-        sql += " WHERE (" + asc + ")>(" + numbered(1, keys + 1) + ") ORDER BY " + asc;
-    if (how == StoreLookup::Before)
-        sql += " WHERE (" + asc + ")<(" + numbered(1, keys + 1) + ") ORDER BY " + desc;
-    if (how == StoreLookup::AtLeast) {
-        std::string cols = asc.substr(0, asc.size() - sql_.row.size());
-        if (keys) cols.pop_back();
-        sql += keys ? " WHERE (" + cols + ")>=(" + numbered(1, keys) + ")" : "";
-        sql += " ORDER BY " + asc;
-    }
-    return sql + " LIMIT 1";
-}
-
-// Row 0 of a result of `head`: row id, version, the fields.
-void readRow(const StoreSchema &schema, PGresult *r, StoreFound &out) {
-    out.rowId = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
-    out.version = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
+// Row `at` of a result of `head`: row id, version, the fields.
+void readRow(const StoreSchema &schema, PGresult *r, int at, StoreFound &out) {
+    out.rowId = std::strtoll(PQgetvalue(r, at, 0), nullptr, 10);
+    out.version = std::strtoll(PQgetvalue(r, at, 1), nullptr, 10);
     out.row.assign(schema.fields.size(), StoreValue());
     for (size_t k = 0; k < out.row.size(); ++k) {
-        const char *v = PQgetvalue(r, 0, static_cast<int>(k) + 2);
+        const char *v = PQgetvalue(r, at, static_cast<int>(k) + 2);
         if (storeIsText(schema.fields[k]))
             out.row[k].text = v;
         else
@@ -454,22 +422,40 @@ void readRow(const StoreSchema &schema, PGresult *r, StoreFound &out) {
     }
 }
 
-int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
-                    bool &found) {
+int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+                    std::vector<StoreFound> &out) {
+    out.clear();
+    std::vector<StoreParam> params;
+    storeLookUpParams(schema(), how, index, from, limit, params);
     Params p;
-    bool withKey =
-        how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::AtLeast;
-    if (withKey && index >= 0)
-        for (size_t k = 0; k < from.key.size(); ++k)
-            p.addValue(schema().fields[schema().indexes[index].fields[k]], from.key[k]);
-    if (how != StoreLookup::First && how != StoreLookup::Last && how != StoreLookup::AtLeast)
-        p.add(from.rowId);
-    std::string name =
-        "look" + std::to_string(static_cast<int>(how)) + "_" + std::to_string(index + 1);
+    for (const StoreParam &param : params)
+        if (param.value)
+            p.addValue(schema().fields[param.field], *param.value);
+        else
+            p.add(param.number);
+    size_t order = index + 1, kind = storeLookUpText(how, limit);
     Result r;
-    if (int rc = run(name, lookUpSql(how, index), p, r)) return rc;
-    found = PQntuples(r.get()) > 0;
-    if (found) readRow(schema(), r.get(), out);
+    if (int rc = run(sql_.lookUpNames[order][kind], sql_.lookUps[order][kind], p, r)) return rc;
+    out.resize(PQntuples(r.get()));
+    for (size_t k = 0; k < out.size(); ++k) readRow(schema(), r.get(), static_cast<int>(k), out[k]);
+    return kStoreOk;
+}
+
+long long steadyMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The server tells no one of changes: records read ahead are served only
+// for a short time after they were read.
+int PgStore::stamp(long long &now) {
+    now = steadyMillis();
+    return kStoreOk;
+}
+
+int PgStore::stillFresh(long long stamp, bool &fresh) {
+    fresh = steadyMillis() - stamp < link_.target.readAheadMs;
     return kStoreOk;
 }
 
@@ -478,11 +464,8 @@ int PgStore::add(const StoreRow &row, StoreFound &added) {
     for (size_t k = 0; k < row.size(); ++k) p.addValue(schema().fields[k], row[k]);
     PgWrite write{'i', newToken(), 0};
     p.add(write.token);
-    std::string sql = "INSERT INTO " + sql_.table + "(" + sql_.fields + "," + sql_.token +
-                      ") VALUES(" + numbered(1, row.size() + 1) + ") RETURNING " + sql_.row + "," +
-                      sql_.version;
     Result r;
-    int rc = run("insert", sql, p, r);
+    int rc = run("insert", sql_.insert, p, r);
     if (rc == kStoreOk) {
         added.rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
         added.version = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
@@ -492,24 +475,13 @@ int PgStore::add(const StoreRow &row, StoreFound &added) {
 
 int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, long long &version) {
     Params p;
-    std::string sets;
-    for (size_t k = 0; row && k < row->size(); ++k) {
-        p.addValue(schema().fields[k], (*row)[k]);
-        sets += sql_.columns[k] + "=$" + std::to_string(k + 1) + ",";
-    }
+    for (size_t k = 0; row && k < row->size(); ++k) p.addValue(schema().fields[k], (*row)[k]);
     PgWrite write{row ? 'u' : 'd', row ? newToken() : 0, read.rowId};
     if (row) p.add(write.token);
-    size_t n = p.values.size();
     p.add(read.rowId);
     p.add(read.version);
-    std::string unchanged = " WHERE " + sql_.row + "=$" + std::to_string(n + 1) + " AND " +
-                            sql_.version + "=$" + std::to_string(n + 2);
-    std::string sql = row ? "UPDATE " + sql_.table + " SET " + sets + sql_.token + "=$" +
-                                std::to_string(n) + "," + sql_.version + "=" + sql_.version + "+1" +
-                                unchanged + " RETURNING " + sql_.version
-                          : "DELETE FROM " + sql_.table + unchanged;
     Result r;
-    int rc = run(row ? "update" : "delete", sql, p, r);
+    int rc = run(row ? "update" : "delete", row ? sql_.update : sql_.remove, p, r);
     done = rc == kStoreOk && std::string(PQcmdTuples(r.get())) != "0";
     version = done && row ? std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10) : 0;
     if (rc == kStoreOk && !done) return rc;
@@ -532,6 +504,7 @@ int PgStore::transact(StoreTx step) {
                       : step == StoreTx::Commit ? "COMMIT"
                                                 : "ROLLBACK";
     Result r;
+    counted();
     PgWait w = link_.exec(sql, Params(), r);
     if (w != PgWait::Answered && step == StoreTx::Commit) {
         link_.giveUp();
@@ -828,6 +801,26 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
         s.fields += (s.fields.empty() ? "" : ",") + s.columns.back();
     }
     s.head = "SELECT " + s.row + "," + s.version + "," + s.fields + " FROM " + s.table;
+    StoreDialect d{true, s.table, s.row, s.head, s.columns};
+    s.lookUps = storeLookUpTexts(schema, d);
+    for (size_t order = 0; order < s.lookUps.size(); ++order) {
+        s.lookUpNames.emplace_back();
+        for (size_t kind = 0; kind < s.lookUps[order].size(); ++kind) // look: of one record
+            s.lookUpNames.back().push_back((kind % 2 ? "look" : "page") + std::to_string(kind / 2) +
+                                           "_" + std::to_string(order));
+    }
+    size_t n = schema.fields.size();
+    s.insert = "INSERT INTO " + s.table + "(" + s.fields + "," + s.token + ") VALUES(" +
+               numbered(1, n + 1) + ") RETURNING " + s.row + "," + s.version;
+    std::string sets;
+    for (size_t k = 0; k < n; ++k) sets += s.columns[k] + "=$" + std::to_string(k + 1) + ",";
+    s.update = "UPDATE " + s.table + " SET " + sets + s.token + "=$" + std::to_string(n + 1) + "," +
+               s.version + "=" + s.version + "+1 WHERE " + s.row + "=$" + std::to_string(n + 2) +
+               " AND " + s.version + "=$" + std::to_string(n + 3) + " RETURNING " + s.version;
+    s.remove = "DELETE FROM " + s.table + " WHERE " + s.row + "=$1 AND " + s.version + "=$2";
+    std::string settle = "SELECT " + s.row + "," + s.version + "," + s.token + " FROM " + s.table;
+    s.settleInsert = settle + " WHERE " + s.token + "=$1 ORDER BY " + s.row + " DESC LIMIT 1";
+    s.settleRow = settle + " WHERE " + s.row + "=$1";
     return s;
 }
 

@@ -61,44 +61,31 @@ std::string fieldList(const StoreSchema &schema) {
     return out;
 }
 
-// The columns of an order: the index's fields, then the row id.
-std::string orderColumns(const StoreSchema &schema, int index, const std::string &rowId,
-                         const char *suffix) {
-    std::string out;
-    if (index >= 0)
-        for (int f : schema.indexes[index].fields)
-            out += quoteName(schema.fields[f].name) + suffix + ",";
-    return out + rowId + suffix;
-}
-
-std::string placeholders(size_t count) {
-    std::string out;
-    for (size_t k = 0; k < count; ++k) out += k ? ",?" : "?";
-    return out;
-}
-
-// The prepared statements of one order, made when first used.
-struct OrderStmts {
-    Stmt lookUps[5]; // First, Last, After, Before, AtLeast
+// The statement texts of a store, built once, and their statements, prepared when first used.
+struct SqliteSql {
+    StoreLookUpTexts lookUps;
+    std::string insert, update, remove;
 };
 
 class SqliteStore : public StoreKeyed {
 public:
-    SqliteStore(const StoreSchema &schema, DbHandle db)
-        : StoreKeyed(schema), db_(std::move(db)), orders_(schema.indexes.size() + 1) {}
+    SqliteStore(const StoreSchema &schema, DbHandle db, SqliteSql sql)
+        : StoreKeyed(schema), db_(std::move(db)), sql_(std::move(sql)),
+          lookUps_(sql_.lookUps.size() * sql_.lookUps[0].size()) {}
 
 protected:
-    int lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
-               bool &found) override;
+    int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+               std::vector<StoreFound> &out) override;
     int add(const StoreRow &row, StoreFound &added) override;
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
     int transact(StoreTx step) override;
+    int stamp(long long &now) override;
+    int stillFresh(long long stamp, bool &fresh) override;
 
 private:
+    const volatile unsigned char *walIndex();
     sqlite3_stmt *prepared(Stmt &slot, const std::string &sql);
-    sqlite3_stmt *lookUpStmt(StoreLookup how, int index);
-    std::string selectHead() const;
     int run(sqlite3_stmt *s, bool &gotRow);
     int failSql();
     int failUnique(const std::string &message);
@@ -107,8 +94,10 @@ private:
     void readRow(sqlite3_stmt *s, StoreFound &out);
 
     DbHandle db_;
-    std::vector<OrderStmts> orders_;
-    Stmt insert_, update_, delete_, byRowId_;
+    SqliteSql sql_;
+    std::vector<Stmt> lookUps_; // by order, then by StoreLookup
+    Stmt insert_, update_, delete_, dataVersion_;
+    const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
 };
 
 int SqliteStore::failSql() {
@@ -183,35 +172,8 @@ sqlite3_stmt *SqliteStore::prepared(Stmt &slot, const std::string &sql) {
     return s;
 }
 
-std::string SqliteStore::selectHead() const {
-    return std::string("SELECT ") + kRowColumn + "," + fieldList(schema()) + " FROM " +
-           quoteName(schema().table);
-}
-
-// The statement of a look-up in the order of `index`.
-sqlite3_stmt *SqliteStore::lookUpStmt(StoreLookup how, int index) {
-    if (how == StoreLookup::ByRowId)
-        return prepared(byRowId_, selectHead() + " WHERE " + kRowColumn + "=?");
-    std::string asc = orderColumns(schema(), index, kRowColumn, "");
-    std::string desc = orderColumns(schema(), index, kRowColumn, " DESC");
-    size_t keys = index >= 0 ? schema().indexes[index].fields.size() : 0;
-    std::string sql = selectHead();
-    if (how == StoreLookup::First) sql += " ORDER BY " + asc;
-    if (how == StoreLookup::Last) sql += " ORDER BY " + desc;
-    if (how == StoreLookup::After)
-        sql += " WHERE (" + asc + ")>(" + placeholders(keys + 1) + ") ORDER BY " + asc;
-    if (how == StoreLookup::Before)
-        sql += " WHERE (" + asc + ")<(" + placeholders(keys + 1) + ") ORDER BY " + desc;
-    if (how == StoreLookup::AtLeast) {
-        std::string cols = asc.substr(0, asc.size() - std::string(kRowColumn).size());
-        if (keys) cols.pop_back();
-        sql += keys ? " WHERE (" + cols + ")>=(" + placeholders(keys) + ")" : "";
-        sql += " ORDER BY " + asc;
-    }
-    return prepared(orders_[index + 1].lookUps[static_cast<int>(how)], sql + " LIMIT 1");
-}
-
 int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
+    counted();
     int rc = sqlite3_step(s);
     gotRow = rc == SQLITE_ROW;
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) return kStoreOk;
@@ -261,28 +223,78 @@ void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
     }
 }
 
-int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
-                        bool &found) {
-    sqlite3_stmt *s = lookUpStmt(how, index);
+int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+                        std::vector<StoreFound> &out) {
+    out.clear();
+    const std::vector<std::string> &texts = sql_.lookUps[index + 1];
+    size_t text = storeLookUpText(how, limit);
+    sqlite3_stmt *s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
     if (!s) return kStoreError;
     StmtUse use{s};
-    int at = 1;
-    bool withKey =
-        how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::AtLeast;
-    if (withKey && index >= 0)
-        for (size_t k = 0; k < from.key.size(); ++k)
-            bindValue(s, at++, schema().indexes[index].fields[k], from.key[k]);
-    if (how != StoreLookup::First && how != StoreLookup::Last && how != StoreLookup::AtLeast)
-        sqlite3_bind_int64(s, at, from.rowId);
+    std::vector<StoreParam> params;
+    storeLookUpParams(schema(), how, index, from, limit, params);
+    for (size_t k = 0; k < params.size(); ++k) {
+        int at = static_cast<int>(k) + 1;
+        if (params[k].value)
+            bindValue(s, at, params[k].field, *params[k].value);
+        else
+            sqlite3_bind_int64(s, at, params[k].number);
+    }
+    bool found = false;
     if (int rc = run(s, found)) return rc;
-    if (found) readRow(s, out);
+    while (found) {
+        out.emplace_back();
+        readRow(s, out.back());
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failSql();
+        found = rc == SQLITE_ROW;
+    }
+    return kStoreOk;
+}
+
+// The WAL-index header at the start of the database's shared memory, as the
+// file format describes it: SQLite rewrites it with every commit of any
+// connection. Null when the database has none (not in WAL mode) or it is
+// not mapped yet.
+const volatile unsigned char *SqliteStore::walIndex() {
+    if (walIndex_) return walIndex_;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return nullptr;
+    void volatile *region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK) return nullptr;
+    walIndex_ = static_cast<const volatile unsigned char *>(region);
+    return walIndex_;
+}
+
+// What changes when another connection commits: the first copy of the
+// WAL-index header (48 bytes), or else the data version, which costs a
+// read transaction.
+int SqliteStore::stamp(long long &now) {
+    if (const volatile unsigned char *header = walIndex()) {
+        unsigned long long h = 14695981039346656037ULL;
+        for (int k = 0; k < 48; ++k) h = (h ^ header[k]) * 1099511628211ULL;
+        now = static_cast<long long>(h >> 1);
+        return kStoreOk;
+    }
+    sqlite3_stmt *s = prepared(dataVersion_, "PRAGMA data_version");
+    if (!s) return kStoreError;
+    StmtUse use{s};
+    if (sqlite3_step(s) != SQLITE_ROW) return failSql();
+    now = -sqlite3_column_int64(s, 0) - 1; // never a header's stamp
+    return kStoreOk;
+}
+
+int SqliteStore::stillFresh(long long stamp, bool &fresh) {
+    long long now = 0;
+    if (int rc = this->stamp(now)) return rc;
+    fresh = now == stamp;
     return kStoreOk;
 }
 
 int SqliteStore::add(const StoreRow &row, StoreFound &added) {
-    sqlite3_stmt *s =
-        prepared(insert_, "INSERT INTO " + quoteName(schema().table) + "(" + fieldList(schema()) +
-                              ") VALUES(" + placeholders(schema().fields.size()) + ")");
+    sqlite3_stmt *s = prepared(insert_, sql_.insert);
     if (!s) return kStoreError;
     StmtUse use{s};
     bindRow(s, 1, row);
@@ -301,12 +313,7 @@ std::string unchangedCondition(const StoreSchema &schema) {
 
 int SqliteStore::change(const StoreFound &read, const StoreRow *row, bool &done,
                         long long &version) {
-    std::string table = quoteName(schema().table), sets;
-    for (const StoreField &f : schema().fields)
-        sets += (sets.empty() ? "" : ",") + quoteName(f.name) + "=?";
-    sqlite3_stmt *s =
-        row ? prepared(update_, "UPDATE " + table + " SET " + sets + unchangedCondition(schema()))
-            : prepared(delete_, "DELETE FROM " + table + unchangedCondition(schema()));
+    sqlite3_stmt *s = row ? prepared(update_, sql_.update) : prepared(delete_, sql_.remove);
     if (!s) return kStoreError;
     StmtUse use{s};
     int at = row ? bindRow(s, 1, *row) : 1;
@@ -323,6 +330,7 @@ int SqliteStore::transact(StoreTx step) {
     const char *sql = step == StoreTx::Begin    ? "BEGIN IMMEDIATE"
                       : step == StoreTx::Commit ? "COMMIT"
                                                 : "ROLLBACK";
+    counted();
     if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) return kStoreOk;
     return failSql();
 }
@@ -628,6 +636,24 @@ int checkFieldNames(Opener &o) {
     return 0;
 }
 
+// The statement texts of a table, built once when it is opened.
+SqliteSql makeSql(const StoreSchema &schema) {
+    StoreDialect d;
+    d.table = quoteName(schema.table);
+    d.row = kRowColumn;
+    for (const StoreField &f : schema.fields) d.columns.push_back(quoteName(f.name));
+    d.head = std::string("SELECT ") + kRowColumn + "," + fieldList(schema) + " FROM " + d.table;
+    SqliteSql sql;
+    sql.lookUps = storeLookUpTexts(schema, d);
+    std::string sets;
+    for (const std::string &c : d.columns) sets += (sets.empty() ? "" : ",") + c + "=?";
+    sql.insert = "INSERT INTO " + d.table + "(" + fieldList(schema) + ") VALUES(" +
+                 storePlaceholders(d, 1, d.columns.size()) + ")";
+    sql.update = "UPDATE " + d.table + " SET " + sets + unchangedCondition(schema);
+    sql.remove = "DELETE FROM " + d.table + unchangedCondition(schema);
+    return sql;
+}
+
 } // namespace
 
 std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
@@ -654,5 +680,5 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
     o.deadline = Clock::now() + std::chrono::milliseconds(settings.busyMillis);
     if (prepareDatabase(o, settings)) return nullptr;
     sqlite3_busy_timeout(raw, settings.busyMillis);
-    return std::make_unique<SqliteStore>(schema, std::move(db));
+    return std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema));
 }

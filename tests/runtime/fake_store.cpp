@@ -1,5 +1,7 @@
-// Test support: the in-memory store, with the record semantics the library relies on.
+// Test support: the in-memory store, the real position logic over look-ups in a vector.
 #include "tests/runtime/fake_store.h"
+
+#include "runtime/store/store_impl.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,12 +12,6 @@ int failCode = 0;
 std::string failText;
 std::string configured;
 
-// Key of a record in the current order: the index's values, then the row id.
-struct Cursor {
-    StoreRow key;
-    long id = 0;
-};
-
 bool lessValue(const StoreValue& a, const StoreValue& b) {
     return a.number != b.number ? a.number < b.number : a.text < b.text;
 }
@@ -24,189 +20,137 @@ bool lessKey(const StoreRow& a, const StoreRow& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lessValue);
 }
 
-class FakeStore : public Store {
+// A record's place in an order: the index's values, then the row id.
+struct Place {
+    StoreRow key;
+    long long id = 0;
+    bool operator<(const Place& o) const {
+        if (lessKey(key, o.key)) return true;
+        return key == o.key && id < o.id;
+    }
+};
+
+// Whether a record (at `p`) answers a look-up from `from`.
+bool answers(StoreLookup how, const Place& p, const StoreMark& from, long long id) {
+    Place at{from.key, from.rowId};
+    switch (how) {
+    case StoreLookup::After: return at < p;
+    case StoreLookup::Before: return p < at;
+    case StoreLookup::AtLeast: return !lessKey(p.key, from.key);
+    case StoreLookup::ByRowId: return id == from.rowId;
+    default: return true;
+    }
+}
+
+// 64-bit FNV-1a over everything another program could have changed.
+long long fingerprint(const FakeTable& t) {
+    unsigned long long h = 14695981039346656037ULL;
+    auto mix = [&h](const std::string& bytes) {
+        for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
+        h = (h ^ 0xFF) * 1099511628211ULL;
+    };
+    for (const FakeRecord& r : t.records) {
+        mix(std::to_string(r.id) + "/" + std::to_string(r.version));
+        for (const StoreValue& v : r.row) mix(std::to_string(v.number) + v.text);
+    }
+    return static_cast<long long>(h);
+}
+
+class FakeStore : public StoreKeyed {
 public:
-    explicit FakeStore(FakeTable& table) : t_(table) {}
-    int useIndex(int index) override {
-        index_ = index;
-        return rewind();
-    }
-    int rewind() override {
-        where_ = Before;
-        return failed();
-    }
-    int next(StoreRow& row) override { return step(row, true); }
-    int prev(StoreRow& row) override { return step(row, false); }
-    int find(const StoreRow& key, StoreRow& row) override {
-        if (int rc = failed()) return rc;
-        for (const FakeRecord* r : ordered()) {
-            if (lessKey(keyOf(r->row), key)) continue;
-            take(*r, row);
-            return keyOf(r->row) == key ? kStoreOk : kStoreNoSuchRecord;
-        }
-        where_ = After;
-        return kStoreNoSuchRecord;
-    }
-    int current(StoreRow& row) override {
-        if (int rc = failed()) return rc;
-        FakeRecord* r = where_ == On ? byId(at_.id) : nullptr;
-        if (!r) return kStoreNoRecordSelected;
-        take(*r, row);
-        return kStoreOk;
-    }
-    bool selected() const override { return where_ == On; }
-    int insert(const StoreRow& row) override {
-        if (int rc = failed()) return rc;
-        t_.records.push_back({t_.nextId++, 1, row});
-        StoreRow ignored;
-        take(t_.records.back(), ignored);
-        return kStoreOk;
-    }
-    int update(const StoreRow& row) override {
-        if (int rc = failed()) return rc;
-        if (where_ != On) return kStoreNoRecordSelected;
-        FakeRecord* r = byId(at_.id);
-        if (!r || r->version != version_) return kStoreChanged;
-        r->row = row;
-        version_ = ++r->version;
-        at_.key = keyOf(row);
-        return kStoreOk;
-    }
-    int remove() override {
-        if (int rc = failed()) return rc;
-        if (where_ != On) return kStoreNoRecordSelected;
-        FakeRecord* r = byId(at_.id);
-        if (!r || r->version != version_) return kStoreChanged;
-        t_.records.erase(t_.records.begin() + (r - t_.records.data()));
-        where_ = Between;
-        return kStoreOk;
-    }
-    int begin() override {
-        if (int rc = failed()) return rc;
-        if (saved_) return kStoreError;
-        saved_ = std::make_unique<std::vector<FakeRecord>>(t_.records);
-        return kStoreOk;
-    }
-    int commit() override {
-        if (int rc = failed()) return rc;
-        if (!saved_) return kStoreError;
-        saved_.reset();
-        return kStoreOk;
-    }
-    int rollback() override {
-        if (int rc = failed()) return rc;
-        if (!saved_) return kStoreError;
-        t_.records = *saved_;
-        saved_.reset();
-        return kStoreOk;
-    }
-    int page(int index, const StorePage& ask, std::vector<StoreListed>& out) override {
-        if (int rc = failed()) return rc;
-        ++t_.pages;
-        out.clear();
-        std::vector<const FakeRecord*> list = ordered(index);
-        bool back = ask.from == StorePageFrom::Last || ask.from == StorePageFrom::Before;
-        if (back) std::reverse(list.begin(), list.end());
-        for (const FakeRecord* r : list)
-            if (static_cast<int>(out.size()) < ask.count && onPage(index, ask, *r))
-                out.push_back({r->row, r->id});
-        t_.listed += static_cast<long>(out.size());
-        return kStoreOk;
-    }
-    int select(const StoreListed& record, StoreRow& row) override {
-        if (int rc = failed()) return rc;
-        FakeRecord* r = byId(record.rowId);
-        if (!r) return kStoreChanged;
-        take(*r, row);
-        return kStoreOk;
-    }
+    explicit FakeStore(FakeTable& table) : StoreKeyed(table.schema), t_(table) {}
     ~FakeStore() override {
         if (saved_) t_.records = *saved_;
     }
-    std::string lastError() const override { return error_; }
-
-private:
-    enum Where { Before, On, Between, After };
-
-    int failed() {
-        int rc = failCode;
-        error_ = rc ? failText : "";
-        failCode = 0;
+    int page(int index, const StorePage& ask, std::vector<StoreListed>& out) override {
+        ++t_.pages;
+        int rc = StoreKeyed::page(index, ask, out);
+        t_.listed += static_cast<long>(out.size());
         return rc;
     }
-    StoreRow keyOf(const StoreRow& row, int index) const {
-        StoreRow key;
-        if (index >= 0)
-            for (int f : t_.schema.indexes[index].fields)
-                key.push_back(f < static_cast<int>(row.size()) ? row[f] : StoreValue());
-        return key;
-    }
-    StoreRow keyOf(const StoreRow& row) const { return keyOf(row, index_); }
-    // Whether a record belongs on a page (the records come in the page's direction).
-    bool onPage(int index, const StorePage& ask, const FakeRecord& r) const {
-        Cursor c{keyOf(r.row, index), r.id}, at{keyOf(ask.at.row, index), ask.at.rowId};
-        switch (ask.from) {
-        case StorePageFrom::After: return before(at, c);
-        case StorePageFrom::Before: return before(c, at);
-        case StorePageFrom::From: return !before(c, at);
-        case StorePageFrom::AtLeast: {
-            StoreRow lead(c.key.begin(), c.key.begin() + std::min(c.key.size(), ask.key.size()));
-            return !lessKey(lead, ask.key);
+
+protected:
+    int lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
+               std::vector<StoreFound>& out) override {
+        out.clear();
+        if (int rc = failed()) return rc;
+        ++t_.lookUps;
+        counted();
+        bool back = how == StoreLookup::Last || how == StoreLookup::Before;
+        for (const FakeRecord* r : ordered(index, back)) {
+            if (static_cast<int>(out.size()) >= limit) break;
+            if (answers(how, placeOf(*r, index), from, r->id))
+                out.push_back({r->id, r->version, r->row});
         }
-        case StorePageFrom::Here:
-            return where_ == Before || (where_ == On && !before(c, at_)) ||
-                   (where_ == Between && before(at_, c));
-        default: return true;
+        return kStoreOk;
+    }
+    int add(const StoreRow& row, StoreFound& added) override {
+        if (int rc = failed()) return rc;
+        counted();
+        t_.records.push_back({t_.nextId++, 1, row});
+        added.rowId = t_.records.back().id;
+        added.version = 1;
+        return kStoreOk;
+    }
+    int change(const StoreFound& read, const StoreRow* row, bool& done,
+               long long& version) override {
+        if (int rc = failed()) return rc;
+        counted();
+        FakeRecord* r = byId(read.rowId);
+        done = r && r->version == read.version;
+        if (!done) return kStoreOk;
+        if (!row) {
+            t_.records.erase(t_.records.begin() + (r - t_.records.data()));
+            return kStoreOk;
         }
+        r->row = *row;
+        version = ++r->version;
+        return kStoreOk;
     }
-    bool before(const Cursor& a, const Cursor& b) const {
-        if (lessKey(a.key, b.key)) return true;
-        return a.key == b.key && a.id < b.id;
+    int transact(StoreTx step) override {
+        if (int rc = failed()) return rc;
+        counted();
+        if (step == StoreTx::Rollback && saved_) t_.records = *saved_;
+        saved_.reset();
+        if (step == StoreTx::Begin) saved_ = std::make_unique<std::vector<FakeRecord>>(t_.records);
+        return kStoreOk;
     }
-    std::vector<const FakeRecord*> ordered(int index) const {
+    int stamp(long long& now) override {
+        now = fingerprint(t_);
+        return kStoreOk;
+    }
+    int stillFresh(long long stamp, bool& fresh) override {
+        fresh = fingerprint(t_) == stamp;
+        return kStoreOk;
+    }
+
+private:
+    // The injected failure, once.
+    int failed() {
+        int rc = failCode;
+        failCode = 0;
+        return rc ? failWhole(rc, failText) : kStoreOk;
+    }
+    Place placeOf(const FakeRecord& r, int index) const {
+        return {storeKeyOf(t_.schema, index, r.row), r.id};
+    }
+    std::vector<const FakeRecord*> ordered(int index, bool back) const {
         std::vector<const FakeRecord*> list;
         for (const FakeRecord& r : t_.records) list.push_back(&r);
-        std::stable_sort(
-            list.begin(), list.end(), [this, index](const FakeRecord* a, const FakeRecord* b) {
-                return before({keyOf(a->row, index), a->id}, {keyOf(b->row, index), b->id});
-            });
+        std::stable_sort(list.begin(), list.end(),
+                         [this, index](const FakeRecord* a, const FakeRecord* b) {
+                             return placeOf(*a, index) < placeOf(*b, index);
+                         });
+        if (back) std::reverse(list.begin(), list.end());
         return list;
     }
-    std::vector<const FakeRecord*> ordered() const { return ordered(index_); }
-    FakeRecord* byId(long id) {
+    FakeRecord* byId(long long id) {
         for (FakeRecord& r : t_.records)
             if (r.id == id) return &r;
         return nullptr;
     }
-    void take(const FakeRecord& r, StoreRow& row) {
-        row = r.row;
-        where_ = On;
-        at_ = {keyOf(r.row), r.id};
-        version_ = r.version;
-    }
-    int step(StoreRow& row, bool forward) {
-        if (int rc = failed()) return rc;
-        std::vector<const FakeRecord*> list = ordered();
-        if (!forward) std::reverse(list.begin(), list.end());
-        for (const FakeRecord* r : list) {
-            Cursor c{keyOf(r->row), r->id};
-            bool fromEnd = where_ == (forward ? Before : After);
-            bool beyond = forward ? before(at_, c) : before(c, at_);
-            if (where_ != (forward ? After : Before) && (fromEnd || beyond)) {
-                take(*r, row);
-                return kStoreOk;
-            }
-        }
-        where_ = forward ? After : Before;
-        return kStoreNoSuchRecord;
-    }
 
     FakeTable& t_;
-    int index_ = -1;
-    Where where_ = Before;
-    Cursor at_;
-    int version_ = 0;
-    std::string error_;
     std::unique_ptr<std::vector<FakeRecord>> saved_; // the records at begin
 };
 

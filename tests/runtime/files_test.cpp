@@ -158,14 +158,16 @@ TEST_F(NotFittingTest, DeleteComparesWithTheRecordAsStored) {
 
 TEST_F(NotFittingTest, AFindForgetsTheRecordReadBefore) {
     // The variable holds a key; the record found was never read into it, so
-    // no stored value is put back: the variable's values go to the store
-    // (whose update refuses to overwrite values that do not fit).
+    // no stored value is put back: the variable's values go to the store,
+    // whose update refuses to overwrite values that do not fit.
     ZKclearfbuf(0);
     CUST.CUSTNO = 5;
     ASSERT_EQ(ZKfind(0), 0);
-    ASSERT_EQ(ZKamend(0), 0);
-    EXPECT_EQ(table().records[0].row[5].text, "");
-    EXPECT_EQ(table().records[0].row[6].number, 0);
+    CaptureStderr();
+    EXPECT_EQ(ZKamend(0), ZK_TOOLARGE);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: the stored value of AGE does not fit the "
+                                   "field; it is not overwritten\n");
+    EXPECT_EQ(table().records[0].row, stored);
 }
 
 TEST_F(FilesTest, AValueThatDoesNotFitItsFieldIsRefusedAndNothingIsWritten) {
@@ -359,6 +361,58 @@ TEST_F(FilesTest, DeleteOfARecordChangedSinceItWasReadIsRefused) {
     con.pushText("y");
     EXPECT_EQ(ZKdelete(0), 0);
     EXPECT_EQ(table().records.size(), 1u);
+}
+
+TEST_F(FilesTest, ARetrieveRightAfterAReadLooksNothingUp) {
+    insert(1, "A");
+    insert(2, "B");
+    insert(3, "C");
+    const struct {
+        const char* what;
+        int (*read)(int);
+        unsigned custno;
+    } reads[] = {{"find", ZKfind, 2}, {"next", ZKnext, 3}, {"prev", ZKprev, 2}};
+    CUST.CUSTNO = 2;
+    for (const auto& r : reads) {
+        ASSERT_EQ(r.read(0), 0) << r.what;
+        long lookUps = table().lookUps;
+        std::strcpy(CUST.NAME, "TYPED");
+        ASSERT_EQ(ZKretrieve(0), 0) << r.what;
+        EXPECT_EQ(table().lookUps, lookUps) << r.what;
+        EXPECT_EQ(CUST.CUSTNO, r.custno) << r.what;
+        EXPECT_STREQ(CUST.NAME, r.custno == 2 ? "B" : "C") << r.what;
+        ASSERT_EQ(ZKretrieve(0), 0) << r.what;
+        EXPECT_EQ(table().lookUps, lookUps + 1) << r.what << ": the second one reads again";
+    }
+}
+
+TEST_F(FilesTest, TransactionsKeepOrDropTheirWrites) {
+    insert(1, "A");
+    ASSERT_EQ(ZKbegin(0), 0);
+    insert(2, "B");
+    ASSERT_EQ(ZKrollback(0), 0);
+    EXPECT_EQ(order(), "1 ");
+    ASSERT_EQ(ZKbegin(0), 0);
+    CaptureStderr();
+    EXPECT_EQ(ZKbegin(0), ZK_ERROR);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: a transaction is already open\n");
+    EXPECT_EQ(ZKerr, ZK_ERROR);
+    insert(3, "C");
+    ASSERT_EQ(ZKcommit(0), 0);
+    EXPECT_EQ(order(), "1 3 ");
+    CaptureStderr();
+    EXPECT_EQ(ZKcommit(0), ZK_ERROR);
+    EXPECT_EQ(ZKrollback(0), ZK_ERROR);
+    EXPECT_EQ(ZKbegin(7), ZK_NOTOPEN);
+    EXPECT_EQ(GetCapturedStderr(), "data file CUST: no transaction is open\n"
+                                   "data file CUST: no transaction is open\n"
+                                   "data file 7 is not open\n");
+    // A data file closed with its transaction open keeps nothing of it.
+    ASSERT_EQ(ZKbegin(0), 0);
+    insert(4, "D");
+    ZKclose(0);
+    open();
+    EXPECT_EQ(order(), "1 3 ");
 }
 
 TEST_F(FilesTest, DeleteWithoutTheDisplayDoesNotAsk) {

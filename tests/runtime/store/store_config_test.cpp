@@ -191,4 +191,24 @@ TEST(ServerTimeout, AcceptsOnlySecondsInRange) {
     unsetenv("ZKT_PG_TIMEOUT");
 }
 
+// ZKT_READ_AHEAD_MS: whole milliseconds from 0 (never) to a minute.
+TEST(ServerReadAhead, AcceptsOnlyMillisecondsInRange) {
+    struct {
+        const char* value;
+        bool accepted;
+    } cases[] = {{"", true},       {"0", true},    {"200", true},    {"60000", true},
+                 {"60001", false}, {"-1", false},  {"0.5", false},   {"abc", false},
+                 {" 5", false},    {"5ms", false}, {"999999", false}};
+    for (const auto& c : cases) {
+        ScopedEnv ahead("ZKT_READ_AHEAD_MS", c.value);
+        std::string error;
+        EXPECT_EQ(storeConfigure("host=/tmp dbname=app", error), c.accepted ? 0 : -1)
+            << c.value << ": " << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("ZKT_READ_AHEAD_MS"), std::string::npos) << error;
+        }
+        EXPECT_EQ(storeConfigure(nullptr, error), 0) << "SQLite reads ahead without it";
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Store reliability: programs side by side, a program killed while inserting, a full disk.
 #include "tests/runtime/store/store_children.h"
+#include "tests/runtime/store/store_fixture.h"
 #include "tests/runtime/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,21 +15,9 @@ using namespace storetest;
 
 namespace {
 
-class Programs : public InTempDir, public ::testing::WithParamInterface<Backend> {
+class Programs : public OnBackend {
 protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-        if (!GetParam().available())
-            GTEST_SKIP() << "no PostgreSQL test server: run through ctest, whose pgserver "
-                            "fixture starts one";
-        table_ = std::string("P") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        table_ = table_.substr(0, table_.find('/'));
-        GetParam().drop(table_);
-    }
-    void TearDown() override {
-        GetParam().drop(table_);
-        InTempDir::TearDown();
-    }
+    Programs() : OnBackend("P") {}
     // KEYNUM of every stored record, and the sum of N.
     std::set<long long> storedKeys(long long& sumN) {
         std::set<long long> keys;
@@ -39,7 +28,6 @@ protected:
         }
         return keys;
     }
-    std::string table_;
     // Four writers take turns on the write lock, each commit synced to the
     // disk: on a busy machine one may wait its turn longer than the default.
     ScopedEnv patient_{"ZKT_BUSY_TIMEOUT", "60000"};

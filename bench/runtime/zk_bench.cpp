@@ -1,0 +1,265 @@
+// Benchmark of the run-time library on one store: record operations against the same work done
+// directly.
+//
+//   zk_bench DIR [CONNINFO]
+// writes the designs DIR/ZKBENCH.ZKD and DIR/ZKDURABLE.ZKD (KEYNUM i4, NAME
+// s20, AMOUNT i4, DUE d4, index BYKEY on KEYNUM) and, as a program that
+// zkcomp wrote would, runs through libzkt: 20,000 ZKinsert with a commit
+// each, 200,000 ZKinsert in transactions of 10,000, ZKnext over the 200,000
+// records, 100,000 ZKfind + ZKretrieve by random keys. Directly, the same
+// work: the SQLite C API on DIR/direct.db (the library's table, WAL, the
+// same synchronous setting) or, with CONNINFO, libpq on that server over the
+// same socket (the library's table too, its own columns left to their
+// defaults); steps as one keyset query each, and (SQLite) one plain
+// ordered SELECT over the table. The two sides take turns in chunks, so
+// that both meet the same state of disk and server. The library's own count
+// of statements gives the server's round trips.
+#include "runtime/zk_internal.h"
+
+#include "bench/runtime/bench_direct.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+
+// ---- As zkcomp writes it (two data files of one record layout) ----------
+
+struct BenchRecord {
+    int fileno;
+    signed long KEYNUM;
+    char NAME[21];
+    signed long AMOUNT;
+    signed long DUE;
+} BENCH, DURABLE;
+
+extern "C" {
+
+unsigned char ZKTarray[256][12];
+char* ptrarray[256];
+
+static BenchRecord* recordOf(int file) {
+    return file == BENCH.fileno ? &BENCH : file == DURABLE.fileno ? &DURABLE : nullptr;
+}
+
+void cvt_from_array(int file, char* texts[]) {
+    BenchRecord* r = recordOf(file);
+    if (!r) return;
+    r->KEYNUM = stringtol(reinterpret_cast<unsigned char*>(texts[0]));
+    safstrcpy(r->NAME, texts[1]);
+    r->AMOUNT = stringtol(reinterpret_cast<unsigned char*>(texts[2]));
+    r->DUE = stringtol(reinterpret_cast<unsigned char*>(texts[3]));
+}
+
+char** cvt_to_array(int file) {
+    BenchRecord* r = recordOf(file);
+    if (!r) return nullptr;
+    ptrarray[0] = reinterpret_cast<char*>(ltostring(r->KEYNUM, ZKTarray[0]));
+    ptrarray[1] = r->NAME;
+    ptrarray[2] = reinterpret_cast<char*>(ltostring(r->AMOUNT, ZKTarray[2]));
+    ptrarray[3] = reinterpret_cast<char*>(ltostring(r->DUE, ZKTarray[3]));
+    ptrarray[4] = nullptr;
+    return ptrarray;
+}
+
+char** cvt_to_array_idx(int file) {
+    BenchRecord* r = recordOf(file);
+    if (!r || std::strcmp(ZKcurridx[file], "BYKEY") != 0) return nullptr;
+    ptrarray[0] = reinterpret_cast<char*>(ltostring(r->KEYNUM, ZKTarray[0]));
+    return ptrarray;
+}
+
+void ZKclearfbuf(int file) {
+    BenchRecord* r = recordOf(file);
+    if (r) *r = BenchRecord{r->fileno, 0, "", 0, 0};
+}
+
+void ZKopenall(void) {
+    ZKopen_rec(BENCH.fileno, &BENCH, sizeof BENCH);
+    ZKopen_rec(DURABLE.fileno, &DURABLE, sizeof DURABLE);
+}
+
+} // extern "C"
+
+namespace {
+
+constexpr int kDurable = 20000, kRecords = 200000, kFinds = 100000, kBatch = 10000;
+
+long residentKib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4;
+}
+
+double timed(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long long statementsOf(const BenchRecord& r) {
+    return zk().files[r.fileno].store->statements();
+}
+
+void zkInsert(BenchRecord& r, long long key) {
+    r.KEYNUM = key;
+    std::snprintf(r.NAME, sizeof r.NAME, "%s", benchName(key).c_str());
+    r.AMOUNT = benchAmount(key);
+    r.DUE = benchDue(key);
+    if (ZKinsert(r.fileno) != 0) benchDie("ZKinsert failed");
+}
+
+void zkTransact(int (*step)(int)) {
+    if (step(BENCH.fileno) != 0) benchDie("a transaction step failed");
+}
+
+struct Keys {
+    std::vector<long long> durable, inserts, finds;
+    Keys() {
+        std::mt19937 random(42);
+        for (int k = 0; k < kDurable; ++k) durable.push_back(k * 7LL);
+        for (int k = 0; k < kRecords; ++k) inserts.push_back(k * 3LL);
+        std::shuffle(durable.begin(), durable.end(), random);
+        std::shuffle(inserts.begin(), inserts.end(), random);
+        for (int k = 0; k < kFinds; ++k) finds.push_back(random() % (kRecords * 3LL));
+    }
+};
+
+// Seconds of each side for one row of the table.
+struct Row {
+    const char* work;
+    double zk = 0, direct = 0, goal = 0;
+    const char* against = "direct";
+};
+
+void durableInserts(const Keys& keys, Direct& d, Row& row) {
+    for (int from = 0; from < kDurable; from += 1000) {
+        row.zk += timed([&] {
+            for (int k = from; k < from + 1000; ++k) zkInsert(DURABLE, keys.durable[k]);
+        });
+        row.direct += timed([&] {
+            for (int k = from; k < from + 1000; ++k) d.insert(true, keys.durable[k]);
+        });
+    }
+}
+
+void batchInserts(const Keys& keys, Direct& d, Row& row, long& early) {
+    for (int from = 0; from < kRecords; from += kBatch) {
+        row.zk += timed([&] {
+            zkTransact(ZKbegin);
+            for (int k = from; k < from + kBatch; ++k) zkInsert(BENCH, keys.inserts[k]);
+            zkTransact(ZKcommit);
+        });
+        row.direct += timed([&] {
+            d.begin();
+            for (int k = from; k < from + kBatch; ++k) d.insert(false, keys.inserts[k]);
+            d.commit();
+        });
+        if (from == kRecords / 2) early = residentKib();
+    }
+}
+
+// ZKnext over every record against per-step keyset queries; the library's statements.
+long long scan(Direct& d, Row& row, long& steps) {
+    bool moreZk = true, moreDirect = true;
+    long long before = statementsOf(BENCH);
+    ZKrewind(BENCH.fileno);
+    d.rewind();
+    steps = 0;
+    while (moreZk || moreDirect) {
+        row.zk += timed([&] {
+            for (int k = 0; k < kBatch && moreZk; ++k)
+                if ((moreZk = ZKnext(BENCH.fileno) == 0)) ++steps;
+        });
+        row.direct += timed([&] {
+            for (int k = 0; k < kBatch && moreDirect; ++k) moreDirect = d.next();
+        });
+    }
+    return statementsOf(BENCH) - before;
+}
+
+long long findAndRetrieve(const Keys& keys, Direct& d, Row& row) {
+    long long before = statementsOf(BENCH);
+    for (int from = 0; from < kFinds; from += kBatch) {
+        row.zk += timed([&] {
+            for (int k = from; k < from + kBatch; ++k) {
+                BENCH.KEYNUM = keys.finds[k];
+                ZKfind(BENCH.fileno);
+                ZKretrieve(BENCH.fileno);
+            }
+        });
+        row.direct += timed([&] {
+            for (int k = from; k < from + kBatch; ++k) d.find(keys.finds[k]);
+        });
+    }
+    return statementsOf(BENCH) - before;
+}
+
+void print(const char* store, const std::vector<Row>& rows) {
+    std::printf("%s\n| work | libzkt s | %s s | ratio | goal |\n|---|---|---|---|---|\n", store,
+                "direct");
+    for (const Row& r : rows)
+        std::printf("| %s | %.2f | %.2f (%s) | %.2f | at most %.2f |\n", r.work, r.zk, r.direct,
+                    r.against, r.zk / r.direct, r.goal);
+}
+
+void openFiles(const std::string& dir) {
+    static std::string bench = dir + "/ZKBENCH", durable = dir + "/ZKDURABLE";
+    if (benchDesign(bench) || benchDesign(durable)) benchDie("cannot write the designs");
+    FSinit();
+    ZKinit();
+    BENCH.fileno = 0;
+    DURABLE.fileno = 1;
+    ZKfile[0] = {&bench[0], const_cast<char*>("BYKEY"), 0};
+    ZKfile[1] = {&durable[0], const_cast<char*>("BYKEY"), 0};
+    ZKopenall();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zk_bench DIR [CONNINFO]\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    bool server = argc > 2;
+    if (server) setenv("ZKT_DATABASE", argv[2], 1);
+    if (server) benchPgDrop(argv[2], "\"ZKBENCH\", \"ZKDURABLE\"");
+    for (const char* f : {"/ZKBENCH.DB", "/ZKBENCH.DB-wal", "/ZKBENCH.DB-shm", "/ZKDURABLE.DB",
+                          "/ZKDURABLE.DB-wal", "/ZKDURABLE.DB-shm"})
+        std::remove((dir + f).c_str());
+    std::unique_ptr<Direct> d =
+        server ? benchPgDirect(argv[2]) : benchSqliteDirect(dir + "/direct.db");
+    openFiles(dir);
+    static const Keys keys;
+    std::vector<Row> rows = {
+        {"20,000 ZKinsert, a commit each", 0, 0, 1.1},
+        {"200,000 ZKinsert in transactions of 10,000", 0, 0, 1.3},
+        {"ZKnext over 200,000 records", 0, 0, server ? 0.25 : 0.5, "keyset query a step"},
+        {"100,000 ZKfind + ZKretrieve by random key", 0, 0, 1.2, "keyed query each"}};
+    long early = 0, steps = 0;
+    durableInserts(keys, *d, rows[0]);
+    batchInserts(keys, *d, rows[1], early);
+    long long scanned = scan(*d, rows[2], steps);
+    if (!server) {
+        Row plain{"ZKnext over 200,000 records", rows[2].zk, 0, 3.0, "one ordered SELECT"};
+        plain.direct = timed([&] { d->selectAll(); });
+        rows.insert(rows.begin() + 3, plain);
+    }
+    long long found = findAndRetrieve(keys, *d, rows.back());
+    long end = residentKib();
+    print(server ? "PostgreSQL" : "SQLite", rows);
+    if (steps != kRecords) std::printf("ZKnext gave %ld records of %d\n", steps, kRecords);
+    std::printf("statements per 1,000 records (the server's round trips): scan %.1f (goal at "
+                "most 20), find + retrieve %.1f (goal at most 1,000)\n",
+                scanned * 1000.0 / kRecords, found * 1000.0 / kFinds);
+    std::printf("memory resident after %d inserts %ld KiB, at the end %ld KiB\n", kRecords / 2,
+                early, end);
+    std::fflush(stdout);
+    ZKexit(0);
+}

@@ -1,0 +1,94 @@
+// Record storage: the SQL of the look-ups, one skeleton for both stores over their dialects.
+#include "runtime/store/store_impl.h"
+
+#include <string>
+
+namespace {
+
+std::string placeholder(const StoreDialect &dialect, size_t number) {
+    return dialect.numbered ? "$" + std::to_string(number) : "?";
+}
+
+// The columns of an order: the index's fields, then the row id.
+std::string orderColumns(const StoreSchema &schema, const StoreDialect &dialect, int index,
+                         const char *suffix) {
+    std::string out;
+    if (index >= 0)
+        for (int f : schema.indexes[index].fields) out += dialect.columns[f] + suffix + ",";
+    return out + dialect.row + suffix;
+}
+
+size_t keyCount(const StoreSchema &schema, int index) {
+    return index >= 0 ? schema.indexes[index].fields.size() : 0;
+}
+
+// The text of one look-up in the order of `index`, without its LIMIT; the
+// number of parameters it takes into `used`.
+std::string lookUpText(const StoreSchema &schema, const StoreDialect &d, StoreLookup how, int index,
+                       size_t &used) {
+    std::string asc = orderColumns(schema, d, index, "");
+    std::string desc = orderColumns(schema, d, index, " DESC");
+    size_t keys = keyCount(schema, index);
+    used = 0;
+    switch (how) {
+    case StoreLookup::First: return d.head + " ORDER BY " + asc;
+    case StoreLookup::Last: return d.head + " ORDER BY " + desc;
+    case StoreLookup::After:
+    case StoreLookup::Before: {
+        used = keys + 1;
+        bool after = how == StoreLookup::After;
+        return d.head + " WHERE (" + asc + ")" + (after ? ">" : "<") + "(" +
+               storePlaceholders(d, 1, used) + ") ORDER BY " + (after ? asc : desc);
+    }
+    case StoreLookup::AtLeast: {
+        used = keys;
+        if (!keys) return d.head + " ORDER BY " + asc;
+        std::string cols = asc.substr(0, asc.size() - d.row.size() - 1);
+        return d.head + " WHERE (" + cols + ")>=(" + storePlaceholders(d, 1, keys) + ") ORDER BY " +
+               asc;
+    }
+    case StoreLookup::ByRowId:
+        used = 1;
+        return d.head + " WHERE " + d.row + "=" + placeholder(d, 1);
+    }
+    return "";
+}
+
+} // namespace
+
+std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t count) {
+    std::string out;
+    for (size_t k = 0; k < count; ++k) out += (k ? "," : "") + placeholder(dialect, from + k);
+    return out;
+}
+
+size_t storeLookUpText(StoreLookup how, int limit) {
+    return static_cast<size_t>(how) * 2 + (limit == 1 ? 1 : 0);
+}
+
+StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect) {
+    const StoreLookup all[] = {StoreLookup::First,  StoreLookup::Last,    StoreLookup::After,
+                               StoreLookup::Before, StoreLookup::AtLeast, StoreLookup::ByRowId};
+    StoreLookUpTexts out(schema.indexes.size() + 1);
+    for (size_t order = 0; order < out.size(); ++order)
+        for (StoreLookup how : all) {
+            size_t used = 0;
+            std::string text = lookUpText(schema, dialect, how, static_cast<int>(order) - 1, used);
+            out[order].push_back(text + " LIMIT " + placeholder(dialect, used + 1));
+            out[order].push_back(text + " LIMIT 1");
+        }
+    return out;
+}
+
+void storeLookUpParams(const StoreSchema &schema, StoreLookup how, int index, const StoreMark &from,
+                       int limit, std::vector<StoreParam> &out) {
+    out.clear();
+    bool withKey =
+        how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::AtLeast;
+    if (withKey && index >= 0)
+        for (size_t k = 0; k < from.key.size(); ++k)
+            out.push_back({schema.indexes[index].fields[k], &from.key[k], 0});
+    if (how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::ByRowId)
+        out.push_back({-1, nullptr, from.rowId});
+    if (limit != 1) out.push_back({-1, nullptr, limit});
+}
