@@ -3,6 +3,6 @@
 
 // zkdata opens no data file of a program, so a screen row's string holds what
 // its box holds, as the library answers for a row of no open data file.
-int zkStringCapacity(const ZKdisp_struct& row) {
+int zkStringCapacity(const ZKdisp_struct& row, size_t) {
     return row.width > 0 ? row.width : 0;
 }
