@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 // Scan codes of the extended keys (after a 0 from FSgetkey): the console's key table.
 enum FSScan : int {

@@ -1,7 +1,7 @@
 // Screen library: cell output, cursor, scrolling, the save stack and boxed windows.
 #include "fs/fs.h"
 #include "fs/fs_internal.h"
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <cstring>
 #include <memory>

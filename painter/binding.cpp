@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

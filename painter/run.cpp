@@ -5,7 +5,7 @@
 
 #include "designedit/designedit.h"
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Run-time library: conversions between field values and texts, field kinds and ranges.
 #include "runtime/zk_internal.h"
 
-#include "platform/platform.h"
+#include "console/codepage.h"
 
 #include <climits>
 #include <cstdio>

@@ -12,7 +12,8 @@
 
 #include "designedit/designedit.h"
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/memory_console.h"
 #include "tests/support/designs.h"
 
 // The screen as it was when one key code was read.

@@ -10,6 +10,7 @@
 
 #include "formats/screen.h"
 #include "painter/painter.h"
+#include "platform/files.h"
 
 // Pushes a key script as the design editor tests do, with {F2} added.
 inline void pushKeys(MemoryConsole& con, const std::string& script) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/memory_console.h"
+#include "platform/files.h"
 #include "runtime/zk_internal.h"
 #include "tests/runtime/fake_store.h"
 #include "tests/support/designs.h"

@@ -1,5 +1,5 @@
 // Code page 437 characters as Unicode and as ASCII look-alikes, and texts between the two.
-#include "platform/codepage.h"
+#include "console/codepage.h"
 
 #include <langinfo.h>
 

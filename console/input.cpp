@@ -1,5 +1,5 @@
 // The terminal console: keys, mouse reports and resizes from the terminal's input.
-#include "platform/con_terminal.h"
+#include "console/terminal_internal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

@@ -1,6 +1,6 @@
 // Decoding of terminal input into PC key codes and mouse reports.
 #include "platform/files.h"
-#include "platform/terminal.h"
+#include "console/terminal.h"
 
 #include <cctype>
 

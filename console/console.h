@@ -1,4 +1,4 @@
-// Port layer, the console interface: cells, cursor, keys, mouse and beep, as the screen library
+// Console interface: cells, cursor, keys, mouse and beep, as the screen library
 // sees them.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 
 // ---------------------------------------------------------------------------
-// Console (con_*.cpp)
+// Console (console/)
 //
 // What the screen library needs of a display: 80 x 25 cells of two bytes
 // (character in code page 437, then attribute), cursor position and shape,

@@ -1,5 +1,5 @@
 // The memory console: a display, keyboard and mouse held in memory for tests.
-#include "platform/memory_console.h"
+#include "console/memory_console.h"
 
 #include <algorithm>
 #include <cstdlib>

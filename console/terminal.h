@@ -1,9 +1,9 @@
-// Port layer, the terminal console's parts: key decoding, code page 437, colours, the console
+// Console, the terminal console's parts: key decoding, code page 437, colours, the console
 // itself.
 #pragma once
 
-#include "platform/codepage.h"
-#include "platform/console.h"
+#include "console/codepage.h"
+#include "console/console.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-// Port layer, code page 437: the characters of the screen's cells as Unicode, UTF-8 and ASCII.
+// Console, code page 437: the characters of the screen's cells as Unicode, UTF-8 and ASCII.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Console: decoding terminal input into PC key codes and mouse reports.
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // inspectable.
 #pragma once
 
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <cstdint>
 #include <string>
