@@ -78,6 +78,18 @@ hides() { ! shows "$1"; }
 # capture-pane may follow (-e: with its escape sequences).
 wait_for() { poll shows "$@" || timed_out "timed out waiting for '$1'"; }
 wait_gone() { poll hides "$1" || timed_out "'$1' did not go away"; }
+# Whether the text on ROW (from 0) starting at COL reads TEXT, and a wait until it does.
+reads_at() {
+    local line
+    line=$(row "$1")
+    [[ ${line:$2:${#3}} == "$3" ]]
+}
+wait_at() {
+    poll reads_at "$@" && return 0
+    local line
+    line=$(row "$1")
+    timed_out "row $1 column $2: '${line:$2:${#3}}', not '$3'"
+}
 
 # Keys by tmux name (send-keys) and literal text; with key_pause, a pause after each.
 keys() {
@@ -104,7 +116,7 @@ finished() { wait_for '^status='; screen | grep -o 'status=[0-9]*'; }
 # blinking. The terminal's default colours count as grey (37) on black (40).
 # One capture and one Python run for all the checks.
 style_mismatches() {
-    tm capture-pane -p -e -t "$pane" | python3 -c '
+    tm capture-pane -p -e -t "$pane" | python3 -S -c '
 import re, sys
 lines, checks = sys.stdin.read().split("\n"), sys.argv[1:]
 def style_at(line, text):
