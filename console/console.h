@@ -33,6 +33,7 @@ enum PlScanCode : int {
     PL_SCAN_ALT_X = 0x2D,
     PL_SCAN_F1 = 0x3B, // F1 to F10 are 0x3B to 0x44
     PL_SCAN_F2 = 0x3C,
+    PL_SCAN_F4 = 0x3E,
     PL_SCAN_F6 = 0x40,
     PL_SCAN_F10 = 0x44,
     PL_SCAN_HOME = 0x47,

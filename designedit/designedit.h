@@ -5,17 +5,18 @@
 #include <string>
 
 #include "formats/design.h"
+#include "fs/fs.h"
 
 // What the cell editor returns; the row editors pass the same values on.
 enum CellResult : int {
     CellInvalid = -1,
-    CellUp = 1,
-    CellDown = 2,
-    CellBack = 3,
-    CellNext = 4,
-    CellQuit = 5,
-    CellPageUp = 6,
-    CellPageDown = 7,
+    CellUp = FS_LEAVE_UP,
+    CellDown = FS_LEAVE_DOWN,
+    CellBack = FS_LEAVE_BACK,
+    CellNext = FS_LEAVE_ENTER,
+    CellQuit = FS_LEAVE_ESC,
+    CellPageUp = FS_LEAVE_PGUP,
+    CellPageDown = FS_LEAVE_PGDN,
     CellInsertRow = 23,
     CellDeleteRow = 32,
     CellInterrupt = -2, // Ctrl-C

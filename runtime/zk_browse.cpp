@@ -17,7 +17,6 @@ constexpr int kTop = 2, kBottom = 22, kLeft = 0, kRight = 79;
 constexpr int kHeaderRow = kTop + 1, kFirstRow = kTop + 2, kRows = kBottom - kFirstRow;
 constexpr int kInside = kRight - kLeft - 1; // cells between the side borders
 constexpr uint8_t kLineAttr = kZkMenuAttr, kHighAttr = kZkMenuSelAttr, kHeadAttr = kZkMenuHotAttr;
-constexpr int kTab = 0x09, kShiftTab = 0x0F;
 constexpr int kClick = -2; // not a key: the left mouse button pressed
 constexpr int kCell = 8;   // mouse units per character cell
 
@@ -304,7 +303,7 @@ void turnIndex(List &l, int step) {
 
 // Acts on an extended key: Shift-Tab and the moves; others are ignored.
 void extendedKey(List &l, int scan) {
-    if (scan == kShiftTab) return turnIndex(l, -1);
+    if (scan == FS_SHIFT_TAB) return turnIndex(l, -1);
     if (scan != FS_UP && scan != FS_DOWN && scan != FS_PGUP && scan != FS_PGDN && scan != FS_HOME &&
         scan != FS_END)
         return;
@@ -345,7 +344,7 @@ int plainKey(List &l, int key) {
     if (key == FS_ESC) return ZK_ESC;
     if (key == FS_ENTER && !l.lines.empty()) return 0;
     if (key == FS_ENTER) FSbeep();
-    if (key == kTab) turnIndex(l, 1);
+    if (key == FS_TAB) turnIndex(l, 1);
     if (key == FS_BACKSPACE) backSearch(l);
     if (key >= 0x20 && key != 0x7F) typeSearch(l, key);
     return 1;
