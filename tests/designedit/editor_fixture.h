@@ -111,13 +111,11 @@ protected:
         FSreset();
         plSetConsole(&con);
         resetFieldTablePosition();
-        std::strcpy(designExtension, ".ZKD");
     }
     void TearDown() override {
         plSetConsole(nullptr);
         FSreset();
         resetFieldTablePosition();
-        std::strcpy(designExtension, ".ZKD");
     }
     // Pushes keys; returns the script index of the key pushed next.
     size_t keys(const std::string& script) {
