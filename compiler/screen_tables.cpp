@@ -106,11 +106,9 @@ int declareScreen(RunState& run, const std::string& screenName, const std::strin
 }
 
 int findDataFileByName(const Screen& screen, const std::string& designPath) {
-    std::string wanted = plUpper(plLastComponent(designPath));
-    for (int k = 0; k < screen.dataFileCount; ++k) {
-        std::string listed = stripExtension(plLastComponent(screen.dataFiles[k]));
-        if (plUpper(listed) == wanted) return k;
-    }
+    std::string wanted = plLastComponent(designPath);
+    for (int k = 0; k < screen.dataFileCount; ++k)
+        if (plSameNoCase(stripExtension(plLastComponent(screen.dataFiles[k])), wanted)) return k;
     return -1;
 }
 
