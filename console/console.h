@@ -60,6 +60,9 @@ struct MouseState {
     int buttons = 0; // bit 0 left, bit 1 right
     int x = 0;       // pixel units: column * 8
     int y = 0;       // pixel units: row * 8
+    // Steps of the wheel since the last mouseStatus: below 0 up (away from
+    // the user), above 0 down.
+    int wheel = 0;
 };
 
 class Console {

@@ -106,8 +106,22 @@ int tildeScan(int n) {
     }
 }
 
+// The wheel reports as buttons 64 (up) and 65 (down); 66 and 67 are the
+// sideways wheel, which nothing reads.
+PlInput wheel(int code, int col, int row, bool released, int length) {
+    if ((code & 3) > 1 || released) return ignored(length);
+    PlInput in;
+    in.kind = PlInput::Mouse;
+    in.length = length;
+    in.button = 3;
+    in.wheel = (code & 1) ? 1 : -1;
+    in.col = col;
+    in.row = row;
+    return in;
+}
+
 PlInput mouse(int code, int col, int row, bool released, int length) {
-    if (code & 64) return ignored(length); // the wheel
+    if (code & 64) return wheel(code, col, row, released, length);
     PlInput in;
     in.kind = PlInput::Mouse;
     in.length = length;

@@ -61,6 +61,8 @@ bool FSkeyready();
 void FSbeep();
 int FSmousereset();
 void FSmousestatus(int* buttons, int* x, int* y);
+// Steps of the mouse wheel since the last reading of the mouse: below 0 up.
+int FSmousewheel();
 void FSmousemove(int x, int y);
 int FSmousepresses(int button, int* x, int* y);
 // Ends the display: the terminal is restored and held messages are written.

@@ -229,6 +229,10 @@ void FSmousestatus(int* buttons, int* x, int* y) {
     *y = m.y;
 }
 
+int FSmousewheel() {
+    return plConsole().mouseStatus().wheel;
+}
+
 void FSmousemove(int x, int y) {
     plConsole().mouseSetPosition(x, y);
 }
