@@ -1,5 +1,6 @@
 // The field and index table loops: moving, scrolling, inserting and deleting rows.
 #include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
 
 #include <cstdio>
 

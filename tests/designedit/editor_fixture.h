@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
 #include "fs/fs.h"
 #include "console/console.h"
 #include "console/memory_console.h"
