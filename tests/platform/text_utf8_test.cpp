@@ -19,7 +19,9 @@ TEST(Utf8, CharactersOfEachLengthGoThereAndBack) {
         char32_t back = 0;
         int n = bytes.size() == 1 ? 0 : static_cast<int>(bytes.size());
         EXPECT_EQ(plUtf8Sequence(bytes, 0, back), n) << bytes;
-        if (n > 0) EXPECT_EQ(back, u);
+        if (n > 0) {
+            EXPECT_EQ(back, u);
+        }
     }
 }
 
