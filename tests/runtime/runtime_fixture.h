@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// The record and screens of program.c.
+// The record and screens of the tests' program (program/PROGRAM.ZKT, translated by zkcomp).
 extern "C" {
 struct CustRecord {
     int fileno;
