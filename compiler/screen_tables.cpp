@@ -38,10 +38,12 @@ void bindField(ScreenField& placed, FieldBinding& binding, const Design& design,
 // The screen's temporary fields (NAME.ZKV beside the screen) become file-level variables.
 int declareTemporaryFields(OutputFile& out, ScreenEntry& entry, const std::string& screenPath,
                            const std::string& screenName) {
-    Design temporary; // resets designExtension to ".ZKD"
-    designExtension[3] = 'V';
-    int loaded = temporary.load(screenPath, screenName);
-    designExtension[3] = 'D';
+    Design temporary;
+    int loaded = -1;
+    {
+        ScopedDesignExtension extension(kTempDesignExtension);
+        loaded = temporary.load(screenPath, screenName);
+    }
     if (loaded != 0) return 0; // missing or damaged: the screen has no temporary fields
     bindScreenFields(entry, kTempDataFile, temporary);
     for (int i = 0; i < temporary.fieldCount; ++i)
@@ -92,7 +94,7 @@ int declareScreen(RunState& run, const std::string& screenName, const std::strin
     }
     entry.bindings.resize(entry.screen->fields.size());
     for (const DataFileEntry& file : run.dataFiles) {
-        int k = findDataFile(*entry.screen, file.design->fileName);
+        int k = findDataFileByName(*entry.screen, file.design->fileName);
         if (k != -1) bindScreenFields(entry, k, *file.design);
     }
     int number = static_cast<int>(run.screens.size());
@@ -103,12 +105,10 @@ int declareScreen(RunState& run, const std::string& screenName, const std::strin
     return checkScreenFields(*placed.screen);
 }
 
-int findDataFile(const Screen& screen, const std::string& designPath) {
-    std::string wanted = plUpper(plLastComponent(designPath));
-    for (int k = 0; k < screen.dataFileCount; ++k) {
-        std::string listed = stripExtension(plLastComponent(screen.dataFiles[k]));
-        if (plUpper(listed) == wanted) return k;
-    }
+int findDataFileByName(const Screen& screen, const std::string& designPath) {
+    std::string wanted = plLastComponent(designPath);
+    for (int k = 0; k < screen.dataFileCount; ++k)
+        if (plSameNoCase(stripExtension(plLastComponent(screen.dataFiles[k])), wanted)) return k;
     return -1;
 }
 

@@ -2,8 +2,8 @@
 #include "datatool/datatool.h"
 
 #include "formats/design.h"
+#include "formats/values.h"
 #include "platform/files.h"
-#include "runtime/zk_internal.h"
 
 namespace {
 

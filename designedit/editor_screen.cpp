@@ -8,7 +8,7 @@
 
 #include "fs/fs.h"
 #include "platform/files.h"
-#include "platform/codepage.h"
+#include "console/codepage.h"
 
 namespace {
 

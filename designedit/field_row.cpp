@@ -2,6 +2,7 @@
 #include "designedit/designedit.h"
 #include "designedit/editor_internal.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "fs/fs.h"
@@ -104,6 +105,7 @@ bool nextCell(int result, int lastCell, int& cell, int& leave) {
 int editFieldRow(int screenRow, FieldDef& field) {
     int cell = NameCell, leave = 0;
     for (;;) {
+        assert(cell >= 0 && cell < kFieldCellCount); // the column within the row
         char scratch[8];
         char* text = cellText(field, cell, scratch, sizeof scratch);
         const CellLayout& s = kFieldCells[cell];

@@ -1,5 +1,6 @@
 // The help pop-ups of the table cells and their texts.
 #include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
 
 #include <cstring>
 

@@ -2,6 +2,8 @@
 #include "designedit/designedit.h"
 #include "designedit/editor_internal.h"
 
+#include <cassert>
+
 namespace {
 
 int checkCell(const IndexDef& index, int cell, int result) {
@@ -18,6 +20,7 @@ int editIndexRow(int screenRow, IndexDef& index) {
     for (int k = 0; k < kIndexFields; ++k) numberText(index.fields[k], numbers[k], 8);
     int cell = 0, leave = 0;
     for (;;) {
+        assert(cell >= 0 && cell <= kIndexFields); // the name, then the field numbers
         int result;
         if (cell == 0) {
             result = cellEditor(screenRow, kIndexNameColumn.col, kIndexNameColumn.width, kCellAttr,

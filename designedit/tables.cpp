@@ -1,6 +1,8 @@
 // The field and index table loops: moving, scrolling, inserting and deleting rows.
 #include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "fs/fs.h"
@@ -59,6 +61,13 @@ void deleteIndexRow(Design& design, int at) {
     redrawIndexRows(design);
 }
 
+// The row being edited is a row of the table and on the window.
+void checkPosition(const FieldTablePosition& p) {
+    assert(p.top >= 0 && p.top <= p.current);
+    assert(p.current <= kLastField && p.current < p.top + kVisibleFields);
+    (void)p;
+}
+
 void fieldRowDown(EditableDesign& design) {
     FieldTablePosition& p = gPosition;
     ++p.current;
@@ -66,18 +75,21 @@ void fieldRowDown(EditableDesign& design) {
     if (p.current > design.fieldCount) p.current = design.fieldCount;
     if (p.current > kLastField) p.current = kLastField;
     if (p.current - p.top == kVisibleFields) windowUp(design);
+    checkPosition(p);
 }
 
 void fieldRowUp(EditableDesign& design) {
     FieldTablePosition& p = gPosition;
     if (p.current > 0) --p.current;
     if (p.current < p.top) windowDown(design);
+    checkPosition(p);
 }
 
 void fieldPageUp(EditableDesign& design) {
     FieldTablePosition& p = gPosition;
     p.current = p.current > kVisibleFields ? p.current - kVisibleFields : 0;
     for (int i = 0; i < kVisibleFields && p.top > 0; ++i) windowDown(design);
+    checkPosition(p);
 }
 
 void fieldPageDown(EditableDesign& design) {
@@ -92,6 +104,7 @@ void fieldPageDown(EditableDesign& design) {
          i < kVisibleFields && p.top < kMaxFields - kVisibleFields && p.top < design.fieldCount - 8;
          ++i)
         windowUp(design);
+    checkPosition(p);
 }
 
 } // namespace

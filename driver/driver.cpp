@@ -1,6 +1,6 @@
 // zkt: the driver behind zkc, zkr and zkn; translates sources, builds programs, runs them.
 #include "launcher/launcher.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -14,7 +14,7 @@
 // Usage: mkexample OUTPUT-DIRECTORY
 #include "formats/design.h"
 #include "formats/screen.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <cstring>

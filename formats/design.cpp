@@ -8,6 +8,15 @@
 
 char designExtension[5] = ".ZKD";
 
+ScopedDesignExtension::ScopedDesignExtension(const char* extension) {
+    std::memcpy(previous_, designExtension, sizeof previous_);
+    std::snprintf(designExtension, sizeof designExtension, "%s", extension);
+}
+
+ScopedDesignExtension::~ScopedDesignExtension() {
+    std::memcpy(designExtension, previous_, sizeof designExtension);
+}
+
 namespace {
 
 constexpr size_t kFieldRecord = 62;
@@ -155,7 +164,6 @@ bool indexRowInUse(const IndexDef& index) {
 }
 
 Design::Design() {
-    strcpy(designExtension, ".ZKD");
     for (IndexDef& index : indexes) clearIndex(index);
 }
 

@@ -31,8 +31,23 @@ bool fieldRowInUse(const FieldDef& field);
 bool indexRowInUse(const IndexDef& index);
 
 // The extension the reader and writer append: ".ZKD", or ".ZKV" while a tool
-// handles a temporary-field design file. Constructing a Design resets it.
+// handles a temporary-field design file. Set it only through a
+// ScopedDesignExtension, so that it is always put back.
 extern char designExtension[5];
+constexpr const char* kDesignExtension = ".ZKD";
+constexpr const char* kTempDesignExtension = ".ZKV";
+
+// Sets designExtension while it lives; the one before it comes back at its end.
+class ScopedDesignExtension {
+public:
+    explicit ScopedDesignExtension(const char* extension);
+    ~ScopedDesignExtension();
+    ScopedDesignExtension(const ScopedDesignExtension&) = delete;
+    ScopedDesignExtension& operator=(const ScopedDesignExtension&) = delete;
+
+private:
+    char previous_[sizeof designExtension];
+};
 
 class Design {
 public:

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 // Scan codes of the extended keys (after a 0 from FSgetkey): the console's key table.
 enum FSScan : int {
@@ -13,6 +13,8 @@ enum FSScan : int {
     FS_ALT_X = PL_SCAN_ALT_X,
     FS_F1 = PL_SCAN_F1,
     FS_F2 = PL_SCAN_F2,
+    FS_F4 = PL_SCAN_F4,
+    FS_SHIFT_TAB = PL_SCAN_SHIFT_TAB,
     FS_HOME = PL_SCAN_HOME,
     FS_UP = PL_SCAN_UP,
     FS_PGUP = PL_SCAN_PGUP,
@@ -28,6 +30,7 @@ enum FSScan : int {
 enum FSKey : int {
     FS_CTRL_C = PL_KEY_CTRL_C,
     FS_BACKSPACE = PL_KEY_BACKSPACE,
+    FS_TAB = PL_KEY_TAB,
     FS_ENTER = PL_KEY_ENTER,
     FS_ESC = PL_KEY_ESC,
 };
@@ -58,6 +61,8 @@ bool FSkeyready();
 void FSbeep();
 int FSmousereset();
 void FSmousestatus(int* buttons, int* x, int* y);
+// Steps of the mouse wheel since the last reading of the mouse: below 0 up.
+int FSmousewheel();
 void FSmousemove(int x, int y);
 int FSmousepresses(int button, int* x, int* y);
 // Ends the display: the terminal is restored and held messages are written.
@@ -95,8 +100,21 @@ int FSbarmenu(int16_t row, int16_t col, int16_t gap, const char* const* items, u
 uint8_t FSmenuitem(const char* text, int16_t row, int16_t col, uint8_t attr, uint8_t hotattr);
 int FSyesno(uint8_t attr, int16_t row, int16_t col);
 
-// Field input editor: -1 off screen, 1 Up, 2 Down, 3 Backspace at start,
-// 4 Enter, 5 Esc, 6 PgUp, 7 PgDn.
+// What the field input editor ends with (FSinput, FSinputwith); -1: the field
+// is off the screen.
+enum FSResult : int {
+    FS_LEAVE_UP = 1,
+    FS_LEAVE_DOWN = 2,
+    FS_LEAVE_BACK = 3, // Backspace at the start of the field
+    FS_LEAVE_ENTER = 4,
+    FS_LEAVE_ESC = 5,
+    FS_LEAVE_PGUP = 6,
+    FS_LEAVE_PGDN = 7,
+};
+// The first result a layer above may give its own ways out (FSLineOptions).
+constexpr int FS_LEAVE_OWN = 8;
+
+// Field input editor.
 int FSinput(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casemode,
             const char* charset, char* buffer);
 
@@ -104,7 +122,7 @@ int FSinput(int16_t row, int16_t col, int16_t width, uint8_t attr, int16_t casem
 // design editor's cells, the run-time library's ZKinput). Default options
 // give FSinput exactly.
 struct FSLineOptions {
-    // A change to a field of width 1 draws it and leaves at once with 4, as Enter.
+    // A change to a field of width 1 draws it and leaves at once, as Enter does.
     bool advanceOnOneChar = false;
     // Extended keys that leave the field besides Up, Down, PgUp and PgDn:
     // the result for a scan code, or 0 for a key that does not leave. It is

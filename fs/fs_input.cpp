@@ -85,10 +85,10 @@ bool type(Field& f, int ch, int casemode, const char* charset) {
 // The extended keys that end the edit in every field.
 int leavingResult(int scan) {
     switch (scan) {
-    case FS_UP: return 1;
-    case FS_DOWN: return 2;
-    case FS_PGUP: return 6;
-    case FS_PGDN: return 7;
+    case FS_UP: return FS_LEAVE_UP;
+    case FS_DOWN: return FS_LEAVE_DOWN;
+    case FS_PGUP: return FS_LEAVE_PGUP;
+    case FS_PGDN: return FS_LEAVE_PGDN;
     default: return kNoResult;
     }
 }
@@ -134,15 +134,15 @@ int plainKey(Field& f, int key, int16_t casemode, const char* charset,
              const FSLineOptions& options) {
     int leave = options.leavePlainKey ? options.leavePlainKey(key) : kNoResult;
     if (leave != kNoResult) return leave;
-    if (key == kEnter) return 4;
-    if (key == kEsc) return 5;
+    if (key == kEnter) return FS_LEAVE_ENTER;
+    if (key == kEsc) return FS_LEAVE_ESC;
     if (key == kBackspace) {
-        if (f.pos == 0) return 3;
+        if (f.pos == 0) return FS_LEAVE_BACK;
         deleteAt(f, --f.pos);
     } else if (key >= 0x20 && typeKey(f, key, casemode, charset) && options.advanceOnOneChar &&
                f.width == 1) {
         draw(f); // the change shows before the field is left
-        return 4;
+        return FS_LEAVE_ENTER;
     }
     return kNoResult;
 }

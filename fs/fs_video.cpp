@@ -1,8 +1,9 @@
 // Screen library: cell output, cursor, scrolling, the save stack and boxed windows.
 #include "fs/fs.h"
 #include "fs/fs_internal.h"
-#include "platform/console.h"
+#include "console/console.h"
 
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,6 +24,7 @@ bool sameRect(const Rect& a, const Rect& b) {
 struct SavedCells {
     std::unique_ptr<uint16_t[]> cells;
     Rect rect = {0, 0, 0, 0};
+    size_t size = 0; // cells held: the rectangle's height times its width
 };
 
 struct FsState {
@@ -147,7 +149,7 @@ int FSsave(int16_t top, int16_t left, int16_t bottom, int16_t right) {
             buffer[(c - left) * height + (r - top)] = FSgetcell(r, c);
         }
     }
-    s.saves[s.saveCount++] = {std::move(buffer), {top, left, bottom, right}};
+    s.saves[s.saveCount++] = {std::move(buffer), {top, left, bottom, right}, size};
     return 0;
 }
 
@@ -156,11 +158,14 @@ int FSrestore(int16_t top, int16_t left, int16_t bottom, int16_t right) {
     if (s.saveCount == 0) return -1;
     // Another rectangle would read past the saved cells: refused, the save stays.
     if (!sameRect(s.saves[s.saveCount - 1].rect, {top, left, bottom, right})) return -1;
-    std::unique_ptr<uint16_t[]> buffer = std::move(s.saves[--s.saveCount].cells);
+    SavedCells& saved = s.saves[--s.saveCount];
+    std::unique_ptr<uint16_t[]> buffer = std::move(saved.cells);
     int height = bottom - top + 1;
     for (int c = left; c <= right; ++c) {
         for (int r = top; r <= bottom; ++r) {
-            uint16_t cell = buffer[(c - left) * height + (r - top)];
+            size_t at = static_cast<size_t>((c - left) * height + (r - top));
+            assert(at < saved.size); // the rectangle is the saved one
+            uint16_t cell = buffer[at];
             uint8_t ch = static_cast<uint8_t>(cell & 0xFF);
             putCells(&ch, 1, static_cast<uint8_t>(cell >> 8), r, c);
         }
@@ -227,6 +232,10 @@ void FSmousestatus(int* buttons, int* x, int* y) {
     *buttons = m.buttons;
     *x = m.x;
     *y = m.y;
+}
+
+int FSmousewheel() {
+    return plConsole().mouseStatus().wheel;
 }
 
 void FSmousemove(int x, int y) {

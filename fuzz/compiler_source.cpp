@@ -4,7 +4,7 @@
 // zkcompMain, so one run follows another in the same process.
 #include "compiler/compiler.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tests/compiler/harness.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Fuzz target: the terminal key decoder, on the input as bytes from a terminal.
-#include "platform/platform.h"
+#include "console/terminal.h"
 
 #include <cstdlib>
 #include <string>

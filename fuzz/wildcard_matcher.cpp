@@ -1,6 +1,6 @@
 // Fuzz target: the wildcard matcher, on the input as a pattern and a name
 // separated by the first NUL byte.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // zkc, zkr, zkn: replace themselves by the driver, passing a mode argument and their arguments.
 #include "launcher/launcher.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <string>
 #include <vector>

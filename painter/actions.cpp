@@ -56,7 +56,7 @@ int loadNamed(Design& design, const std::string& name) {
 // Whether the data-file list holds the name or has room for it; a window
 // says so when not.
 bool listHasRoom(const Screen& screen, const std::string& name) {
-    if (findDataFile(screen, name) >= 0 || screen.dataFileCount < kMaxDataFiles) return true;
+    if (findDataFileByPath(screen, name) >= 0 || screen.dataFileCount < kMaxDataFiles) return true;
     painterMessage("A screen can use at most 32 data files", "");
     return false;
 }
@@ -88,11 +88,13 @@ void addTempFields(Screen& screen, const Design* temp) {
 
 int tempFields(Screen& screen, const std::string& base) {
     EditableDesign& design = painterState().tempDesign;
-    designExtension[3] = 'V';
-    clearDesign(design); // no other screen's temporary fields
-    design.load(base, "");
-    int edited = editDesign(design, base);
-    designExtension[3] = 'D';
+    int edited = 0;
+    {
+        ScopedDesignExtension temporary(kTempDesignExtension);
+        clearDesign(design); // no other screen's temporary fields
+        design.load(base, "");
+        edited = editDesign(design, base);
+    }
     if (edited == kEditInterrupted) return kEditInterrupted;
     if (edited != 0) painterState().saveFailed = true;
     redraw(screen);
@@ -112,7 +114,7 @@ void addFields(Screen& screen) {
     Design design;
     if (loadNamed(design, name) != 0 || !listHasRoom(screen, name)) return;
     attachDataFile(screen, name);
-    placeSingleFields(screen, &design, findDataFile(screen, name), tempFields);
+    placeSingleFields(screen, &design, findDataFileByPath(screen, name), tempFields);
 }
 
 int generateScreen(Screen& screen) {
@@ -124,7 +126,7 @@ int generateScreen(Screen& screen) {
     if (!replaceAgreed(screen)) return -1;
     screen.fieldCount = 0;
     attachDataFile(screen, name);
-    int laidOut = layOut(screen, design, findDataFile(screen, name));
+    int laidOut = layOut(screen, design, findDataFileByPath(screen, name));
     bindDesigns(screen, BindWhileEditing); // the placed fields take their design's widths now
     if (laidOut != 0) return -1;
     redraw(screen);

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -67,10 +67,8 @@ void takeDefaults(ScreenField& f, const Design& design, int k) {
 }
 
 int loadTempDesign(Design& design, const Screen& screen) {
-    designExtension[3] = 'V';
-    int loaded = design.load(stripExtension(screen.fileName), "");
-    designExtension[3] = 'D';
-    return loaded;
+    ScopedDesignExtension temporary(kTempDesignExtension);
+    return design.load(stripExtension(screen.fileName), "");
 }
 
 int bindDesigns(Screen& screen, BindMode mode) {
@@ -116,7 +114,7 @@ std::string canonicalPath(const std::string& name) {
     return canonicalPathIn(here, name);
 }
 
-int findDataFile(const Screen& screen, const std::string& name) {
+int findDataFileByPath(const Screen& screen, const std::string& name) {
     std::string wanted = canonicalPath(name);
     for (int i = 0; i < screen.dataFileCount; ++i)
         if (canonicalPath(screen.dataFiles[i]) == wanted) return i;
@@ -128,7 +126,7 @@ void attachDataFile(Screen& screen, const std::string& name) {
     char* slot = screen.dataFiles[screen.dataFileCount];
     std::memset(slot, 0, kDataFileNameSize);
     std::strncpy(slot, name.c_str(), kDataFileNameSize - 1);
-    if (findDataFile(screen, slot) >= 0) return;
+    if (findDataFileByPath(screen, slot) >= 0) return;
     ++screen.dataFileCount;
     bindDesigns(screen, BindWhileEditing);
 }

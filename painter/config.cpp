@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -144,9 +144,9 @@ void amendField(Screen& screen) {
     ScreenField& f = current(screen);
     for (int position = 0; position >= 0 && position <= 4;) {
         int result = amendInput(f, position);
-        if (result == 1 || result == 3) {
+        if (result == FS_LEAVE_UP || result == FS_LEAVE_BACK) {
             --position;
-        } else if (result == 2 || result == 4) {
+        } else if (result == FS_LEAVE_DOWN || result == FS_LEAVE_ENTER) {
             ++position;
         } else {
             position = -1;

@@ -43,7 +43,7 @@ bool readMouse() {
         p.mouseMoved = true;
     }
     if (presses != 0) {
-        p.eventKey = kEnter;
+        p.eventKey = FS_ENTER;
         p.mouseMoved = true;
     }
     if (buttons & 2) {
@@ -128,14 +128,14 @@ int editLoop(Screen& screen, bool carrying, bool untilPutDown) {
             if (carrying) configure(screen, cursor);
         } else if (p.eventKey == 0) {
             moveCursor(p.eventScan);
-        } else if (p.eventKey == kEnter) {
+        } else if (p.eventKey == FS_ENTER) {
             bool putDown = carrying;
             pressEnter(screen, carrying, saved);
             if (putDown && untilPutDown) {
                 restoreCell(saved);
                 return EditPutDown;
             }
-        } else if (p.eventKey == kEsc) {
+        } else if (p.eventKey == FS_ESC) {
             restoreCell(saved);
             eraseField(screen);
             drawScreen(screen);

@@ -107,9 +107,10 @@ int readChoice(const Screen& screen, const std::vector<FieldChoice>& choices, in
         top = std::clamp(top, selected - kLines + 1, selected);
         drawList(screen, choices, top, selected);
         readEvent();
-        if (p.eventKey == kEsc) return -1;
-        if (p.eventKey == kEnter && !p.mouseMoved) return selected;
-        if (p.eventKey == kEnter && clickedEntry(top, count) >= 0) return clickedEntry(top, count);
+        if (p.eventKey == FS_ESC) return -1;
+        if (p.eventKey == FS_ENTER && !p.mouseMoved) return selected;
+        if (p.eventKey == FS_ENTER && clickedEntry(top, count) >= 0)
+            return clickedEntry(top, count);
         if (p.eventKey == 0 && !p.mouseMoved)
             selected = moveSelection(selected, p.eventScan, count);
     }

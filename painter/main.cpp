@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "painter/painter.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

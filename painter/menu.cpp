@@ -8,7 +8,7 @@
 
 #include "designedit/designedit.h"
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ const char* askDataFileName() {
     FSopenwin(8, 6, 10, 72, 0, 0x17);
     int result = 0;
     do result = FSinput(9, 7, 65, 0x17, 1, "^", buffer);
-    while (result != 4 && result != 5);
+    while (result != FS_LEAVE_ENTER && result != FS_LEAVE_ESC);
     FSclosewin();
-    return result == 4 ? buffer : nullptr;
+    return result == FS_LEAVE_ENTER ? buffer : nullptr;
 }
 
 void painterMessage(const std::string& first, const std::string& second) {

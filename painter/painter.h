@@ -44,8 +44,9 @@ int loadTempDesign(Design& design, const Screen& screen);
 // Adds a data file to the list (unless it is listed or the list is full)
 // and binds the fields again.
 void attachDataFile(Screen& screen, const std::string& name);
-// Position in the data-file list of the file `name` names, or -1.
-int findDataFile(const Screen& screen, const std::string& name);
+// Position in the data-file list of the file that `name` names, the same
+// path once both are made whole from the current folder, or -1.
+int findDataFileByPath(const Screen& screen, const std::string& name);
 // The full path of a name, upper case, `.` and `..` resolved as text.
 std::string canonicalPath(const std::string& name);
 // The same against a given current directory.

@@ -10,8 +10,6 @@
 // and its effective box length.
 int titleRoom(const ScreenField& f);
 int boxLength(const ScreenField& f);
-// Keys and scan codes Edit Screen acts on.
-constexpr int kEnter = 13, kEsc = 27;
 // A cursor shape whose start line has bit 5 set: the cursor is not shown.
 constexpr uint8_t kHiddenShape = 0x22;
 

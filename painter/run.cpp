@@ -5,7 +5,7 @@
 
 #include "designedit/designedit.h"
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -54,7 +54,6 @@ int paintFile(const std::string& argument) {
 int painterMain(const std::vector<std::string>& args) {
     PainterState& state = painterState();
     state.mousePresent = FSmousereset() != 0;
-    std::snprintf(designExtension, sizeof designExtension, ".ZKD");
     FSdetect();
     if (args.size() < 2) return usage();
     if (!argumentsFit(args)) return 1;

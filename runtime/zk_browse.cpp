@@ -2,7 +2,7 @@
 #include "runtime/zk_internal.h"
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,9 +17,10 @@ constexpr int kTop = 2, kBottom = 22, kLeft = 0, kRight = 79;
 constexpr int kHeaderRow = kTop + 1, kFirstRow = kTop + 2, kRows = kBottom - kFirstRow;
 constexpr int kInside = kRight - kLeft - 1; // cells between the side borders
 constexpr uint8_t kLineAttr = kZkMenuAttr, kHighAttr = kZkMenuSelAttr, kHeadAttr = kZkMenuHotAttr;
-constexpr int kTab = 0x09, kShiftTab = 0x0F;
-constexpr int kClick = -2; // not a key: the left mouse button pressed
-constexpr int kCell = 8;   // mouse units per character cell
+constexpr int kClick = -2;     // not a key: the left mouse button pressed
+constexpr int kWheel = -3;     // not a key: the mouse wheel turned
+constexpr int kWheelLines = 3; // lines the highlight moves for each step of the wheel
+constexpr int kCell = 8;       // mouse units per character cell
 
 struct Column {
     int field;
@@ -304,7 +305,7 @@ void turnIndex(List &l, int step) {
 
 // Acts on an extended key: Shift-Tab and the moves; others are ignored.
 void extendedKey(List &l, int scan) {
-    if (scan == kShiftTab) return turnIndex(l, -1);
+    if (scan == FS_SHIFT_TAB) return turnIndex(l, -1);
     if (scan != FS_UP && scan != FS_DOWN && scan != FS_PGUP && scan != FS_PGDN && scan != FS_HOME &&
         scan != FS_END)
         return;
@@ -317,8 +318,9 @@ void extendedKey(List &l, int scan) {
     if (scan == FS_HOME || scan == FS_END) moveEnd(l, scan == FS_END);
 }
 
-// The next key; with a mouse, kClick for a press of the left button while
-// waiting, `line` the list line it was on.
+// The next key; with a mouse, while waiting, kClick for a press of the left
+// button, `line` the list line it was on, or kWheel for steps of the wheel,
+// `line` their count (below 0 up).
 int readKey(const List &l, int &line) {
     while (l.mouse && !FSkeyready()) {
         int x = 0, y = 0;
@@ -326,8 +328,14 @@ int readKey(const List &l, int &line) {
             line = y / kCell - kFirstRow;
             return kClick;
         }
+        if ((line = FSmousewheel()) != 0) return kWheel;
     }
     return FSgetkey();
+}
+
+// Steps of the wheel move the highlight a few lines each, the list scrolling with it.
+void turnWheel(List &l, int steps) {
+    for (int i = 0; i < kWheelLines * (steps < 0 ? -steps : steps); ++i) moveOne(l, steps > 0);
 }
 
 // A click on a record's line highlights it; on the highlighted one, chooses it.
@@ -345,7 +353,7 @@ int plainKey(List &l, int key) {
     if (key == FS_ESC) return ZK_ESC;
     if (key == FS_ENTER && !l.lines.empty()) return 0;
     if (key == FS_ENTER) FSbeep();
-    if (key == kTab) turnIndex(l, 1);
+    if (key == FS_TAB) turnIndex(l, 1);
     if (key == FS_BACKSPACE) backSearch(l);
     if (key >= 0x20 && key != 0x7F) typeSearch(l, key);
     return 1;
@@ -357,8 +365,9 @@ int choose(List &l) {
         FScursor(kFirstRow + l.high, kLeft + 1);
         int line = -1, key = readKey(l, line);
         if (key == kClick && click(l, line)) return 0;
+        if (key == kWheel) turnWheel(l, line);
         if (key == 0) extendedKey(l, FSgetkey());
-        if (key == 0 || key == kClick) continue;
+        if (key == 0 || key == kClick || key == kWheel) continue;
         if (int rc = plainKey(l, key); rc != 1) return rc;
     }
 }

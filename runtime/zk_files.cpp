@@ -2,7 +2,7 @@
 #include "runtime/zk_internal.h"
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -9,16 +9,12 @@
 
 namespace {
 
-constexpr int kTab = 0x09, kShiftTab = 0x0F;
-// Results of the editing core (FSinput's).
-constexpr int kUp = 1, kDown = 2, kBackspaceAtStart = 3, kEnter = 4, kEsc = 5, kPageUp = 6,
-              kPageDown = 7;
 // F4 leaves the editing core for the list window.
-constexpr int kF4 = 0x3E, kBrowse = 8;
+constexpr int kBrowse = FS_LEAVE_OWN;
 const char kBrowseHint[] = "F4: choose from a list";
 // Ours: a character typed right after a refused value; the edit starts again
 // with it, so that it replaces the value as when the field is entered.
-constexpr int kRetype = 9;
+constexpr int kRetype = FS_LEAVE_OWN + 1;
 
 // One edit of a field's value as text.
 struct Edit {
@@ -116,15 +112,16 @@ bool accept(const Edit &e, const char *text) {
 // The editing core's ways out: Backspace at the start and PgUp are none; a
 // value that is refused keeps the field; Esc always leaves.
 bool leaves(int result, const char *text, const void *context) {
-    if (result == kBackspaceAtStart || result == kPageUp) return false;
+    if (result == FS_LEAVE_BACK || result == FS_LEAVE_PGUP) return false;
     if (result == kBrowse) return static_cast<const Edit *>(context)->browseFile >= 0;
-    return result == kEsc || result == kRetype || accept(*static_cast<const Edit *>(context), text);
+    return result == FS_LEAVE_ESC || result == kRetype ||
+           accept(*static_cast<const Edit *>(context), text);
 }
 
 // Shift-Tab goes back as Up does.
 int leaveKey(int scan) {
-    if (scan == kF4) return kBrowse;
-    return scan == kShiftTab ? kUp : 0;
+    if (scan == FS_F4) return kBrowse;
+    return scan == FS_SHIFT_TAB ? FS_LEAVE_UP : 0;
 }
 
 // A character right after a refused value is given again to a new edit.
@@ -143,7 +140,7 @@ int readKey() {
     zk().keyAfterRefusal = zk().inputRefused;
     if (zk().inputRefused) zkClearMessage();
     zk().inputRefused = false;
-    return key == kTab ? FS_ENTER : key;
+    return key == FS_TAB ? FS_ENTER : key;
 }
 
 // The variable's value as it was when the edit began.
@@ -220,7 +217,7 @@ int editField(Edit &e) {
     if (!zk().hint.empty()) zkShowMessage(zk().hint);
     int result = edit(e);
     while (result == kRetype || result == kBrowse)
-        result = result == kRetype ? edit(e) : browse(e) ? kEnter : edit(e);
+        result = result == kRetype ? edit(e) : browse(e) ? FS_LEAVE_ENTER : edit(e);
     if (!zk().hint.empty()) {
         zk().hint.clear();
         zkClearMessage();
@@ -248,11 +245,14 @@ int ZKinput_sized(void *field, size_t size) {
     Edit e = startEdit(*row, capacity);
     e.browseFile = zkBrowseFile(*row);
     int result = editField(e);
-    if (result == kEsc) restore(*row, before);
+    if (result == FS_LEAVE_ESC) restore(*row, before);
     bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);
-    ZKerr = result == kEsc ? ZK_ESC : result == kPageDown ? ZK_PGDN : result < 0 ? ZK_NOFIELD : 0;
-    return result == kUp ? ZK_BACK : 0;
+    ZKerr = result == FS_LEAVE_ESC    ? ZK_ESC
+            : result == FS_LEAVE_PGDN ? ZK_PGDN
+            : result < 0              ? ZK_NOFIELD
+                                      : 0;
+    return result == FS_LEAVE_UP ? ZK_BACK : 0;
 }
 
 int ZKfnlist(int count, ...) {

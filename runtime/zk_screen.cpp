@@ -2,7 +2,7 @@
 #include "runtime/zk_internal.h"
 
 #include "fs/fs.h"
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <cstring>
 

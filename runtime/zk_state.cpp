@@ -6,6 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The stores' results are handed to programs as they are.
+static_assert(kStoreOk == 0, "success is 0 in both");
+static_assert(kStoreError == ZK_ERROR, "kStoreError is ZK_ERROR");
+static_assert(kStoreNoRecordSelected == ZK_NRS, "kStoreNoRecordSelected is ZK_NRS");
+static_assert(kStoreNoSuchRecord == ZK_NSR, "kStoreNoSuchRecord is ZK_NSR");
+static_assert(kStoreChanged == ZK_CHANGED, "kStoreChanged is ZK_CHANGED");
+static_assert(kStoreBusy == ZK_BUSY, "kStoreBusy is ZK_BUSY");
+static_assert(kStoreFull == ZK_FULL, "kStoreFull is ZK_FULL");
+static_assert(kStoreTooLarge == ZK_TOOLARGE, "kStoreTooLarge is ZK_TOOLARGE");
+static_assert(kStoreLost == ZK_LOST, "kStoreLost is ZK_LOST");
+
 extern "C" {
 struct ZKdisp_struct *ZKscreen[ZK_MAXSCREENS];
 int ZKnelems[ZK_MAXSCREENS];

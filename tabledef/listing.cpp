@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "console/codepage.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "designedit/designedit.h"
 #include "formats/design.h"
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tabledef/listing.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Counts the bytes the terminal console sends to a pseudo-terminal: the
 // first full frame, a change of one cell, and a cursor move alone.
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "console/console.h"
 
 #include <poll.h>
 #include <pty.h>

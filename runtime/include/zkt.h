@@ -104,7 +104,6 @@ int ZKretrieve(int file);
 int ZKnext(int file);
 int ZKprev(int file);
 int ZKrewind(int file);
-void ZKclearfbuf(int file);
 /* One transaction over the writes of a data file: ZKbegin, the writes, then
    ZKcommit or ZKrollback. A ZKbegin while one is open, or a ZKcommit or
    ZKrollback without one, is ZK_ERROR. Ending the program without ZKcommit
@@ -122,7 +121,6 @@ int ZKrollback(int file);
 #define ZKnext(N) ZKnext((N).fileno)
 #define ZKprev(N) ZKprev((N).fileno)
 #define ZKrewind(N) ZKrewind((N).fileno)
-#define ZKclearfbuf(N) ZKclearfbuf((N).fileno)
 #define ZKbegin(N) ZKbegin((N).fileno)
 #define ZKcommit(N) ZKcommit((N).fileno)
 #define ZKrollback(N) ZKrollback((N).fileno)
@@ -149,7 +147,15 @@ void cvt_from_array(int file, char *ptrarray[]);
 char **cvt_to_array(int file);
 char **cvt_to_array_idx(int file);
 void ZKopenall(void);
+void ZKclearfbuf(int file); /* empties a record; ZKclearfbuf(N) passes N's number */
+#define ZKclearfbuf(N) ZKclearfbuf((N).fileno)
+/* The program's own main, renamed: its parameters are the program's, which only
+   a declaration without a prototype fits. From C23 on, and in C++, such a
+   declaration means no parameters, so there is none; the generated main comes
+   after the definition. */
+#if !defined(__cplusplus) && (!defined(__STDC_VERSION__) || __STDC_VERSION__ <= 201710L)
 int ZKin();
+#endif
 
 #ifdef __cplusplus
 }

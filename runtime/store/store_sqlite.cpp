@@ -2,7 +2,7 @@
 // index.
 #include "runtime/store/store_impl.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <sqlite3.h>
 

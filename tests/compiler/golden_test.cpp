@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -56,12 +57,23 @@ TEST_P(GoldenTest, TranslatesToTheExpectedC) {
     scratch.keep = HasFailure();
 }
 
+// Whether the C compiler takes -std=STANDARD.
+bool compilerHas(const std::string& standard) {
+    std::string command =
+        "echo 'int x;' | cc -std=" + standard + " -fsyntax-only -x c - 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 // The expected C itself, as written by hand, is a program the run-time header
-// accepts under both C standards the generated code is meant for.
+// accepts under both C standards the generated code is meant for, and under
+// C23 where the compiler has it (but for a program whose own main has no
+// prototype and is called with arguments, which C23 refuses).
 TEST_P(GoldenTest, ExpectedCCompilesAgainstZktH) {
     std::string expected = kGoldenDir + "/" + GetParam() + "/expected.C";
     Scratch scratch("golden-cc-" + GetParam());
-    for (const char* standard : {"gnu89", "c99"}) {
+    std::vector<std::string> standards = {"gnu89", "c99"};
+    if (GetParam() != "quirks" && compilerHas("c2x")) standards.push_back("c2x");
+    for (const std::string& standard : standards) {
         std::string log = scratch.root + "/cc.log";
         std::string command = std::string("cc -std=") + standard +
                               " -fsyntax-only -Werror=implicit-function-declaration"
@@ -69,6 +81,18 @@ TEST_P(GoldenTest, ExpectedCCompilesAgainstZktH) {
                               expected + "' > '" + log + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << standard << ":\n" << readFile(log);
     }
+}
+
+// From C23 on, a declaration without a prototype means no parameters and would
+// clash with a program whose main has some: zkt.h has none there.
+TEST(ZktHeader, DeclaresOnlyPrototypesUnderC23) {
+    if (!compilerHas("c2x")) GTEST_SKIP() << "the C compiler has no -std=c2x";
+    Scratch scratch("zkt-h-c23");
+    std::string log = scratch.root + "/cc.log";
+    std::string command = "echo '#include <zkt.h>' | cc -std=c2x -fsyntax-only "
+                          "-Werror=strict-prototypes -I '" ZKT_HEADER_DIR "' -x c - > '" +
+                          log + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(compiler, GoldenTest, ::testing::ValuesIn(goldenCases()),

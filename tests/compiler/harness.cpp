@@ -94,9 +94,8 @@ struct Builder {
 void flush(Builder& b) {
     if (b.design) {
         makeParent(b.designBase);
-        designExtension[3] = b.temporary ? 'V' : 'D';
+        ScopedDesignExtension extension(b.temporary ? kTempDesignExtension : kDesignExtension);
         if (writeDesign(*b.design, b.designBase) != 0) b.problem = "cannot write " + b.designBase;
-        designExtension[3] = 'D';
         b.design.reset();
     }
     if (b.screen) {

@@ -133,12 +133,12 @@ TEST(compilerPasses, DataFilesOfAScreenMatchByLastComponent) {
     const char* list[] = {"C:\\OTHER\\cust.zkd", "data/orders", "..\\STOCK"};
     for (const char* name : list)
         snprintf(screen.dataFiles[screen.dataFileCount++], 100, "%s", name);
-    EXPECT_EQ(findDataFile(screen, "\\DATA\\CUST"), 0);
-    EXPECT_EQ(findDataFile(screen, "CUST"), 0);
-    EXPECT_EQ(findDataFile(screen, "X\\ORDERS"), 1);
-    EXPECT_EQ(findDataFile(screen, "STOCK"), 2);
-    EXPECT_EQ(findDataFile(screen, "CUSTOMER"), -1);
-    EXPECT_EQ(findDataFile(screen, "DATA\\CUST\\"), -1);
+    EXPECT_EQ(findDataFileByName(screen, "\\DATA\\CUST"), 0);
+    EXPECT_EQ(findDataFileByName(screen, "CUST"), 0);
+    EXPECT_EQ(findDataFileByName(screen, "X\\ORDERS"), 1);
+    EXPECT_EQ(findDataFileByName(screen, "STOCK"), 2);
+    EXPECT_EQ(findDataFileByName(screen, "CUSTOMER"), -1);
+    EXPECT_EQ(findDataFileByName(screen, "DATA\\CUST\\"), -1);
 }
 
 // Output gathered in the 16384-byte buffer reaches the file whole and in order.

@@ -3,7 +3,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/run.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "designedit/designedit.h"
+#include "designedit/editor_internal.h"
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/memory_console.h"
 #include "tests/support/designs.h"
 
 // The screen as it was when one key code was read.
@@ -110,13 +112,11 @@ protected:
         FSreset();
         plSetConsole(&con);
         resetFieldTablePosition();
-        std::strcpy(designExtension, ".ZKD");
     }
     void TearDown() override {
         plSetConsole(nullptr);
         FSreset();
         resetFieldTablePosition();
-        std::strcpy(designExtension, ".ZKD");
     }
     // Pushes keys; returns the script index of the key pushed next.
     size_t keys(const std::string& script) {

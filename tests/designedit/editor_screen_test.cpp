@@ -165,7 +165,7 @@ TEST_F(EditorScreenTest, AVisitToTheIndexesAlsoBringsThePrompt) {
 
 TEST_F(EditorScreenTest, IndexFieldsIsIgnoredForTemporaryFieldDesigns) {
     oneField();
-    std::strcpy(designExtension, ".ZKV");
+    ScopedDesignExtension temporary(kTempDesignExtension);
     size_t afterI = keys("I");
     keys("X");
     keys("n"); // left over: no prompt

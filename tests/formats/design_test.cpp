@@ -267,14 +267,22 @@ TEST_F(DesignFile, DirectoryInThePlaceOfDesignOrBakIsRefused) {
 
 TEST_F(DesignFile, ExtensionFollowsDesignExtension) {
     Design d = sampleDesign();
-    designExtension[3] = 'V';
-    ASSERT_EQ(writeDesign(d, "MAINSCR"), 0);
-    Design temporary; // construction puts ".ZKD" back
-    EXPECT_STREQ(designExtension, ".ZKD");
+    {
+        ScopedDesignExtension temporary(kTempDesignExtension);
+        ASSERT_EQ(writeDesign(d, "MAINSCR"), 0);
+    }
+    EXPECT_STREQ(designExtension, ".ZKD"); // the guard put it back
+    Design temporary;
     EXPECT_EQ(temporary.load("MAINSCR", "MAINSCR"), -1);
-    designExtension[3] = 'V';
-    EXPECT_EQ(temporary.load("MAINSCR", "MAINSCR"), 0);
-    strcpy(designExtension, ".ZKD");
+    {
+        ScopedDesignExtension extension(kTempDesignExtension);
+        Design constructed; // construction leaves the extension alone
+        EXPECT_STREQ(designExtension, ".ZKV");
+        EXPECT_EQ(temporary.load("MAINSCR", "MAINSCR"), 0);
+        ScopedDesignExtension inner(kDesignExtension);
+        EXPECT_STREQ(designExtension, ".ZKD");
+    }
+    EXPECT_STREQ(designExtension, ".ZKD");
     EXPECT_EQ(listDir(), (Names{"MAINSCR.ZKV"}));
 }
 
@@ -388,9 +396,7 @@ TEST_F(DesignFile, TruncatedRecordsKeepEarlierRows) {
 // --- Model helpers ------------------------------------------------------------
 
 TEST(DesignModel, ConstructionClearsEverything) {
-    strcpy(designExtension, ".ZKV");
     EditableDesign d;
-    EXPECT_STREQ(designExtension, ".ZKD");
     EXPECT_EQ(d.fieldCount, 0);
     EXPECT_EQ(d.indexCount, 0);
     ASSERT_EQ(d.fields.size(), 256u);

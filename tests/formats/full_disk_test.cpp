@@ -38,7 +38,7 @@ void saveDesignOn(const FullDisk& disk, const char* extension) {
     if (chdir(disk.path.c_str()) != 0) _exit(3);
     disk.limitThisProcess(100); // the design has 128 bytes
     Design design = sampleDesign();
-    std::strcpy(designExtension, extension);
+    ScopedDesignExtension chosen(extension);
     _exit(writeDesign(design, "CUST") == -1 ? 0 : 2);
 }
 

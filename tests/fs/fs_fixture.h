@@ -2,7 +2,8 @@
 #pragma once
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/memory_console.h"
 
 #include <gtest/gtest.h>
 

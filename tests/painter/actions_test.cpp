@@ -292,9 +292,10 @@ TEST_F(ActionsTest, TempFieldsWithoutAFileStartsEmptyAndSaveFileCreatesIt) {
     EXPECT_EQ(con.at(first + 2).text(19, 5, 1), " ");
     EXPECT_STREQ(designExtension, ".ZKD");
     Design saved;
-    std::strcpy(designExtension, ".ZKV");
-    ASSERT_EQ(saved.load("TEST", ""), 0);
-    std::strcpy(designExtension, ".ZKD");
+    {
+        ScopedDesignExtension temporary(kTempDesignExtension);
+        ASSERT_EQ(saved.load("TEST", ""), 0);
+    }
     ASSERT_EQ(saved.fieldCount, 1);
     EXPECT_STREQ(saved.fields[0].name, "TOTAL");
     EXPECT_FALSE(plFileExists("TEST.ZKD"));

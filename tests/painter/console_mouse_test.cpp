@@ -1,5 +1,6 @@
 // The console's mouse as the painter uses it: a virtual pointer, and events taken by key polls.
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/memory_console.h"
 
 #include <gtest/gtest.h>
 

@@ -12,20 +12,9 @@ zkcomp=$(realpath "${2:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux.sh"
 tmux_setup formdraw
-# Keys go to the painter one at a time, with a short pause after each.
-key_pause=0.03
+# The painter reads the keys in order; only an Esc needs the next key to wait
+# until the Esc has been seen, or the two read as Alt and the key.
 
-# Waits until the text on ROW (from 0) starting at COL reads TEXT.
-wait_at() {
-    local r=$1 c=$2 text=$3 i line
-    for ((i = 0; i < 200; i++)); do
-        line=$(row "$r")
-        [[ ${line:$c:${#text}} == "$text" ]] && return 0
-        sleep 0.05
-    done
-    fail "row $r column $c: '${line:$c:${#text}}', not '$text'"
-    return 1
-}
 repeat() { local i; for ((i = 0; i < $2; i++)); do keys "$1"; done; }
 # Sends an SGR mouse report as raw bytes: button code, column and row (from 0), M or m.
 sgr() {
@@ -33,8 +22,11 @@ sgr() {
     bytes=$(printf '\033[<%d;%d;%d%s' "$1" $(($2 + 1)) $(($3 + 1)) "$4")
     hex=$(printf '%s' "$bytes" | od -An -tx1 | tr -s ' \n' ' ')
     tm send-keys -t "$pane" -H $hex
-    sleep 0.05
 }
+# Whether ROW (from 0) shows a cell on cyan: the painter cell, or a carried field.
+highlighted() { colour_row "$1" | grep -q '\[46m'; }
+unlit() { ! highlighted "$1"; }
+cursor_hidden() { [[ $(flag cursor_flag) == 0 ]]; }
 # After a run between "stty -g >before" and "stty -g >after": the terminal is
 # given back whole (modes, screen, mouse reporting, cursor).
 given_back() {
@@ -115,11 +107,11 @@ wait_for 'Field Configuration'
 sgr 2 20 10 m
 keys X
 wait_gone 'Field Configuration'
-sleep 0.3
-screen | grep -q 'Field Configuration' && fail "the dialog opened again after the release"
 styles 10 'Name' '30 46'
 keys Enter
 poll styles_hold 10 'Name' '97 40'
+# The Enter was read after anything the release could have done.
+screen | grep -q 'Field Configuration' && fail "the dialog opened again after the release"
 
 # --- the dialog with F2, closed again ---------------------------------------------
 keys Enter F2
@@ -133,7 +125,7 @@ keys X
 wait_gone 'Field Configuration'
 wait_at 10 14 'Name [                    ]'
 keys Enter Escape
-sleep 0.2
+poll unlit 10 || fail "Edit Screen not left"
 
 # --- Temp Fields with Save File ------------------------------------------------------
 keys T
@@ -141,7 +133,7 @@ wait_for '^ TABLEDEF '
 [[ $(row 0) == *'File: PEOPLE.ZKV' ]] || fail "editor title: $(row 0)"
 keys D
 text TOTAL; keys Enter Enter; text u2; keys Enter Enter Enter Enter Escape
-sleep 0.2
+poll cursor_hidden || fail "the field table not left"
 keys S X
 wait_for '^ FORMDRAW '
 wait_at 10 14 'Name ['
@@ -192,7 +184,7 @@ screen | grep -A1 '^Not a dbdesign file: BAD.ZKD$' | grep -q '^Error locating fi
 keys "clear; stty -g >before; sh -c 'echo \$\$ >pid; exec $formdraw PEOPLE'; echo status=\$?; stty -g >after" Enter
 wait_for '^ FORMDRAW '
 keys E
-sleep 0.2
+poll highlighted 1 || fail "Edit Screen not entered"
 [[ $(flag mouse_any_flag) == 1 ]] || fail "mouse reporting off while painting"
 kill -TERM "$(cat "$work/d/pid")"
 [[ $(finished) == status=143 ]] || fail "SIGTERM status"
@@ -216,7 +208,6 @@ cmp -s "$work/d/PEOPLE.ZKV" "$work/zkv.before" || fail "PEOPLE.ZKV changed by Ct
 cmp -s "$work/d/PEOPLE.SCR" "$work/expected.scr" || fail "PEOPLE.SCR changed by Ctrl-C"
 
 # --- a screen built from single fields, with keys and the mouse ----------------------
-cursor_hidden() { [[ $(flag cursor_flag) == 0 ]]; }
 keys "clear; $formdraw shop; echo status=\$?" Enter
 wait_for '^ FORMDRAW '
 keys A
@@ -289,7 +280,9 @@ wait_at 3 0 'Name ['
 keys E Down Down
 poll styles_hold 3 'Name' '30 46' || fail "the painter cell did not reach NAME"
 cursor_hidden || fail "the terminal cursor is shown in Edit Screen"
-keys Escape X
+keys Escape
+poll unlit 3 || fail "Edit Screen not left"
+keys X
 wait_for 'Save File Before Exiting \(Yes/No\)\?'
 keys y
 [[ $(finished) == status=0 ]] || fail "single fields session status"

@@ -10,6 +10,7 @@
 
 #include "formats/screen.h"
 #include "painter/painter.h"
+#include "platform/files.h"
 
 // Pushes a key script as the design editor tests do, with {F2} added.
 inline void pushKeys(MemoryConsole& con, const std::string& script) {
@@ -43,14 +44,12 @@ protected:
         painterReset();
         plSetConsole(&con);
         FSdetect();
-        std::strcpy(designExtension, ".ZKD");
         screen.fileName = "TEST.SCR";
     }
     void TearDown() override {
         plSetConsole(nullptr);
         FSreset();
         painterReset();
-        std::strcpy(designExtension, ".ZKD");
         InTempDir::TearDown();
     }
     // Pushes keys; returns the script index of the key pushed next.
@@ -69,19 +68,17 @@ protected:
     void listDataFile(const std::string& name) {
         std::strcpy(screen.dataFiles[screen.dataFileCount++], name.c_str());
     }
-    // Writes a design file base + designExtension.
-    static void writeDesignFile(const std::string& base, const std::vector<FieldDef>& fields) {
-        std::string extension = designExtension;
+    // Writes a design file base + extension.
+    static void writeDesignFile(const std::string& base, const std::vector<FieldDef>& fields,
+                                const char* extension = kDesignExtension) {
+        ScopedDesignExtension chosen(extension);
         Design design;
-        std::strcpy(designExtension, extension.c_str());
         design.fields = fields;
         design.fieldCount = static_cast<int16_t>(fields.size());
         ASSERT_EQ(writeDesign(design, base), 0);
-        std::strcpy(designExtension, ".ZKD");
     }
     static void writeTempDesignFile(const std::string& base, const std::vector<FieldDef>& fields) {
-        std::strcpy(designExtension, ".ZKV");
-        writeDesignFile(base, fields);
+        writeDesignFile(base, fields, kTempDesignExtension);
     }
 
     RecordingConsole con;

@@ -1,5 +1,5 @@
 // Tests of the DOS name helpers: separators, upper case, base names, matching, lookup.
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <sys/stat.h>

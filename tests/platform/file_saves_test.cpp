@@ -1,5 +1,5 @@
 // Tests of whole-file saves: the owning stream, self-removing temporary files, the one save path.
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>

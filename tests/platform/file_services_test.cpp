@@ -1,5 +1,5 @@
 // Tests of the file services on DOS names: open, create, delete, rename, temp saves, text reads.
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Tests of the start-up wildcard expansion of command-line arguments.
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <sys/stat.h>

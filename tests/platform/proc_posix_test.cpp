@@ -1,5 +1,5 @@
 // Tests of the program-start services: PATH search, own directory, run-and-wait, exec.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 

@@ -414,6 +414,31 @@ TEST_F(BrowseTest, TheHintComesBackAfterARefusal) {
     EXPECT_EQ(screen.rowText(24), std::string(80, ' '));
 }
 
+// Each step of the wheel moves the highlight three records, the list scrolling
+// with it past its first line.
+TEST_F(BrowseTest, TheWheelMovesThroughTheList) {
+    struct Case {
+        std::vector<int> steps;
+        unsigned chosen;
+    };
+    const Case cases[] = {
+        {{1}, 230},
+        {{1, 1, -1}, 230},
+        {{1, -1, -1}, 170}, // above the first line the list opened with
+        {{-2}, 140},
+    };
+    screen.setMousePresent(true);
+    screen.setMouseTakenByPolls(true);
+    for (const Case& c : cases) {
+        CUST.CUSTNO = 200;
+        screen.pushCodes(ext(kF4));
+        for (int step : c.steps) screen.pushWheel(step);
+        screen.pushCodes(keys("\r"));
+        EXPECT_EQ(ZKinput(&CUST.CUSTNO), 0);
+        EXPECT_EQ(CUST.CUSTNO, c.chosen) << c.steps.size() << " steps";
+    }
+}
+
 TEST_F(BrowseTest, AClickHighlightsAndASecondClickChooses) {
     screen.setMousePresent(true);
     screen.setMouseTakenByPolls(true);

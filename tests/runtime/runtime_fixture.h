@@ -2,7 +2,9 @@
 #pragma once
 
 #include "fs/fs.h"
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/memory_console.h"
+#include "platform/files.h"
 #include "runtime/zk_internal.h"
 #include "tests/runtime/fake_store.h"
 #include "tests/support/designs.h"
@@ -13,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// The record and screens of program.c.
+// The record and screens of the tests' program (program/PROGRAM.ZKT, translated by zkcomp).
 extern "C" {
 struct CustRecord {
     int fileno;

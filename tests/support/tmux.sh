@@ -78,6 +78,18 @@ hides() { ! shows "$1"; }
 # capture-pane may follow (-e: with its escape sequences).
 wait_for() { poll shows "$@" || timed_out "timed out waiting for '$1'"; }
 wait_gone() { poll hides "$1" || timed_out "'$1' did not go away"; }
+# Whether the text on ROW (from 0) starting at COL reads TEXT, and a wait until it does.
+reads_at() {
+    local line
+    line=$(row "$1")
+    [[ ${line:$2:${#3}} == "$3" ]]
+}
+wait_at() {
+    poll reads_at "$@" && return 0
+    local line
+    line=$(row "$1")
+    timed_out "row $1 column $2: '${line:$2:${#3}}', not '$3'"
+}
 
 # Keys by tmux name (send-keys) and literal text; with key_pause, a pause after each.
 keys() {
@@ -102,34 +114,51 @@ finished() { wait_for '^status='; screen | grep -o 'status=[0-9]*'; }
 # ROW TEXT WANT ...; WANT is "FG BG" in ANSI numbers for the colours in force
 # at the first character of TEXT on ROW (from 0), with " +blink" after them when
 # blinking. The terminal's default colours count as grey (37) on black (40).
-# One capture and one Python run for all the checks.
+# One capture and one awk run for all the checks.
 style_mismatches() {
-    tm capture-pane -p -e -t "$pane" | python3 -c '
-import re, sys
-lines, checks = sys.stdin.read().split("\n"), sys.argv[1:]
-def style_at(line, text):
-    fg, bg, blink, plain, styles = 37, 40, False, "", []
-    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
-        if not part.startswith("\x1b["):
-            plain += part
-            styles += [(fg, bg, blink)] * len(part)
-            continue
-        for code in [int(c or 0) for c in part[2:-1].split(";")]:
-            if code == 0: fg, bg, blink = 37, 40, False
-            elif code == 5: blink = True
-            elif code == 39: fg = 37
-            elif code == 49: bg = 40
-            elif 30 <= code <= 37 or 90 <= code <= 97: fg = code
-            elif 40 <= code <= 47: bg = code
-    at = plain.find(text)
-    if at < 0: return "missing"
-    fg, bg, blink = styles[at]
-    return ("%d %d %s" % (fg, bg, "+blink" if blink else "")).rstrip()
-for i in range(0, len(checks), 3):
-    row, text, want = int(checks[i]), checks[i + 1], checks[i + 2]
-    got = style_at(lines[row] if row < len(lines) else "", text)
-    if got != want: print("colours of %r on row %d: %s, not %s" % (text, row, got, want))
-' "$@"
+    tm capture-pane -p -e -t "$pane" | awk -v esc=$'\033' '
+function style_at(line, text,    fg, bg, blink, plain, n, st, i, j, c, codes, m, k, code, at) {
+    fg = 37; bg = 40; blink = 0; plain = ""; n = 0
+    for (i = 1; i <= length(line); ) {
+        c = substr(line, i, 1)
+        if (c == esc && substr(line, i + 1, 1) == "[") {
+            for (j = i + 2; j <= length(line) && substr(line, j, 1) ~ /[0-9;]/; j++) {}
+            if (substr(line, j, 1) == "m") {
+                m = split(substr(line, i + 2, j - i - 2), codes, ";")
+                if (m == 0) codes[m = 1] = ""
+                for (k = 1; k <= m; k++) {
+                    code = codes[k] + 0
+                    if (code == 0) { fg = 37; bg = 40; blink = 0 }
+                    else if (code == 5) blink = 1
+                    else if (code == 39) fg = 37
+                    else if (code == 49) bg = 40
+                    else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) fg = code
+                    else if (code >= 40 && code <= 47) bg = code
+                }
+                i = j + 1
+                continue
+            }
+        }
+        plain = plain c
+        st[++n] = fg " " bg (blink ? " +blink" : "")
+        i++
+    }
+    at = index(plain, text)
+    return at ? st[at] : "missing"
+}
+BEGIN {
+    for (i = 1; i < ARGC; i++) { checks[i] = ARGV[i]; delete ARGV[i] }
+    count = ARGC - 1
+    ARGC = 1
+}
+{ lines[NR - 1] = $0 }
+END {
+    for (i = 1; i <= count; i += 3) {
+        got = style_at(lines[checks[i]], checks[i + 1])
+        if (got != checks[i + 2])
+            printf "colours of \047%s\047 on row %d: %s, not %s\n", checks[i + 1], checks[i], got, checks[i + 2]
+    }
+}' "$@"
 }
 styles() {
     local report

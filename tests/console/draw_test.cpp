@@ -1,5 +1,5 @@
 // Console: the terminal drawing on a made-up terminal description, without a terminal.
-#include "platform/con_draw.h"
+#include "console/draw.h"
 
 #include <gtest/gtest.h>
 

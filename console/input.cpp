@@ -1,5 +1,5 @@
 // The terminal console: keys, mouse reports and resizes from the terminal's input.
-#include "platform/con_terminal.h"
+#include "console/terminal_internal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -66,6 +66,10 @@ void TerminalConsole::takeEvent(const PlInput& in) {
 // another cell since its previous report, so that a click or a release
 // where the mouse stands does not undo where the program put the pointer.
 void TerminalConsole::takeMouse(const PlInput& in) {
+    if (in.wheel != 0) {
+        mouse_.wheel += in.wheel;
+        return;
+    }
     if (in.col * 8 != reportX_ || in.row * 8 != reportY_) {
         reportX_ = in.col * 8;
         reportY_ = in.row * 8;
@@ -131,7 +135,9 @@ int TerminalConsole::mouseReset() {
 MouseState TerminalConsole::mouseStatus() {
     open();
     if (fillInput(0)) decodePending();
-    return mouse_;
+    MouseState now = mouse_;
+    mouse_.wheel = 0;
+    return now;
 }
 
 void TerminalConsole::mouseSetPosition(int x, int y) {

@@ -1,4 +1,4 @@
-// Port layer, the console interface: cells, cursor, keys, mouse and beep, as the screen library
+// Console interface: cells, cursor, keys, mouse and beep, as the screen library
 // sees them.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 
 // ---------------------------------------------------------------------------
-// Console (con_*.cpp)
+// Console (console/)
 //
 // What the screen library needs of a display: 80 x 25 cells of two bytes
 // (character in code page 437, then attribute), cursor position and shape,
@@ -33,6 +33,7 @@ enum PlScanCode : int {
     PL_SCAN_ALT_X = 0x2D,
     PL_SCAN_F1 = 0x3B, // F1 to F10 are 0x3B to 0x44
     PL_SCAN_F2 = 0x3C,
+    PL_SCAN_F4 = 0x3E,
     PL_SCAN_F6 = 0x40,
     PL_SCAN_F10 = 0x44,
     PL_SCAN_HOME = 0x47,
@@ -59,6 +60,9 @@ struct MouseState {
     int buttons = 0; // bit 0 left, bit 1 right
     int x = 0;       // pixel units: column * 8
     int y = 0;       // pixel units: row * 8
+    // Steps of the wheel since the last mouseStatus: below 0 up (away from
+    // the user), above 0 down.
+    int wheel = 0;
 };
 
 class Console {

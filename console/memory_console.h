@@ -2,7 +2,7 @@
 // inspectable.
 #pragma once
 
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +44,8 @@ public:
     // at another cell than in the event before it (as on a terminal).
     void setMousePresent(bool present);
     void pushMouse(int row, int col, int buttons);
+    // Steps of the wheel (below 0 up), taken as a mouse event is.
+    void pushWheel(int steps);
     // For programs that poll keyWaiting between mouse readings: each event is
     // taken by a keyWaiting call that finds no key, and the readings only
     // look. A poll that finds neither a key nor an event writes "memory
@@ -74,6 +76,7 @@ private:
     struct MouseEvent {
         size_t afterKeys;
         int row, col, buttons;
+        int wheel = 0;
     };
     std::vector<MouseEvent> mouse_;
     bool mousePresent_ = false, mouseByPolls_ = false;

@@ -1,8 +1,10 @@
-// Port layer, code page 437: the characters of the screen's cells as Unicode, UTF-8 and ASCII.
+// Console, code page 437: the characters of the screen's cells as Unicode, UTF-8 and ASCII.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/utf8.h"
 
 // Code page 437 and Unicode: the glyph of each of the 256 codes (0x00 as a
 // space), its ASCII look-alike, and the code of a Unicode character (-1
@@ -20,5 +22,3 @@ std::string plUtf8ToCp437(const std::string& text);
 std::string plCp437ToTerminal(const std::string& text, bool utf8);
 // True when the user's locale (LC_CTYPE) encodes characters in UTF-8.
 bool plLocaleIsUtf8();
-// UTF-8 of a character.
-void plAppendUtf8(std::string& out, char32_t c);

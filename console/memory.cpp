@@ -1,5 +1,5 @@
 // The memory console: a display, keyboard and mouse held in memory for tests.
-#include "platform/memory_console.h"
+#include "console/memory_console.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,6 +77,10 @@ void MemoryConsole::takeMouseEvent() {
     if (!mousePresent_ || mouse_.empty() || mouse_.front().afterKeys > next_) return;
     MouseEvent e = mouse_.front();
     mouse_.erase(mouse_.begin());
+    if (e.wheel != 0) {
+        mouseNow_.wheel += e.wheel;
+        return;
+    }
     int pressed = e.buttons & ~mouseNow_.buttons;
     if (pressed & 1) ++leftPresses_;
     if (pressed & 2) ++rightPresses_;
@@ -89,7 +93,9 @@ void MemoryConsole::takeMouseEvent() {
 
 MouseState MemoryConsole::mouseStatus() {
     if (!mouseByPolls_) takeMouseEvent();
-    return mouseNow_;
+    MouseState now = mouseNow_;
+    mouseNow_.wheel = 0;
+    return now;
 }
 
 void MemoryConsole::mouseSetPosition(int x, int y) {
@@ -139,6 +145,10 @@ void MemoryConsole::setMouseTakenByPolls(bool on) {
 
 void MemoryConsole::pushMouse(int row, int col, int buttons) {
     mouse_.push_back({keys_.size(), row, col, buttons});
+}
+
+void MemoryConsole::pushWheel(int steps) {
+    mouse_.push_back({keys_.size(), 0, 0, 0, steps});
 }
 
 size_t MemoryConsole::keysLeft() const {

@@ -1,5 +1,5 @@
 // The programs' console: the installed one, else the terminal.
-#include "platform/terminal.h"
+#include "console/terminal.h"
 
 Console& plConsole() {
     if (Console* installed = plInstalledConsole()) return *installed;

@@ -1,8 +1,8 @@
 // The terminal console: the cell memory shown on a terminal described by terminfo (ncursesw).
 #pragma once
 
-#include "platform/con_draw.h"
-#include "platform/terminal.h"
+#include "console/draw.h"
+#include "console/terminal.h"
 
 #include <termios.h>
 
@@ -44,7 +44,7 @@ public:
     void reenterFromSignal();
 
 private:
-    // con_terminal.cpp: taking over the terminal, drawing, giving it back.
+    // terminal.cpp: taking over the terminal, drawing, giving it back.
     void open();
     void enterRawMode();
     void prepareLeaving();
@@ -55,7 +55,7 @@ private:
     void setMouseReporting(bool on);
     void holdStderr();
     void releaseStderr();
-    // con_input.cpp: keys and mouse reports.
+    // input.cpp: keys and mouse reports.
     bool fillInput(int timeoutMs);
     void decodePending();
     void takeEvent(const PlInput& in);
@@ -95,7 +95,7 @@ extern volatile std::sig_atomic_t plResizePending;
 extern volatile std::sig_atomic_t plContinued;
 
 // What the terminal description says, read without taking over the terminal
-// (con_detect.cpp).
+// (detect.cpp).
 struct PlTerminfo {
     bool found = false; // a description for TERM exists
     int colours = 0;
@@ -103,7 +103,7 @@ struct PlTerminfo {
 };
 PlTerminfo plReadTerminfo();
 
-// The terminal description for drawing (con_terminfo.cpp). plLoadTerminfo
+// The terminal description for drawing (terminfo.cpp). plLoadTerminfo
 // loads the one for TERM and keeps it; false when there is none, or when it
 // cannot place the cursor or clear the screen.
 bool plLoadTerminfo();

@@ -1,5 +1,5 @@
 // The terminal drawing without a terminal: styles, cursor motions and the frame diff.
-#include "platform/con_draw.h"
+#include "console/draw.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,5 +1,5 @@
 // The terminal console: taking over the terminal, drawing the cells, giving it back.
-#include "platform/con_terminal.h"
+#include "console/terminal_internal.h"
 
 #include <langinfo.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // The installed console, and the scrolling shared by the consoles.
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 // Console: code page 437 as Unicode and as ASCII look-alikes.
-#include "platform/platform.h"
+#include "console/codepage.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The terminal description's strings for drawing: loaded for TERM, with their parameters.
-#include "platform/con_terminal.h"
+#include "console/terminal_internal.h"
 
 #include <curses.h>
 #include <term.h>

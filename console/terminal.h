@@ -1,9 +1,9 @@
-// Port layer, the terminal console's parts: key decoding, code page 437, colours, the console
+// Console, the terminal console's parts: key decoding, code page 437, colours, the console
 // itself.
 #pragma once
 
-#include "platform/codepage.h"
-#include "platform/console.h"
+#include "console/codepage.h"
+#include "console/console.h"
 
 #include <cstdint>
 #include <string>
@@ -22,9 +22,11 @@ struct PlInput {
     int codes[2] = {0, 0}; // Key: a character code, or 0 and the scan code
     int count = 0;         // Key: 1 or 2 codes
     // Mouse (SGR report): button 0 left, 1 middle, 2 right, 3 none held;
-    // row and column from 0; a press, a release or a motion.
+    // row and column from 0; a press, a release or a motion; or a step of
+    // the wheel (-1 up, 1 down), which is none of those.
     int button = 0, row = 0, col = 0;
     bool press = false, motion = false;
+    int wheel = 0;
 };
 
 // Decodes the event at the start of `bytes` into the PC two-code form. When

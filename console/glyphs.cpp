@@ -1,5 +1,5 @@
 // Code page 437 characters as Unicode and as ASCII look-alikes, and texts between the two.
-#include "platform/codepage.h"
+#include "console/codepage.h"
 
 #include <langinfo.h>
 
@@ -40,24 +40,6 @@ char boxAscii(char32_t u) {
     return '#';
 }
 
-// The length of the whole, valid UTF-8 sequence of two to four bytes at `at`,
-// with its character; 0 when there is none there.
-int utf8Sequence(const std::string& text, size_t at, char32_t& u) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    int n = lead >= 0xC2 && lead <= 0xDF   ? 2
-            : lead >= 0xE0 && lead <= 0xEF ? 3
-            : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                           : 0;
-    if (n == 0 || at + n > text.size()) return 0;
-    u = lead & (0x7F >> n);
-    for (int i = 1; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[at + i]);
-        if ((c & 0xC0) != 0x80) return 0;
-        u = (u << 6) | (c & 0x3F);
-    }
-    return n;
-}
-
 } // namespace
 
 char32_t plCp437ToUnicode(uint8_t code) {
@@ -88,7 +70,7 @@ std::string plUtf8ToCp437(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
         char32_t u = 0;
-        int n = static_cast<unsigned char>(text[i]) < 0x80 ? 0 : utf8Sequence(text, i, u);
+        int n = static_cast<unsigned char>(text[i]) < 0x80 ? 0 : plUtf8Sequence(text, i, u);
         if (n == 0) {
             out += text[i++];
             continue;
@@ -121,22 +103,4 @@ std::string plCp437ToTerminal(const std::string& text, bool utf8) {
 bool plLocaleIsUtf8() {
     std::setlocale(LC_CTYPE, "");
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
-void plAppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }

@@ -1,5 +1,6 @@
 // Console: decoding terminal input into PC key codes and mouse reports.
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,27 @@ TEST(ConKeys, MouseReports) {
         EXPECT_EQ(in.press, t.press) << t.bytes + 1;
         EXPECT_EQ(in.motion, t.motion) << t.bytes + 1;
     }
-    EXPECT_EQ(plDecodeInput("\x1b[<64;1;1M", false).kind, PlInput::Ignored); // the wheel
     EXPECT_EQ(decodeAll("\x1b[<0;5;5Mq"), (std::vector<int>{'q'}));
+}
+
+// The wheel: a step up or down where the pointer is, neither press nor motion;
+// the sideways wheel and releases are nothing.
+TEST(ConKeys, WheelReports) {
+    const std::pair<const char*, int> steps[] = {{"\x1b[<64;3;4M", -1},
+                                                 {"\x1b[<65;3;4M", 1},
+                                                 {"\x1b[<68;3;4M", -1},
+                                                 {"\x1b[M`!!", -1},
+                                                 {"\x1b[Ma!!", 1}};
+    for (const auto& [bytes, step] : steps) {
+        PlInput in = plDecodeInput(bytes, false);
+        ASSERT_EQ(in.kind, PlInput::Mouse) << bytes + 1;
+        EXPECT_EQ(in.wheel, step) << bytes + 1;
+        EXPECT_FALSE(in.press) << bytes + 1;
+        EXPECT_FALSE(in.motion) << bytes + 1;
+    }
+    for (const char* bytes : {"\x1b[<66;3;4M", "\x1b[<67;3;4M", "\x1b[<64;3;4m"})
+        EXPECT_EQ(plDecodeInput(bytes, false).kind, PlInput::Ignored) << bytes + 1;
+    EXPECT_EQ(plDecodeInput("\x1b[<0;1;1M", false).wheel, 0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Bringing a terminal up to date with a frame: the diff and the bytes, without a terminal.
 #pragma once
 
-#include "platform/terminal.h"
+#include "console/terminal.h"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
 // Console: PC attributes as terminal colours and styles.
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Console: the memory console, the installed console and rectangle scrolling.
-#include "platform/platform.h"
+#include "console/console.h"
+#include "console/memory_console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The console of a test program without the terminal: the installed one, else a stop.
-#include "platform/memory_console.h"
+#include "console/memory_console.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // PC text attributes as terminal colours and styles.
-#include "platform/terminal.h"
+#include "console/terminal.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Decoding of terminal input into PC key codes and mouse reports.
+#include "console/terminal.h"
 #include "platform/files.h"
-#include "platform/terminal.h"
+#include "platform/utf8.h"
 
 #include <cctype>
 
@@ -105,8 +106,22 @@ int tildeScan(int n) {
     }
 }
 
+// The wheel reports as buttons 64 (up) and 65 (down); 66 and 67 are the
+// sideways wheel, which nothing reads.
+PlInput wheel(int code, int col, int row, bool released, int length) {
+    if ((code & 3) > 1 || released) return ignored(length);
+    PlInput in;
+    in.kind = PlInput::Mouse;
+    in.length = length;
+    in.button = 3;
+    in.wheel = (code & 1) ? 1 : -1;
+    in.col = col;
+    in.row = row;
+    return in;
+}
+
 PlInput mouse(int code, int col, int row, bool released, int length) {
-    if (code & 64) return ignored(length); // the wheel
+    if (code & 64) return wheel(code, col, row, released, length);
     PlInput in;
     in.kind = PlInput::Mouse;
     in.length = length;
@@ -189,24 +204,15 @@ PlInput escape(const std::string& b, bool complete) {
     return key(kEsc, 1);
 }
 
-int utf8Length(unsigned char c) {
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    return 0;
-}
-
 PlInput utf8(const std::string& b, bool complete) {
-    unsigned char lead = static_cast<unsigned char>(b[0]);
-    int n = utf8Length(lead);
+    int n = plUtf8Length(static_cast<unsigned char>(b[0]));
     if (n == 0) return ignored(1);
-    char32_t u = lead & (0x7F >> n);
     for (int i = 1; i < n; ++i) {
         if (size_t(i) >= b.size()) return complete ? ignored(i) : incomplete();
-        unsigned char c = static_cast<unsigned char>(b[i]);
-        if ((c & 0xC0) != 0x80) return ignored(i);
-        u = (u << 6) | (c & 0x3F);
+        if (!plUtf8Continues(static_cast<unsigned char>(b[i]))) return ignored(i);
     }
+    char32_t u = 0;
+    plUtf8Sequence(b, 0, u);
     int code = plUnicodeToCp437(u);
     return code >= 0x80 ? key(code, n) : ignored(n);
 }

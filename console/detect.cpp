@@ -1,5 +1,5 @@
 // Reading the terminal description without taking over the terminal.
-#include "platform/con_terminal.h"
+#include "console/terminal_internal.h"
 
 #include <curses.h>
 #include <term.h>
