@@ -240,10 +240,12 @@ int PgLink::connect(std::string &why) {
     return prepareSession(why);
 }
 
-// The session's time limits, and what names the session on the server.
+// The session's time limits, and what names the session on the server. A
+// wait for a lock ends well before the statement's own limit, so that it is
+// told as a lock.
 int PgLink::prepareSession(std::string &why) {
     Params p;
-    p.add(std::to_string(std::min(5000, target.timeoutMs)) + "ms");
+    p.add(std::to_string(std::min(5000, std::max(1, target.timeoutMs / 2))) + "ms");
     p.add(std::to_string(target.timeoutMs) + "ms");
     Result r;
     PgWait w = exec("SELECT set_config('lock_timeout', $1, false), "

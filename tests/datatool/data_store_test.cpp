@@ -244,14 +244,13 @@ TEST_P(DataStoreTest, ImportFromStandardInput) {
 
 TEST_P(DataStoreTest, AKilledImportLeavesNothing) {
     insert({part("OLD", 1, 0, 0, "kept")});
-    // The rows come through a pipe that stays open: once 360 kB, several times
-    // what the pipe holds, have gone in, the import has inserted most of them in
-    // its open transaction.
+    // The rows come through a pipe that stays open: once 2 MB have gone in,
+    // the import has inserted most of them in its open transaction.
     std::string fifo = dir.str("rows");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     RunResult r =
         zkdata("import " + name + " - <rows & pid=$!; exec 3>rows; printf '" + std::string(kHead) +
-               "' >&3; i=0; while [ $i -lt 8000 ]; do "
+               "' >&3; i=0; while [ $i -lt 40000 ]; do "
                "echo \"P$i,1,2.00,2024-01-01,a longer name here\"; i=$((i+1)); "
                "done >&3; kill -9 $pid; wait $pid; echo status $?");
     EXPECT_EQ(r.out, "status 137\n") << r.err;

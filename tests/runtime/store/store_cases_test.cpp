@@ -541,6 +541,7 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 
 void lockedFileIsReportedBusy(Bench& b) {
     ScopedEnv shortWait("ZKT_BUSY_TIMEOUT", "200");
+    ScopedEnv shortServerWait("ZKT_PG_TIMEOUT", "1");
     auto s = b.open();
     insertAll(*s, kFour);
     auto other = b.view();
