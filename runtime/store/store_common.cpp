@@ -2,16 +2,16 @@
 #include "runtime/store/store_impl.h"
 
 #include "formats/design.h"
-
-#include <cctype>
+#include "platform/files.h"
+#include "platform/utf8.h"
 
 namespace {
 
-// Characters of a UTF-8 text (bytes that do not start a sequence are not counted).
+// Characters of a UTF-8 text (bytes that continue a sequence are not counted).
 size_t utf8Length(const std::string &text) {
     size_t count = 0;
     for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
+        if (!plUtf8Continues(c)) ++count;
     return count;
 }
 
@@ -74,12 +74,7 @@ StoreRow storeKeyOf(const StoreSchema &schema, int index, const StoreRow &row) {
 }
 
 bool storeSameName(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(a[k])) !=
-            std::tolower(static_cast<unsigned char>(b[k])))
-            return false;
-    return true;
+    return plSameNoCase(a, b);
 }
 
 std::string storeMessage(const StoreSchema &schema, const std::string &text) {
