@@ -118,6 +118,11 @@ int zkParseDate(const std::string& text, long long& value, std::string& why) {
     return 0;
 }
 
+bool zkRealDate(long long n) {
+    long long y = n / 10000, m = n / 100 % 100, d = n % 100;
+    return n > 0 && y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysIn(y, m);
+}
+
 std::string zkCp437ToUtf8(const char* text, size_t length) {
     std::string out;
     for (size_t i = 0; i < length && text[i]; ++i)

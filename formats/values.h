@@ -28,6 +28,9 @@ std::string zkDateText(long long yyyymmdd);
 // Reads a typed text; 0, or -1 with `why` set. An empty text is 0.
 int zkParseNumber(const std::string& text, int places, long long& value, std::string& why);
 int zkParseDate(const std::string& text, long long& value, std::string& why);
+// True for a YYYYMMDD number that names a real day of the years 1 to 9999,
+// as zkParseDate reads them.
+bool zkRealDate(long long yyyymmdd);
 // Decimal places of a special code ('1' to '9'), else 0.
 int zkPlaces(int special);
 

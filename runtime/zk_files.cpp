@@ -48,10 +48,7 @@ int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::
     char *end = nullptr;
     long long n = text ? std::strtoll(text, &end, 10) : 0;
     bool number = text && end != text && *end == 0;
-    long long day = 0;
-    std::string ignored;
-    bool date =
-        !kind || !zkIsDate(*kind) || n == 0 || zkParseDate(zkDateText(n), day, ignored) == 0;
+    bool date = !kind || !zkIsDate(*kind) || n == 0 || zkRealDate(n);
     if (!kind || !number || n < zkMinimum(*kind) || n > zkMaximum(*kind) || !date) {
         why = std::string(field.name) + ": the value " + (number ? std::string(text) + " " : "") +
               "does not fit the field";
@@ -118,16 +115,37 @@ int rowFromRecord(int file, StoreRow &row, std::string &why, bool asRead) {
     return 0;
 }
 
+// True when a stored value surely comes back whole from a record variable
+// that was checked against the design: printable ASCII text within its size,
+// or a number in its kind's range (a real day for a date).
+bool surelyWhole(const FieldDef &field, const StoreValue &v) {
+    const FieldKind *kind = zkFieldKind(field);
+    if (!kind) return false;
+    if (kind->isString) {
+        if (v.text.size() > static_cast<size_t>(field.size)) return false;
+        for (unsigned char c : v.text)
+            if (c < 0x20 || c > 0x7E) return false;
+        return true;
+    }
+    if (!v.text.empty() || v.number < zkMinimum(*kind) || v.number > zkMaximum(*kind))
+        return false;
+    return !zkIsDate(*kind) || v.number == 0 || zkRealDate(v.number);
+}
+
 // Remembers the record as read into the variable, and the fields the
 // variable could not take whole: those whose text does not give the stored
-// value back.
+// value back (asked of the variable only where that is in doubt).
 void noteRead(int file, const StoreRow &row) {
     ZkFile &f = zk().files[file];
     const Design &d = *f.design;
-    char **texts = cvt_to_array(file);
+    char **texts = nullptr;
+    bool asked = false;
     f.read = row;
     f.partial.clear();
     for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
+        if (f.recordChecked && surelyWhole(d.fields[i], row[i])) continue;
+        if (!asked) texts = cvt_to_array(file);
+        asked = true;
         const char *text = texts ? texts[i] : nullptr;
         StoreValue back;
         std::string why;
@@ -358,6 +376,7 @@ int ZKopen_rec(int file, void *record, size_t size) {
     f.name = path;
     if (path.empty()) zkFatal("data file " + std::to_string(file) + " has no design path");
     f.design = loadDesign(path, f.name, file, record, size);
+    f.recordChecked = record != nullptr;
     std::string error;
     f.store = storeOpen(path, schemaOf(*f.design, path, f.name), error);
     if (!f.store) zkFatal(error.empty() ? "data file " + f.name + ": cannot be opened" : error);

@@ -126,6 +126,19 @@ TEST(ZkConvert, DatesAreShownAndTypedAsYearMonthDay) {
     }
 }
 
+// A stored YYYYMMDD number is a real day exactly when its text reads back as one.
+TEST(ZkConvert, RealDatesAreThoseThatReadBack) {
+    for (long long n : {20240229LL, 20230229LL, 19000229LL, 20000229LL, 20241301LL, 20240431LL,
+                        20240100LL, 101LL, 99991231LL, 100000101LL, -20240101LL, 10000LL}) {
+        long long value = 0;
+        std::string why;
+        bool readsBack = zkParseDate(zkDateText(n), value, why) == 0 && value == n;
+        EXPECT_EQ(zkRealDate(n), readsBack) << n;
+    }
+    EXPECT_TRUE(zkRealDate(20240229));
+    EXPECT_FALSE(zkRealDate(20230229));
+}
+
 TEST(ZkConvert, RangesFollowTypeAndSize) {
     const struct {
         int typeCode;
