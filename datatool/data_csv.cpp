@@ -7,7 +7,9 @@
 namespace {
 
 bool needsQuotes(const std::string& text) {
-    return text.find_first_of(",\"\r\n") != std::string::npos;
+    for (char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
 }
 
 void appendCell(const std::string& text, std::string& out) {

@@ -62,9 +62,16 @@ std::string zkNumberText(long long value, int places) {
 
 std::string zkDateText(long long yyyymmdd) {
     if (yyyymmdd == 0) return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", yyyymmdd / 10000, yyyymmdd / 100 % 100,
-                  yyyymmdd % 100);
+    long long y = yyyymmdd / 10000, m = yyyymmdd / 100 % 100, d = yyyymmdd % 100;
+    if (yyyymmdd < 0 || y > 9999) { // no real date: shown as the numbers are
+        char text[64];
+        std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", y, m, d);
+        return text;
+    }
+    char text[] = "0000-00-00";
+    for (int k = 3; k >= 0; --k, y /= 10) text[k] = static_cast<char>('0' + y % 10);
+    text[5] = static_cast<char>('0' + m / 10), text[6] = static_cast<char>('0' + m % 10);
+    text[8] = static_cast<char>('0' + d / 10), text[9] = static_cast<char>('0' + d % 10);
     return text;
 }
 

@@ -669,8 +669,10 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
     }
     if (checkFieldNames(o)) return nullptr;
     sqlite3 *raw = nullptr;
+    // A store's connection is used by one thread only: no lock around each call.
     int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK) {
         o.fail(raw ? sqlite3_errmsg(raw) : "cannot be opened");
