@@ -48,7 +48,10 @@ struct Read {
 class SqliteDirect : public Direct {
 public:
     explicit SqliteDirect(const std::string& file) {
-        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) benchDie(sqlite3_errmsg(db_));
+        // One thread, as the store's connections: no lock around each call either.
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+            benchDie(sqlite3_errmsg(db_));
         const char* sync = std::getenv("ZKT_SYNC");
         exec(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") +
              (sync && std::strcmp(sync, "normal") == 0 ? "NORMAL" : "FULL"));
