@@ -192,7 +192,10 @@ void dataCsvHeader(const DataDesign& design, std::string& out) {
 void dataCsvRecord(const DataDesign& design, const StoreRow& row, std::string& out) {
     for (size_t k = 0; k < row.size(); ++k) {
         if (k) out += ',';
-        appendCell(dataValueText(design, k, row[k]), out);
+        if (!row[k].text.empty()) // a text, as stored: no copy
+            appendCell(row[k].text, out);
+        else
+            appendCell(dataValueText(design, k, row[k]), out);
     }
     // A record of one empty value is written as "" so that it is no empty line.
     if (row.size() == 1 && dataValueText(design, 0, row[0]).empty()) out += "\"\"";
