@@ -3,8 +3,8 @@
 //
 //   zk_bench DIR [CONNINFO]
 // writes the designs DIR/ZKBENCH.ZKD and DIR/ZKDURABLE.ZKD (KEYNUM i4, NAME
-// s20, AMOUNT i4, DUE d4, index BYKEY on KEYNUM) and, as a program that
-// zkcomp wrote would, runs through libzkt: 20,000 ZKinsert with a commit
+// s20, AMOUNT i4, DUE d4, index BYKEY on KEYNUM) and runs through libzkt,
+// in zkcomp's translation of ZKBENCH.ZKT: 20,000 ZKinsert with a commit
 // each, 200,000 ZKinsert in transactions of 10,000, ZKnext over the 200,000
 // records, 100,000 ZKfind + ZKretrieve by random keys. Directly, the same
 // work: the SQLite C API on DIR/direct.db (the library's table, WAL, the
@@ -26,63 +26,18 @@
 #include <functional>
 #include <random>
 
-// ---- As zkcomp writes it (two data files of one record layout) ----------
-
-struct BenchRecord {
-    int fileno;
-    signed long KEYNUM;
-    char NAME[21];
-    signed long AMOUNT;
-    signed long DUE;
-} BENCH, DURABLE;
-
+// The record operations, in zkcomp's translation of ZKBENCH.ZKT (its main calls zk_bench_main).
 extern "C" {
-
-unsigned char ZKTarray[256][12];
-char* ptrarray[256];
-
-static BenchRecord* recordOf(int file) {
-    return file == BENCH.fileno ? &BENCH : file == DURABLE.fileno ? &DURABLE : nullptr;
+int bench_open(char* bench, char* durable);
+int bench_file(int durable);
+int bench_insert(int durable, long key, const char* name, long amount, long due);
+int bench_begin(void);
+int bench_commit(void);
+int bench_rewind(void);
+int bench_next(void);
+void bench_find(long key);
+int zk_bench_main(int argc, char** argv);
 }
-
-void cvt_from_array(int file, char* texts[]) {
-    BenchRecord* r = recordOf(file);
-    if (!r) return;
-    r->KEYNUM = stringtol(reinterpret_cast<unsigned char*>(texts[0]));
-    safstrcpy(r->NAME, texts[1]);
-    r->AMOUNT = stringtol(reinterpret_cast<unsigned char*>(texts[2]));
-    r->DUE = stringtol(reinterpret_cast<unsigned char*>(texts[3]));
-}
-
-char** cvt_to_array(int file) {
-    BenchRecord* r = recordOf(file);
-    if (!r) return nullptr;
-    ptrarray[0] = reinterpret_cast<char*>(ltostring(r->KEYNUM, ZKTarray[0]));
-    ptrarray[1] = r->NAME;
-    ptrarray[2] = reinterpret_cast<char*>(ltostring(r->AMOUNT, ZKTarray[2]));
-    ptrarray[3] = reinterpret_cast<char*>(ltostring(r->DUE, ZKTarray[3]));
-    ptrarray[4] = nullptr;
-    return ptrarray;
-}
-
-char** cvt_to_array_idx(int file) {
-    BenchRecord* r = recordOf(file);
-    if (!r || std::strcmp(ZKcurridx[file], "BYKEY") != 0) return nullptr;
-    ptrarray[0] = reinterpret_cast<char*>(ltostring(r->KEYNUM, ZKTarray[0]));
-    return ptrarray;
-}
-
-void ZKclearfbuf(int file) {
-    BenchRecord* r = recordOf(file);
-    if (r) *r = BenchRecord{r->fileno, 0, "", 0, 0};
-}
-
-void ZKopenall(void) {
-    ZKopen_rec(BENCH.fileno, &BENCH, sizeof BENCH);
-    ZKopen_rec(DURABLE.fileno, &DURABLE, sizeof DURABLE);
-}
-
-} // extern "C"
 
 namespace {
 
@@ -101,20 +56,17 @@ double timed(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-long long statementsOf(const BenchRecord& r) {
-    return zk().files[r.fileno].store->statements();
+long long statementsOf(int durable) {
+    return zk().files[bench_file(durable)].store->statements();
 }
 
-void zkInsert(BenchRecord& r, long long key) {
-    r.KEYNUM = key;
-    std::snprintf(r.NAME, sizeof r.NAME, "%s", benchName(key).c_str());
-    r.AMOUNT = benchAmount(key);
-    r.DUE = benchDue(key);
-    if (ZKinsert(r.fileno) != 0) benchDie("ZKinsert failed");
+void zkInsert(bool durable, long long key) {
+    if (bench_insert(durable, key, benchName(key).c_str(), benchAmount(key), benchDue(key)) != 0)
+        benchDie("ZKinsert failed");
 }
 
-void zkTransact(int (*step)(int)) {
-    if (step(BENCH.fileno) != 0) benchDie("a transaction step failed");
+void zkTransact(int (*step)(void)) {
+    if (step() != 0) benchDie("a transaction step failed");
 }
 
 struct Keys {
@@ -139,7 +91,7 @@ struct Row {
 void durableInserts(const Keys& keys, Direct& d, Row& row) {
     for (int from = 0; from < kDurable; from += 1000) {
         row.zk += timed([&] {
-            for (int k = from; k < from + 1000; ++k) zkInsert(DURABLE, keys.durable[k]);
+            for (int k = from; k < from + 1000; ++k) zkInsert(true, keys.durable[k]);
         });
         row.direct += timed([&] {
             for (int k = from; k < from + 1000; ++k) d.insert(true, keys.durable[k]);
@@ -150,9 +102,9 @@ void durableInserts(const Keys& keys, Direct& d, Row& row) {
 void batchInserts(const Keys& keys, Direct& d, Row& row, long& early) {
     for (int from = 0; from < kRecords; from += kBatch) {
         row.zk += timed([&] {
-            zkTransact(ZKbegin);
-            for (int k = from; k < from + kBatch; ++k) zkInsert(BENCH, keys.inserts[k]);
-            zkTransact(ZKcommit);
+            zkTransact(bench_begin);
+            for (int k = from; k < from + kBatch; ++k) zkInsert(false, keys.inserts[k]);
+            zkTransact(bench_commit);
         });
         row.direct += timed([&] {
             d.begin();
@@ -166,37 +118,33 @@ void batchInserts(const Keys& keys, Direct& d, Row& row, long& early) {
 // ZKnext over every record against per-step keyset queries; the library's statements.
 long long scan(Direct& d, Row& row, long& steps) {
     bool moreZk = true, moreDirect = true;
-    long long before = statementsOf(BENCH);
-    ZKrewind(BENCH.fileno);
+    long long before = statementsOf(false);
+    bench_rewind();
     d.rewind();
     steps = 0;
     while (moreZk || moreDirect) {
         row.zk += timed([&] {
             for (int k = 0; k < kBatch && moreZk; ++k)
-                if ((moreZk = ZKnext(BENCH.fileno) == 0)) ++steps;
+                if ((moreZk = bench_next() == 0)) ++steps;
         });
         row.direct += timed([&] {
             for (int k = 0; k < kBatch && moreDirect; ++k) moreDirect = d.next();
         });
     }
-    return statementsOf(BENCH) - before;
+    return statementsOf(false) - before;
 }
 
 long long findAndRetrieve(const Keys& keys, Direct& d, Row& row) {
-    long long before = statementsOf(BENCH);
+    long long before = statementsOf(false);
     for (int from = 0; from < kFinds; from += kBatch) {
         row.zk += timed([&] {
-            for (int k = from; k < from + kBatch; ++k) {
-                BENCH.KEYNUM = keys.finds[k];
-                ZKfind(BENCH.fileno);
-                ZKretrieve(BENCH.fileno);
-            }
+            for (int k = from; k < from + kBatch; ++k) bench_find(keys.finds[k]);
         });
         row.direct += timed([&] {
             for (int k = from; k < from + kBatch; ++k) d.find(keys.finds[k]);
         });
     }
-    return statementsOf(BENCH) - before;
+    return statementsOf(false) - before;
 }
 
 void print(const char* store, const std::vector<Row>& rows) {
@@ -210,18 +158,12 @@ void print(const char* store, const std::vector<Row>& rows) {
 void openFiles(const std::string& dir) {
     static std::string bench = dir + "/ZKBENCH", durable = dir + "/ZKDURABLE";
     if (benchDesign(bench) || benchDesign(durable)) benchDie("cannot write the designs");
-    FSinit();
-    ZKinit();
-    BENCH.fileno = 0;
-    DURABLE.fileno = 1;
-    ZKfile[0] = {&bench[0], const_cast<char*>("BYKEY"), 0};
-    ZKfile[1] = {&durable[0], const_cast<char*>("BYKEY"), 0};
-    ZKopenall();
+    if (bench_open(&bench[0], &durable[0]) != 0) benchDie("cannot open the data files");
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int zk_bench_main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zk_bench DIR [CONNINFO]\n");
         return 2;
@@ -261,5 +203,5 @@ int main(int argc, char** argv) {
     std::printf("memory resident after %d inserts %ld KiB, at the end %ld KiB\n", kRecords / 2,
                 early, end);
     std::fflush(stdout);
-    ZKexit(0);
+    return 0;
 }

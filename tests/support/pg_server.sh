@@ -52,7 +52,7 @@ start() {
   [ "$(id -u)" -eq 0 ] && chown -R "$owner" "$home"
   chmod 700 "$home"
   as_owner "$bin/initdb" -D "$home/data" -U zkt --pwfile="$home/pwfile" -A scram-sha-256 \
-    -E UTF8 --locale=C >"$home/initdb.log" 2>&1 || { cat "$home/initdb.log" >&2; exit 1; }
+    -E UTF8 --locale=C --no-sync >"$home/initdb.log" 2>&1 || { cat "$home/initdb.log" >&2; exit 1; }
   cat >>"$home/data/postgresql.conf" <<CONF
 listen_addresses = ''
 unix_socket_directories = '$home'

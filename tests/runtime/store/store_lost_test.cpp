@@ -278,7 +278,9 @@ int backendOf(RawView& view, const std::string& name) {
     return rows.size() == 1 ? std::atoi(rows[0][0].c_str()) : 0;
 }
 
-TEST_F(ServerSilence, StoppedServerProcessEndsEachOperation) {
+// A stopped server process ends a read and an insert alike, each in its own
+// test so that the two waits run side by side.
+TEST_F(ServerSilence, StoppedServerProcessEndsARead) {
     std::string name = "zkt_silence_" + std::to_string(getpid());
     auto s = openWith(serverConninfo() + " application_name=" + name, dir(), customers(table_));
     auto view = pg_.view(dir(), table_);
@@ -293,6 +295,13 @@ TEST_F(ServerSilence, StoppedServerProcessEndsEachOperation) {
         EXPECT_NE(s->lastError().find("did not answer"), std::string::npos) << s->lastError();
     }
     ASSERT_EQ(s->next(row), kStoreOk) << s->lastError(); // connected again
+}
+
+TEST_F(ServerSilence, StoppedServerProcessEndsAnInsert) {
+    std::string name = "zkt_silence_" + std::to_string(getpid());
+    auto s = openWith(serverConninfo() + " application_name=" + name, dir(), customers(table_));
+    auto view = pg_.view(dir(), table_);
+    for (const StoreRow& r : kFour) ASSERT_EQ(s->insert(r), kStoreOk);
     {
         int pid = backendOf(*view, name);
         ASSERT_GT(pid, 0);
