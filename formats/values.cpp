@@ -132,13 +132,19 @@ bool zkRealDate(long long n) {
 
 std::string zkCp437ToUtf8(const char* text, size_t length) {
     std::string out;
-    for (size_t i = 0; i < length && text[i]; ++i)
-        plAppendUtf8(out, plCp437ToUnicode(static_cast<uint8_t>(text[i])));
+    for (size_t i = 0; i < length && text[i]; ++i) {
+        uint8_t c = static_cast<uint8_t>(text[i]);
+        if (c < 0x80)
+            out += static_cast<char>(c); // ASCII is the same in both
+        else
+            plAppendUtf8(out, plCp437ToUnicode(c));
+    }
     return out;
 }
 
 std::string zkUtf8ToCp437(const std::string& text) {
     std::string out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         char32_t u = static_cast<unsigned char>(text[i]);
         int n = u < 0x80 ? 1 : plUtf8Sequence(text, i, u);

@@ -4,6 +4,7 @@
 #include "fs/fs.h"
 #include "platform/files.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -140,7 +141,7 @@ void noteRead(int file, const StoreRow &row) {
     const Design &d = *f.design;
     char **texts = nullptr;
     bool asked = false;
-    f.read = row;
+    if (&f.read != &row) f.read = row;
     f.partial.clear();
     for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
         if (f.recordChecked && surelyWhole(d.fields[i], row[i])) continue;
@@ -203,29 +204,41 @@ int keyFromRecord(int file, StoreRow &key, std::string &why) {
     char **texts = index < 0 ? nullptr : cvt_to_array_idx(file);
     key.clear();
     if (!texts) return 0;
-    std::vector<int> fields = indexFields(d.indexes[index]);
-    key.resize(fields.size());
-    for (size_t h = 0; h < fields.size(); ++h)
-        if (fieldValue(d.fields[fields[h]], texts[h], key[h], why) != 0) return ZK_TOOLARGE;
+    const IndexDef &x = d.indexes[index];
+    for (int h = 0; h < kIndexFields && x.fields[h] != 0; ++h) {
+        key.emplace_back();
+        if (fieldValue(d.fields[x.fields[h] - 1], texts[h], key.back(), why) != 0)
+            return ZK_TOOLARGE;
+    }
     return 0;
 }
 
-// Stores a row into the record variable; strings are cut to their field's size.
-void recordFromRow(int file, const StoreRow &row) {
-    const Design &d = *zk().files[file].design;
-    std::vector<std::string> texts(d.fieldCount);
-    std::vector<char *> pointers(d.fieldCount + 1, nullptr);
-    for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
-        if (isStringField(d.fields[i])) {
-            texts[i] = zkUtf8ToCp437(row[i].text);
-            if (static_cast<int>(texts[i].size()) > d.fields[i].size)
-                texts[i].resize(d.fields[i].size);
-        } else {
-            texts[i] = std::to_string(row[i].number);
-        }
-        pointers[i] = &texts[i][0];
+// One field's text for the record variable into `out`: a string in code page
+// 437 cut to the field's size, a number in decimal.
+void fieldText(const FieldDef &field, const StoreValue &v, std::string &out) {
+    if (!isStringField(field)) {
+        char digits[24];
+        out.assign(digits, std::to_chars(digits, digits + sizeof digits, v.number).ptr);
+        return;
     }
-    cvt_from_array(file, pointers.data());
+    bool ascii = true;
+    for (unsigned char c : v.text) ascii = ascii && c < 0x80;
+    out = ascii ? v.text : zkUtf8ToCp437(v.text);
+    if (static_cast<int>(out.size()) > field.size) out.resize(field.size);
+}
+
+// Stores a row into the record variable, through texts kept with the data
+// file between reads.
+void recordFromRow(int file, const StoreRow &row) {
+    ZkFile &f = zk().files[file];
+    const Design &d = *f.design;
+    f.texts.resize(d.fieldCount);
+    f.pointers.assign(d.fieldCount + 1, nullptr);
+    for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
+        fieldText(d.fields[i], row[i], f.texts[i]);
+        f.pointers[i] = &f.texts[i][0];
+    }
+    cvt_from_array(file, f.pointers.data());
 }
 
 // Reads a row with `step` and stores it into the record variable on success.
@@ -235,9 +248,10 @@ template <typename Step> int readInto(int file, Step step) {
     forgetFind(*f);
     StoreRow row;
     int rc = step(*f->store, row);
-    if (rc == 0) {
-        recordFromRow(file, row);
-        noteRead(file, row);
+    if (rc == 0) { // a failed read leaves the record as read before
+        f->read = std::move(row);
+        recordFromRow(file, f->read);
+        noteRead(file, f->read);
     }
     return finish(file, rc);
 }

@@ -1,14 +1,14 @@
 // Benchmark of the run-time library on one store: record operations against the same work done
 // directly.
 //
-//   zk_bench DIR [CONNINFO]
+//   [ZKT_DATABASE=CONNINFO] zk_bench DIR
 // writes the designs DIR/ZKBENCH.ZKD and DIR/ZKDURABLE.ZKD (KEYNUM i4, NAME
 // s20, AMOUNT i4, DUE d4, index BYKEY on KEYNUM) and runs through libzkt,
 // in zkcomp's translation of ZKBENCH.ZKT: 20,000 ZKinsert with a commit
 // each, 200,000 ZKinsert in transactions of 10,000, ZKnext over the 200,000
 // records, 100,000 ZKfind + ZKretrieve by random keys. Directly, the same
 // work: the SQLite C API on DIR/direct.db (the library's table, WAL, the
-// same synchronous setting) or, with CONNINFO, libpq on that server over the
+// same synchronous setting) or, on a server, libpq on that server over the
 // same socket (the library's table too, its own columns left to their
 // defaults); steps as one keyset query each, and (SQLite) one plain
 // ordered SELECT over the table. The two sides take turns in chunks, so
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -164,19 +165,20 @@ void openFiles(const std::string& dir) {
 } // namespace
 
 int zk_bench_main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: zk_bench DIR [CONNINFO]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: [ZKT_DATABASE=CONNINFO] zk_bench DIR\n");
         return 2;
     }
     std::string dir = argv[1];
-    bool server = argc > 2;
-    if (server) setenv("ZKT_DATABASE", argv[2], 1);
-    if (server) benchPgDrop(argv[2], "\"ZKBENCH\", \"ZKDURABLE\"");
+    // The library has read the setting before the program's main began.
+    const char* conninfo = std::getenv("ZKT_DATABASE");
+    bool server = conninfo && *conninfo;
+    if (server) benchPgDrop(conninfo, "\"ZKBENCH\", \"ZKDURABLE\"");
     for (const char* f : {"/ZKBENCH.DB", "/ZKBENCH.DB-wal", "/ZKBENCH.DB-shm", "/ZKDURABLE.DB",
                           "/ZKDURABLE.DB-wal", "/ZKDURABLE.DB-shm"})
         std::remove((dir + f).c_str());
     std::unique_ptr<Direct> d =
-        server ? benchPgDirect(argv[2]) : benchSqliteDirect(dir + "/direct.db");
+        server ? benchPgDirect(conninfo) : benchSqliteDirect(dir + "/direct.db");
     openFiles(dir);
     static const Keys keys;
     std::vector<Row> rows = {

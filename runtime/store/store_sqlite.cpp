@@ -96,6 +96,7 @@ private:
     DbHandle db_;
     SqliteSql sql_;
     std::vector<Stmt> lookUps_; // by order, then by StoreLookup
+    std::vector<StoreParam> params_; // of the last look-up, kept for the next
     Stmt insert_, update_, delete_, dataVersion_;
     const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
 };
@@ -216,7 +217,9 @@ void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
         int col = static_cast<int>(k) + 1;
         if (storeIsText(schema().fields[k])) {
             const unsigned char *text = sqlite3_column_text(s, col);
-            out.row[k].text = text ? reinterpret_cast<const char *>(text) : "";
+            if (text)
+                out.row[k].text.assign(reinterpret_cast<const char *>(text),
+                                       static_cast<size_t>(sqlite3_column_bytes(s, col)));
         } else {
             readNumber(s, col, out.row[k]);
         }
@@ -231,14 +234,13 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int l
     sqlite3_stmt *s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
     if (!s) return kStoreError;
     StmtUse use{s};
-    std::vector<StoreParam> params;
-    storeLookUpParams(schema(), how, index, from, limit, params);
-    for (size_t k = 0; k < params.size(); ++k) {
+    storeLookUpParams(schema(), how, index, from, limit, params_);
+    for (size_t k = 0; k < params_.size(); ++k) {
         int at = static_cast<int>(k) + 1;
-        if (params[k].value)
-            bindValue(s, at, params[k].field, *params[k].value);
+        if (params_[k].value)
+            bindValue(s, at, params_[k].field, *params_[k].value);
         else
-            sqlite3_bind_int64(s, at, params[k].number);
+            sqlite3_bind_int64(s, at, params_[k].number);
     }
     bool found = false;
     if (int rc = run(s, found)) return rc;

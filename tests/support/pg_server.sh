@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# A private PostgreSQL server for the tests: pg_server.sh start|stop|restart STATEDIR.
+# A private PostgreSQL server for the tests: pg_server.sh start|stop|restart STATEDIR [durable].
 # start makes a cluster in a new directory under /tmp (socket there, no TCP),
 # and writes its libpq connection string to STATEDIR/conninfo; stop ends it
 # and removes everything; restart restarts the running server. As root the
-# server runs as an unprivileged user.
+# server runs as an unprivileged user. The tests' server does not sync its
+# files; with durable (the benchmarks) it syncs each commit, as a server does
+# by default.
 set -u
 action=${1:?usage: pg_server.sh start|stop|restart STATEDIR}
-state=${2:?usage: pg_server.sh start|stop|restart STATEDIR}
+state=${2:?usage: pg_server.sh start|stop|restart STATEDIR [durable]}
+fsync=off
+[ "${3:-}" = durable ] && fsync=on
 
 bindir() {
   local d
@@ -57,7 +61,7 @@ start() {
 listen_addresses = ''
 unix_socket_directories = '$home'
 port = 5432
-fsync = off
+fsync = $fsync
 max_connections = 100
 CONF
   as_owner "$bin/pg_ctl" -D "$home/data" -l "$home/server.log" -w -t 60 start >/dev/null ||
