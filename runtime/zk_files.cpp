@@ -128,8 +128,7 @@ bool surelyWhole(const FieldDef &field, const StoreValue &v) {
             if (c < 0x20 || c > 0x7E) return false;
         return true;
     }
-    if (!v.text.empty() || v.number < zkMinimum(*kind) || v.number > zkMaximum(*kind))
-        return false;
+    if (!v.text.empty() || v.number < zkMinimum(*kind) || v.number > zkMaximum(*kind)) return false;
     return !zkIsDate(*kind) || v.number == 0 || zkRealDate(v.number);
 }
 

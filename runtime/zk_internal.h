@@ -53,7 +53,7 @@ struct ZkPartField {
 struct ZkFile {
     std::unique_ptr<Design> design;
     std::unique_ptr<Store> store;
-    std::string name; // the data file's name in messages
+    std::string name;           // the data file's name in messages
     bool recordChecked = false; // the program's record was checked against the design at open
     StoreRow read;
     std::vector<ZkPartField> partial;

@@ -95,7 +95,7 @@ private:
 
     DbHandle db_;
     SqliteSql sql_;
-    std::vector<Stmt> lookUps_; // by order, then by StoreLookup
+    std::vector<Stmt> lookUps_;      // by order, then by StoreLookup
     std::vector<StoreParam> params_; // of the last look-up, kept for the next
     Stmt insert_, update_, delete_, dataVersion_;
     const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
