@@ -1,8 +1,8 @@
 // Run-time library: conversions between field values and texts, field kinds and ranges.
 #include "runtime/zk_internal.h"
 
+#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,9 +13,10 @@ namespace {
 // it is written as "?", which the record operations refuse as too large.
 unsigned char *writeNumber(long long value, unsigned char *buffer) {
     char text[32];
-    int n = std::snprintf(text, sizeof text, "%lld", value);
-    if (n > 11) std::strcpy(text, "?");
-    std::memcpy(buffer, text, std::strlen(text) + 1);
+    char *end = std::to_chars(text, text + sizeof text, value).ptr;
+    if (end - text > 11) end = std::strcpy(text, "?") + 1;
+    *end = 0;
+    std::memcpy(buffer, text, static_cast<size_t>(end - text) + 1);
     return buffer;
 }
 

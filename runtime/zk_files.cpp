@@ -222,7 +222,10 @@ void fieldText(const FieldDef &field, const StoreValue &v, std::string &out) {
     }
     bool ascii = true;
     for (unsigned char c : v.text) ascii = ascii && c < 0x80;
-    out = ascii ? v.text : zkUtf8ToCp437(v.text);
+    if (ascii)
+        out.assign(v.text);
+    else
+        out = zkUtf8ToCp437(v.text);
     if (static_cast<int>(out.size()) > field.size) out.resize(field.size);
 }
 
@@ -245,10 +248,9 @@ template <typename Step> int readInto(int file, Step step) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     forgetFind(*f);
-    StoreRow row;
-    int rc = step(*f->store, row);
+    int rc = step(*f->store, f->scratch);
     if (rc == 0) { // a failed read leaves the record as read before
-        f->read = std::move(row);
+        std::swap(f->read, f->scratch);
         recordFromRow(file, f->read);
         noteRead(file, f->read);
     }
@@ -440,7 +442,8 @@ int ZKprev(int file) {
 int ZKretrieve(int file) {
     ZkFile *f = openFile(file);
     bool missed = f && f->findMissed && !f->store->selected();
-    std::string found = f ? f->findText : "";
+    std::string found; // the note of the find, which the read forgets
+    if (f && !missed) found.swap(f->findText);
     int rc = missed ? nothingFound(file)
                     : readInto(file, [](Store &s, StoreRow &row) { return s.current(row); });
     if (rc == 0 && !found.empty() && zk().displayUp) {
@@ -454,21 +457,22 @@ int ZKretrieve(int file) {
 int ZKfind(int file) {
     ZkFile *f = openFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
-    StoreRow key, row;
     std::string why;
-    if (keyFromRecord(file, key, why) != 0) {
+    if (keyFromRecord(file, f->key, why) != 0) {
         ZKerr = ZK_TOOLARGE;
         zkTell(file, why);
         return ZK_TOOLARGE;
     }
-    int rc = f->store->find(key, row);
+    StoreRow &row = f->scratch;
+    row.clear();
+    int rc = f->store->find(f->key, row);
     forgetRead(*f); // the variable holds the key, not the record found
     // Only the next record, or none: no failure here (a batch program has the
     // result); the retrieve that follows tells the user.
     if (rc == ZK_NSR) {
-        std::string text = f->store->lastError();
         f->findMissed = row.empty();
-        f->findText = !text.empty() ? text : row.empty() ? kNoneGreater : kNextShown;
+        f->findText = f->store->lastError();
+        if (f->findText.empty()) f->findText = row.empty() ? kNoneGreater : kNextShown;
     }
     return finish(file, rc);
 }

@@ -57,7 +57,9 @@ struct ZkFile {
     bool recordChecked = false; // the program's record was checked against the design at open
     StoreRow read;
     std::vector<ZkPartField> partial;
-    // The record's texts and their pointers for cvt_from_array, kept between reads.
+    // A key and a row being read, and the record's texts and their pointers
+    // for cvt_from_array: kept between operations, so that they seldom allocate.
+    StoreRow key, scratch;
     std::vector<std::string> texts;
     std::vector<char *> pointers;
     // What the last ZKfind leaves to the ZKretrieve right after it: the store's

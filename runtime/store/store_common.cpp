@@ -65,11 +65,22 @@ int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &e
     return kStoreOk;
 }
 
+void storeKeyInto(const StoreSchema &schema, int index, const StoreRow &row, StoreRow &key) {
+    bool none = index < 0 || index >= static_cast<int>(schema.indexes.size());
+    const std::vector<int> *fields = none ? nullptr : &schema.indexes[index].fields;
+    key.resize(fields ? fields->size() : 0);
+    for (size_t k = 0; k < key.size(); ++k) {
+        int f = (*fields)[k];
+        if (f >= 0 && f < static_cast<int>(row.size()))
+            key[k] = row[f];
+        else
+            key[k] = StoreValue();
+    }
+}
+
 StoreRow storeKeyOf(const StoreSchema &schema, int index, const StoreRow &row) {
     StoreRow key;
-    if (index < 0 || index >= static_cast<int>(schema.indexes.size())) return key;
-    for (int f : schema.indexes[index].fields)
-        key.push_back(f >= 0 && f < static_cast<int>(row.size()) ? row[f] : StoreValue());
+    storeKeyInto(schema, index, row, key);
     return key;
 }
 
@@ -77,6 +88,12 @@ bool storeSameName(const std::string &a, const std::string &b) {
     return plSameNoCase(a, b);
 }
 
+void storeMessageInto(std::string &out, const StoreSchema &schema, const char *text) {
+    out.assign("data file ").append(schema.dataName).append(": ").append(text);
+}
+
 std::string storeMessage(const StoreSchema &schema, const std::string &text) {
-    return "data file " + schema.dataName + ": " + text;
+    std::string out;
+    storeMessageInto(out, schema, text.c_str());
+    return out;
 }

@@ -87,7 +87,8 @@ protected:
     // records read at `stamp` still show what a fresh look-up would.
     virtual int stamp(long long &now) = 0;
     virtual int stillFresh(long long stamp, bool &fresh) = 0;
-    int fail(int code, const std::string &text);
+    int fail(int code, const char *text);
+    int fail(int code, const std::string &text) { return fail(code, text.c_str()); }
     // A failure whose text already names what it is about.
     int failWhole(int code, const std::string &text) {
         error_ = text;
@@ -102,11 +103,11 @@ private:
     int step(StoreRow &row, bool forward);
     int stepFromAhead(StoreRow &row, bool forward, bool &served);
     int readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got);
-    void land(StoreFound found, StoreRow &row);
+    void land(StoreFound &found, StoreRow &row);
     void placeAt(StorePlace place);
     void moved();
     void checkPosition() const;
-    int lookUpOne(StoreLookup how, int index, const StoreMark &from, StoreFound &out, bool &got);
+    int lookUpOne(StoreLookup how, int index, const StoreMark &from, bool &got);
     int pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from, bool &none);
     int pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from);
 
@@ -116,6 +117,8 @@ private:
     StoreFound read_;       // the current record as it was read, for amend and delete
     bool justRead_ = false; // read_ came from the step or find just made
     StoreAhead ahead_;
+    std::vector<StoreFound> one_; // what a look-up of one record found, kept for the next
+    StoreMark findMark_;          // the key of the last find, kept likewise
     bool inTransaction_ = false;
     long long statements_ = 0;
     std::string error_;
@@ -169,12 +172,16 @@ int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &e
 
 // The values of the current index's fields, in key order, taken from `row`.
 StoreRow storeKeyOf(const StoreSchema &schema, int index, const StoreRow &row);
+// The same into `key`, in its place.
+void storeKeyInto(const StoreSchema &schema, int index, const StoreRow &row, StoreRow &key);
 
 // True when two names are the same without regard to ASCII case.
 bool storeSameName(const std::string &a, const std::string &b);
 
 // "data file NAME: " + text, the shape of every store message.
 std::string storeMessage(const StoreSchema &schema, const std::string &text);
+// The same over `out`, in its place.
+void storeMessageInto(std::string &out, const StoreSchema &schema, const char *text);
 
 // The SQLite store: the database `designPath`.DB beside the design.
 std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cassert>
 
-int StoreKeyed::fail(int code, const std::string &text) {
-    error_ = storeMessage(schema_, text);
+// The text is written over the last one, in its place.
+int StoreKeyed::fail(int code, const char *text) {
+    storeMessageInto(error_, schema_, text);
     return code;
 }
 
@@ -37,22 +38,21 @@ void StoreKeyed::moved() {
     justRead_ = false;
 }
 
-// The found record becomes the current record and is read into `row`.
-void StoreKeyed::land(StoreFound found, StoreRow &row) {
+// The found record becomes the current record and is read into `row`;
+// `found` is left with the record current before (its buffers are reused).
+void StoreKeyed::land(StoreFound &found, StoreRow &row) {
     assert(found.row.size() == schema_.fields.size());
-    read_ = std::move(found);
+    std::swap(read_, found);
     row = read_.row;
     mark_.place = StorePlace::On;
     mark_.rowId = read_.rowId;
-    mark_.key = storeKeyOf(schema_, index_, read_.row);
+    storeKeyInto(schema_, index_, read_.row, mark_.key);
 }
 
-int StoreKeyed::lookUpOne(StoreLookup how, int index, const StoreMark &from, StoreFound &out,
-                          bool &got) {
-    std::vector<StoreFound> found;
-    int rc = lookUp(how, index, from, 1, found);
-    got = rc == kStoreOk && !found.empty();
-    if (got) out = std::move(found.front());
+// One record into one_.front(), `got` when there was one.
+int StoreKeyed::lookUpOne(StoreLookup how, int index, const StoreMark &from, bool &got) {
+    int rc = lookUp(how, index, from, 1, one_);
+    got = rc == kStoreOk && !one_.empty();
     return rc;
 }
 
@@ -87,7 +87,7 @@ int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
         ahead_.run = 0;
         return kStoreOk;
     }
-    land(std::move(ahead_.rows[ahead_.next++]), row); // served once
+    land(ahead_.rows[ahead_.next++], row); // served once
     served = true;
     return kStoreOk;
 }
@@ -106,7 +106,7 @@ int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &go
     ahead_.next = got ? 1 : 0;
     ahead_.forward = forward;
     ahead_.stamp = now;
-    if (got) land(std::move(ahead_.rows.front()), row);
+    if (got) land(ahead_.rows.front(), row);
     return kStoreOk;
 }
 
@@ -144,16 +144,14 @@ int StoreKeyed::find(const StoreRow &key, StoreRow &row) {
     moved();
     size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
     if (key.size() != keys) return fail(kStoreError, "a key of the wrong length");
-    StoreMark at;
-    at.key = key;
-    StoreFound found;
+    findMark_.key = key;
     bool got = false;
-    if (int rc = lookUpOne(StoreLookup::AtLeast, index_, at, found, got)) return rc;
+    if (int rc = lookUpOne(StoreLookup::AtLeast, index_, findMark_, got)) return rc;
     if (!got) {
         placeAt(StorePlace::After);
         return fail(kStoreNoSuchRecord, "no record with this key or a greater one");
     }
-    land(std::move(found), row);
+    land(one_.front(), row);
     justRead_ = true;
     if (mark_.key == key) return kStoreOk;
     return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
@@ -167,15 +165,14 @@ int StoreKeyed::current(StoreRow &row) {
         row = read_.row;
         return kStoreOk;
     }
-    StoreFound found;
     bool got = false;
-    if (int rc = lookUpOne(StoreLookup::ByRowId, index_, mark_, found, got)) return rc;
+    if (int rc = lookUpOne(StoreLookup::ByRowId, index_, mark_, got)) return rc;
     if (!got) {
         moved();
         mark_.place = StorePlace::Gap;
         return fail(kStoreChanged, "deleted by another user since it was read");
     }
-    land(std::move(found), row);
+    land(one_.front(), row);
     return kStoreOk;
 }
 
@@ -186,7 +183,7 @@ int StoreKeyed::insert(const StoreRow &row) {
     if (int rc = add(row, added)) return rc;
     added.row = row;
     StoreRow ignored;
-    land(std::move(added), ignored);
+    land(added, ignored);
     return kStoreOk;
 }
 
@@ -308,10 +305,9 @@ int StoreKeyed::select(const StoreListed &record, StoreRow &row) {
     moved();
     StoreMark at;
     at.rowId = record.rowId;
-    StoreFound found;
     bool got = false;
-    if (int rc = lookUpOne(StoreLookup::ByRowId, index_, at, found, got)) return rc;
+    if (int rc = lookUpOne(StoreLookup::ByRowId, index_, at, got)) return rc;
     if (!got) return fail(kStoreChanged, "deleted by another user since it was read");
-    land(std::move(found), row);
+    land(one_.front(), row);
     return kStoreOk;
 }

@@ -426,7 +426,6 @@ void readRow(const StoreSchema &schema, PGresult *r, int at, StoreFound &out) {
 
 int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                     std::vector<StoreFound> &out) {
-    out.clear();
     std::vector<StoreParam> params;
     storeLookUpParams(schema(), how, index, from, limit, params);
     Params p;
@@ -437,8 +436,11 @@ int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit
             p.add(param.number);
     size_t order = index + 1, kind = storeLookUpText(how, limit);
     Result r;
-    if (int rc = run(sql_.lookUpNames[order][kind], sql_.lookUps[order][kind], p, r)) return rc;
-    out.resize(PQntuples(r.get()));
+    if (int rc = run(sql_.lookUpNames[order][kind], sql_.lookUps[order][kind], p, r)) {
+        out.clear();
+        return rc;
+    }
+    out.resize(PQntuples(r.get())); // the elements kept are read over, their buffers reused
     for (size_t k = 0; k < out.size(); ++k) readRow(schema(), r.get(), static_cast<int>(k), out[k]);
     return kStoreOk;
 }

@@ -92,6 +92,8 @@ private:
     void bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v);
     int bindRow(sqlite3_stmt *s, int at, const StoreRow &row);
     void readRow(sqlite3_stmt *s, StoreFound &out);
+    int lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
+                   std::vector<StoreFound> &out, size_t &n);
 
     DbHandle db_;
     SqliteSql sql_;
@@ -212,6 +214,7 @@ void readNumber(sqlite3_stmt *s, int col, StoreValue &out) {
 
 void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
     out.rowId = sqlite3_column_int64(s, 0);
+    out.version = 0;
     out.row.assign(schema().fields.size(), StoreValue());
     for (size_t k = 0; k < out.row.size(); ++k) {
         int col = static_cast<int>(k) + 1;
@@ -228,7 +231,16 @@ void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
 
 int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                         std::vector<StoreFound> &out) {
-    out.clear();
+    size_t n = 0;
+    int rc = lookUpInto(how, index, from, limit, out, n);
+    out.resize(rc == kStoreOk ? n : 0);
+    return rc;
+}
+
+// The records found into the first `n` of `out`, whose elements (and their
+// buffers) are reused from the last look-up.
+int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
+                            std::vector<StoreFound> &out, size_t &n) {
     const std::vector<std::string> &texts = sql_.lookUps[index + 1];
     size_t text = storeLookUpText(how, limit);
     sqlite3_stmt *s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
@@ -245,8 +257,8 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int l
     bool found = false;
     if (int rc = run(s, found)) return rc;
     while (found) {
-        out.emplace_back();
-        readRow(s, out.back());
+        if (n == out.size()) out.emplace_back();
+        readRow(s, out[n++]);
         int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failSql();
         found = rc == SQLITE_ROW;
