@@ -7,13 +7,6 @@
 
 namespace {
 
-std::vector<int> indexFields(const IndexDef& index) {
-    std::vector<int> fields;
-    for (int h = 0; h < kIndexFields && index.fields[h] != 0; ++h)
-        fields.push_back(index.fields[h] - 1);
-    return fields;
-}
-
 // A field's kind; a field of no kind (which no store opens) is taken as a text.
 const FieldKind& kindOf(const DataDesign& design, size_t field) {
     const FieldKind* kind = design.kinds[field];
@@ -100,7 +93,7 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
                     " names no field of the design";
             return -1;
         }
-        design.schema.indexes.push_back({d.indexes[x].name, indexFields(d.indexes[x])});
+        design.schema.indexes.push_back({d.indexes[x].name, indexFieldNumbers(d.indexes[x])});
     }
     return 0;
 }

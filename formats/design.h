@@ -137,3 +137,5 @@ bool validSpecialCode(char special);
 // (below 1, above fieldCount or beyond the rows held), or 0 when every number
 // up to the list's first 0 names a field.
 int badIndexField(const Design& design, int x);
+// The 0-based field numbers of an index, in key order, up to its list's first 0.
+std::vector<int> indexFieldNumbers(const IndexDef& index);

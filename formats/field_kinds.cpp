@@ -59,6 +59,13 @@ bool validSpecialCode(char special) {
     return special == 0 || std::strchr(kSpecialCodes, special) != nullptr;
 }
 
+std::vector<int> indexFieldNumbers(const IndexDef& index) {
+    std::vector<int> fields;
+    for (int h = 0; h < kIndexFields && index.fields[h] != 0; ++h)
+        fields.push_back(index.fields[h] - 1);
+    return fields;
+}
+
 int badIndexField(const Design& design, int x) {
     int rows = design.fieldCount > 0 ? design.fieldCount : 0;
     if (static_cast<size_t>(rows) > design.fields.size())

@@ -47,10 +47,7 @@ const Design &designOf(const List &l) {
 
 // The 0-based fields of an index, in key order; none for -1.
 std::vector<int> keyFields(const Design &d, int index) {
-    std::vector<int> fields;
-    for (int h = 0; index >= 0 && h < kIndexFields && d.indexes[index].fields[h] != 0; ++h)
-        fields.push_back(d.indexes[index].fields[h] - 1);
-    return fields;
+    return index >= 0 ? indexFieldNumbers(d.indexes[index]) : std::vector<int>();
 }
 
 std::string titleOf(const FieldDef &field) {

@@ -190,13 +190,6 @@ int currentIndex(int file) {
     return -1;
 }
 
-std::vector<int> indexFields(const IndexDef &index) {
-    std::vector<int> fields;
-    for (int h = 0; h < kIndexFields && index.fields[h] != 0; ++h)
-        fields.push_back(index.fields[h] - 1);
-    return fields;
-}
-
 int keyFromRecord(int file, StoreRow &key, std::string &why) {
     const Design &d = *zk().files[file].design;
     int index = currentIndex(file);
@@ -298,11 +291,11 @@ StoreSchema schemaOf(const Design &d, const std::string &path, const std::string
     for (int i = 0; i < d.fieldCount; ++i)
         schema.fields.push_back({d.fields[i].name, d.fields[i].type, d.fields[i].size});
     for (int i = 0; i < d.indexCount; ++i) {
-        for (int f : indexFields(d.indexes[i]))
+        for (int f : indexFieldNumbers(d.indexes[i]))
             if (f < 0 || f >= d.fieldCount)
                 zkFatal("data file " + name + ": the index " + d.indexes[i].name +
                         " names no field");
-        schema.indexes.push_back({d.indexes[i].name, indexFields(d.indexes[i])});
+        schema.indexes.push_back({d.indexes[i].name, indexFieldNumbers(d.indexes[i])});
     }
     return schema;
 }
