@@ -29,7 +29,8 @@ wait_for '^importing [0-9]+ records, [0-9]+/s'
 [[ $(screen | grep -c importing) == 1 ]] || fail "more than one progress line: $(screen)"
 touch "$work/stop"
 wait_for '^imported [0-9]+ records into CUST'
-wait_for '^status='
+# The status as printed, never the command line that asks for it (which may wrap there).
+wait_for '^status=[0-9]+ *$'
 shows '^status=0' || fail "import status: $(screen)"
 hides 'importing' || fail "the progress line stayed: $(screen)"
 
@@ -37,7 +38,7 @@ hides 'importing' || fail "the progress line stayed: $(screen)"
 rm -f "$work/stop"
 text "(sh rows.sh & sleep 2; touch stop; wait) | $bin/zkdata import CUST - 2>log; echo logged=\$?"
 keys Enter
-wait_for '^logged='
+wait_for '^logged=[0-9]+ *$'
 shows '^logged=0' || fail "import into a log: $(screen)"
 [[ ! -s $work/log ]] || fail "progress in the log: $(cat -A "$work/log" | head -3)"
 
