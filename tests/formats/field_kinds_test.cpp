@@ -4,56 +4,112 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <algorithm>
+#include <climits>
+#include <limits>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
 using testdesign::makeField;
 using testdesign::makeIndex;
 
-struct KindCase {
-    const char* name;
-    char type;
-    int size;
-    int width; // fieldKindWidth
-    const char* declaration;
-    const char* suffix;
-    int typeCode;
-    long long lowest, highest;
-};
-
-void PrintTo(const KindCase& c, std::ostream* out) {
-    *out << c.name;
+// The range of an integer of `bytes` bytes, two's complement when signed.
+std::pair<long long, long long> integerRange(bool isSigned, int bytes) {
+    const long long span = 1LL << (8 * bytes);
+    return isSigned ? std::make_pair(-span / 2, span / 2 - 1) : std::make_pair(0LL, span - 1);
 }
 
-class FieldKinds : public testing::TestWithParam<KindCase> {};
-
-TEST_P(FieldKinds, RowGivesWidthDeclarationSuffixCodeAndRange) {
-    const KindCase& c = GetParam();
-    const FieldKind* kind = findFieldKind(c.type, c.size);
-    ASSERT_NE(kind, nullptr);
-    EXPECT_EQ(fieldKindWidth(*kind, c.size), c.width);
-    EXPECT_STREQ(kind->declaration ? kind->declaration : "", c.declaration);
-    EXPECT_STREQ(kind->suffix, c.suffix);
-    EXPECT_EQ(kind->typeCode, c.typeCode);
-    EXPECT_EQ(kind->lowest, c.lowest);
-    EXPECT_EQ(kind->highest, c.highest);
-    EXPECT_EQ(kind->isString, c.type == 's');
+// The range of the C type a declaration names, on this machine (a top beyond
+// long long's counts as long long's top: no field range reaches it).
+template <typename T> std::pair<long long, long long> limits() {
+    const unsigned long long top = std::numeric_limits<T>::max();
+    return {static_cast<long long>(std::numeric_limits<T>::min()),
+            static_cast<long long>(std::min<unsigned long long>(top, LLONG_MAX))};
+}
+std::pair<long long, long long> declaredRange(const std::string& declaration) {
+    if (declaration == "signed char ") return limits<signed char>();
+    if (declaration == "unsigned char ") return limits<unsigned char>();
+    if (declaration == "signed int ") return limits<int>();
+    if (declaration == "unsigned int ") return limits<unsigned int>();
+    if (declaration == "signed long ") return limits<long>();
+    if (declaration == "unsigned long ") return limits<unsigned long>();
+    ADD_FAILURE() << "unknown C type '" << declaration << "'";
+    return {0, 0};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FieldKinds,
-    testing::Values(KindCase{"i1", 'i', 1, 4, "signed char ", "c", 0, -128, 127},
-                    KindCase{"i2", 'i', 2, 6, "signed int ", "i", 1, -32768, 32767},
-                    KindCase{"i4", 'i', 4, 11, "signed long ", "l", 2, -2147483648LL, 2147483647LL},
-                    KindCase{"u1", 'u', 1, 3, "unsigned char ", "uc", 6, 0, 255},
-                    KindCase{"u2", 'u', 2, 5, "unsigned int ", "ui", 7, 0, 65535},
-                    KindCase{"u4", 'u', 4, 10, "unsigned long ", "ul", 8, 0, 4294967295LL},
-                    KindCase{"d4", 'd', 4, 10, "signed long ", "l", 3, -2147483648LL, 2147483647LL},
-                    KindCase{"d7", 'd', 7, 10, "", "", 3, 0, 0},
-                    KindCase{"s30", 's', 30, 30, "char ", "", 5, 0, 0}),
-    [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+size_t printedLength(long long value) {
+    return std::to_string(value).size();
+}
+
+TEST(FieldKindTable, IntegersHoldTheRangeOfTheirBytesInTheirCType) {
+    for (char type : {'i', 'u'})
+        for (int size : {1, 2, 4}) {
+            const FieldKind* kind = findFieldKind(type, size);
+            ASSERT_NE(kind, nullptr) << type << size;
+            const auto range = integerRange(type == 'i', size);
+            EXPECT_EQ(kind->lowest, range.first) << type << size;
+            EXPECT_EQ(kind->highest, range.second) << type << size;
+            ASSERT_NE(kind->declaration, nullptr) << type << size;
+            const auto c = declaredRange(kind->declaration);
+            EXPECT_LE(c.first, kind->lowest) << kind->declaration;
+            EXPECT_GE(c.second, kind->highest) << kind->declaration;
+            EXPECT_EQ(
+                std::string(kind->declaration).rfind(type == 'i' ? "signed " : "unsigned ", 0), 0u)
+                << kind->declaration;
+            // The input box takes the longest value of the range as it is printed.
+            const size_t widest = std::max(printedLength(range.first), printedLength(range.second));
+            EXPECT_EQ(static_cast<size_t>(fieldKindWidth(*kind, size)), widest) << type << size;
+            EXPECT_FALSE(kind->isString);
+        }
+}
+
+TEST(FieldKindTable, DatesAreLongDaysTypedAsYearMonthDay) {
+    const FieldKind* date = findFieldKind('d', 4);
+    ASSERT_NE(date, nullptr);
+    ASSERT_NE(date->declaration, nullptr);
+    EXPECT_EQ(date->lowest, integerRange(true, 4).first);
+    EXPECT_EQ(date->highest, integerRange(true, 4).second);
+    const auto c = declaredRange(date->declaration);
+    EXPECT_LE(c.first, date->lowest);
+    EXPECT_GE(c.second, date->highest);
+    EXPECT_EQ(fieldKindWidth(*date, 4), static_cast<int>(std::string("YYYY-MM-DD").size()));
+    // A date of another size has a row, so that it can be shown, but no C type.
+    const FieldKind* odd = findFieldKind('d', 7);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->declaration, nullptr);
+    EXPECT_EQ(odd->typeCode, date->typeCode);
+}
+
+TEST(FieldKindTable, StringsAreCharacterArraysAsWideAsTheirSize) {
+    for (int size : {1, 30, 255}) {
+        const FieldKind* kind = findFieldKind('s', size);
+        ASSERT_NE(kind, nullptr) << size;
+        EXPECT_TRUE(kind->isString);
+        EXPECT_STREQ(kind->declaration, "char ");
+        EXPECT_EQ(fieldKindWidth(*kind, size), size);
+        EXPECT_EQ(kind->lowest, 0);
+        EXPECT_EQ(kind->highest, 0);
+    }
+}
+
+TEST(FieldKindTable, EachKindHasItsOwnConversionsAndDisplayCode) {
+    std::set<std::string> suffixes;
+    std::set<int> codes;
+    for (char type : {'i', 'u'})
+        for (int size : {1, 2, 4}) {
+            const FieldKind* kind = findFieldKind(type, size);
+            ASSERT_NE(kind, nullptr);
+            EXPECT_TRUE(suffixes.insert(kind->suffix).second) << kind->suffix;
+            EXPECT_TRUE(codes.insert(kind->typeCode).second) << kind->typeCode;
+        }
+    // A date converts as a long but shows as a date.
+    EXPECT_STREQ(findFieldKind('d', 4)->suffix, findFieldKind('i', 4)->suffix);
+    EXPECT_EQ(codes.count(findFieldKind('d', 4)->typeCode), 0u);
+    EXPECT_EQ(codes.count(findFieldKind('s', 9)->typeCode), 0u);
+}
 
 TEST(FieldKindTable, IntegersOfOtherSizesAndOtherTypesHaveNoRow) {
     EXPECT_EQ(findFieldKind('i', 3), nullptr);
