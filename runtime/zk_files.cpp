@@ -9,6 +9,12 @@
 #include <cstring>
 #include <vector>
 
+// The designs the program was built with, in pairs of path and mark ended by
+// a null: linked in by the driver, absent from programs built otherwise.
+extern "C" {
+extern const char *const ZKdesigns[] __attribute__((weak));
+}
+
 namespace {
 
 char noIndex[] = "";
@@ -300,14 +306,25 @@ StoreSchema schemaOf(const Design &d, const std::string &path, const std::string
     return schema;
 }
 
-// The design of a data file; the program stops when it cannot be read or
-// when the program's record (where it is given) is not the design's.
+// The mark of the design `path` as the program was built with it, from the
+// table the driver links into programs; null when the program has none for it.
+const char *builtMark(const std::string &path) {
+    for (const char *const *entry = ZKdesigns; entry && entry[0]; entry += 2)
+        if (path == entry[0]) return entry[1];
+    return nullptr;
+}
+
+// The design of a data file; the program stops when it cannot be read, when
+// it is not the design the program was built with (where the program tells),
+// or when the program's record (where it is given) is not the design's.
 std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file,
                                    void *record, size_t size) {
     auto design = std::make_unique<Design>();
     if (design->load(path, plLastComponent(path)) != 0)
         zkFatal("data file " + name + ": cannot read the design " + path + ".ZKD");
-    bool fits = recordMatches(*design, cvt_to_array(file)) &&
+    const char *built = builtMark(path);
+    bool fits = (!built || designMark(*design) == built) &&
+                recordMatches(*design, cvt_to_array(file)) &&
                 (!record || zkRecordFitsDesign(file, *design, record, size));
     if (!fits)
         zkFatal("data file " + name + ": the design " + path +
