@@ -474,6 +474,7 @@ int zkBrowseKey(int file) {
     fetch(l, StorePageFrom::AtLeast, nullptr, kRows, first, key);
     if (runList(l, first, chosen) != 0) return ZK_ESC;
     takeKey(file, chosen.row);
+    zkNoteChoice(file, chosen);
     ZKdisplayall();
     return 0;
 }

@@ -163,6 +163,7 @@ void noteRead(int file, const StoreRow &row) {
 void forgetFind(ZkFile &f) {
     f.findMissed = false;
     f.findText.clear();
+    f.choicePending = false;
 }
 
 void forgetRead(ZkFile &f) {
@@ -209,6 +210,17 @@ int keyFromRecord(int file, StoreRow &key, std::string &why) {
             return ZK_TOOLARGE;
     }
     return 0;
+}
+
+// The record chosen in the list window, made the current one and read into
+// `row` when the record variable holds its key (in f.key): its result, or 1
+// when there is no such choice or the record is gone, for a look-up by key.
+int takeChoice(ZkFile &f, StoreRow &row) {
+    bool chosen = f.choicePending && f.key == f.choiceKey;
+    f.choicePending = false;
+    if (!chosen) return 1;
+    int rc = f.store->select(f.choice, row);
+    return rc == kStoreChanged ? 1 : rc;
 }
 
 // One field's text for the record variable into `out`: a string in code page
@@ -354,6 +366,15 @@ void zkRecordFromRow(int file, const StoreRow &row) {
     noteRead(file, row);
 }
 
+void zkNoteChoice(int file, const StoreListed &record) {
+    ZkFile *f = openFile(file);
+    std::string why;
+    if (!f || keyFromRecord(file, f->choiceKey, why) != 0) return;
+    forgetFind(*f);
+    f->choice = record;
+    f->choicePending = true;
+}
+
 namespace {
 
 // The size of the string field of a data file whose variable is `varptr`,
@@ -425,6 +446,7 @@ int ZKuseidx(int file, char *name) {
     if (!f || !name) return -1;
     for (int i = 0; i < f->design->indexCount; ++i)
         if (std::strcmp(f->design->indexes[i].name, name) == 0) {
+            forgetFind(*f);
             ZKcurridx[file] = f->design->indexes[i].name;
             return f->store->useIndex(i) == 0 ? 0 : -1;
         }
@@ -451,6 +473,11 @@ int ZKprev(int file) {
 
 int ZKretrieve(int file) {
     ZkFile *f = openFile(file);
+    std::string why;
+    if (f && f->choicePending && keyFromRecord(file, f->key, why) == 0) {
+        int rc = takeChoice(*f, f->scratch);
+        if (rc != 0 && rc != 1) return finish(file, rc);
+    }
     bool missed = f && f->findMissed && !f->store->selected();
     std::string found; // the note of the find, which the read forgets
     if (f && !missed) found.swap(f->findText);
@@ -475,7 +502,8 @@ int ZKfind(int file) {
     }
     StoreRow &row = f->scratch;
     row.clear();
-    int rc = f->store->find(f->key, row);
+    int rc = takeChoice(*f, row);
+    if (rc == 1) rc = f->store->find(f->key, row);
     forgetRead(*f); // the variable holds the key, not the record found
     // Only the next record, or none: no failure here (a batch program has the
     // result); the retrieve that follows tells the user.

@@ -66,6 +66,13 @@ struct ZkFile {
     // word when it found no record with the key, or none at all.
     bool findMissed = false;
     std::string findText;
+    // The record chosen in the list window of a key field, and the key the
+    // record variable then held: the next ZKfind of that key, or a ZKretrieve
+    // with it, makes that very record the current one, whatever others share
+    // its key. Any other operation forgets it.
+    bool choicePending = false;
+    StoreListed choice;
+    StoreRow choiceKey;
 };
 
 // The library's own state: data files, the current screen, the display.
@@ -142,6 +149,9 @@ ZKdisp_struct *zkScreenRows(int &count);
 // a store's row into the record variable.
 int zkCurrentIndex(int file);
 void zkRecordFromRow(int file, const StoreRow &row);
+// Notes the record chosen in the list window, once its key is in the record
+// variable (see ZkFile::choicePending).
+void zkNoteChoice(int file, const StoreListed &record);
 
 // The list window (zk_browse.cpp). The open data file whose current index
 // has the display row's field in its key, or -1.

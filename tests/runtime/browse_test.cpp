@@ -452,3 +452,68 @@ TEST_F(BrowseTest, AClickHighlightsAndASecondClickChooses) {
     EXPECT_EQ(ZKinput(&CUST.CUSTNO), 0);
     EXPECT_EQ(CUST.CUSTNO, 230u);
 }
+
+// Two records share a key: the one chosen in the list is the one that Find,
+// Retrieve and Delete then work on, in any index and after Tab.
+TEST_F(BrowseTest, TheChosenRecordIsTheOneFoundAmongEqualKeys) {
+    insert(155, "TWIN", 1);
+    insert(155, "TWIN", 2);
+    struct Case {
+        const char* name;
+        const char* index;
+        std::vector<int> keys; // after F4 in the index's first field, on 155
+        long balance;
+    };
+    const Case cases[] = {
+        {"by number, the first of two", "BYNO", keys("\r"), 1},
+        {"by number, the second of two", "BYNO", ext(FS_DOWN) + keys("\r"), 2},
+        {"by name, the second of two", "BYNAME", keys("twin") + ext(FS_DOWN) + keys("\r"), 2},
+        {"by name, the last and up to the first", "BYNAME", ext(FS_END) + ext(FS_UP) + keys("\r"),
+         1},
+        {"by name, the last", "BYNAME", ext(FS_END) + keys("\r"), 2},
+        {"by number, Tab to the names", "BYNO", keys("\ttwin") + ext(FS_DOWN) + keys("\r"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ZKuseidx(0, const_cast<char*>(c.index)), 0);
+        ZKclearfbuf(0);
+        CUST.CUSTNO = 155;
+        screen.pushCodes(ext(kF4) + c.keys);
+        bool byName = std::string(c.index) == "BYNAME";
+        EXPECT_EQ(byName ? ZKinput(CUST.NAME) : ZKinput(&CUST.CUSTNO), 0);
+        EXPECT_EQ(CUST.CUSTNO, 155u);
+        EXPECT_EQ(ZKfind(0), 0);
+        EXPECT_EQ(ZKretrieve(0), 0);
+        EXPECT_EQ(CUST.BALANCE, c.balance);
+        EXPECT_STREQ(CUST.NAME, "TWIN");
+        EXPECT_EQ(screen.keysLeft(), 0u);
+    }
+
+    // Retrieve right after the list reads the chosen record as well; a key
+    // changed after the choice is looked up as usual.
+    ASSERT_EQ(ZKuseidx(0, const_cast<char*>("BYNO")), 0);
+    EXPECT_EQ(listOnNumber(155, ext(FS_DOWN) + keys("\r")), 0);
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_EQ(CUST.BALANCE, 2);
+    EXPECT_EQ(listOnNumber(155, ext(FS_DOWN) + keys("\r")), 0);
+    CUST.CUSTNO = 200;
+    EXPECT_EQ(ZKfind(0), 0);
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_EQ(CUST.BALANCE, 2000);
+
+    // Delete asks about, and deletes, the chosen one.
+    ZKclearfbuf(0);
+    EXPECT_EQ(listOnNumber(155, ext(FS_DOWN) + keys("\r")), 0);
+    ASSERT_EQ(ZKfind(0), 0);
+    ASSERT_EQ(ZKretrieve(0), 0);
+    screen.pushCodes(keys("y"));
+    EXPECT_EQ(ZKdelete(0), 0);
+    EXPECT_TRUE(screen.saw("Delete this record (Yes/No)?"));
+    int twins = 0;
+    for (const FakeRecord& r : table().records)
+        if (r.row[0].number == 155) {
+            ++twins;
+            EXPECT_EQ(r.row[2].number, 1) << "the first of the two is left";
+        }
+    EXPECT_EQ(twins, 1);
+}
