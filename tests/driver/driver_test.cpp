@@ -334,6 +334,23 @@ TEST_F(DriverTest, AProgramStopsWhenItsDesignChangedSinceTheBuild) {
     }
 }
 
+// A design in a folder, named with a backslash as DOS names are: the table
+// names it as the program does.
+TEST_F(DriverTest, ADesignInAFolderIsCheckedAsWell) {
+    fs::create_directories(work.str("data"));
+    ASSERT_EQ(writeDesign(ledgerDesign(), work.str("data/LEDGER")), 0);
+    writeText(work.str("PROG.ZKT"), "!file LEDGER DATA\\LEDGER\nmain()\n{\n\treturn 3;\n}\n");
+    ASSERT_EQ(drive(mode('c') + " PROG").status, 0);
+    ASSERT_EQ(drive(mode('r') + " PROG").status, 3);
+    Design d = ledgerDesign();
+    std::swap(d.fields[0], d.fields[1]);
+    ASSERT_EQ(writeDesign(d, work.str("data/LEDGER")), 0);
+    RunResult run = drive(mode('r') + " PROG");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "data file DATA\\LEDGER: the design DATA\\LEDGER.ZKD has changed since the "
+                       "program was built; build it again with zkc\n");
+}
+
 // A title is not part of what the program was built with: it still runs.
 TEST_F(DriverTest, ANewTitleKeepsTheProgramRunning) {
     ASSERT_EQ(writeDesign(ledgerDesign(), work.str("LEDGER")), 0);
