@@ -1,4 +1,5 @@
 // zkt: the driver behind zkc, zkr and zkn; translates sources, builds programs, runs them.
+#include "formats/design.h"
 #include "launcher/launcher.h"
 #include "platform/files.h"
 
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,23 +115,99 @@ int runCompiler(std::vector<std::string> args, const std::vector<std::string>& f
                     notBuilt(built));
 }
 
+// The text of a C string literal (the part between its quotes).
+std::string literalText(const std::string& literal) {
+    std::string text;
+    for (size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] != '\\' || i + 1 == literal.size()) {
+            text += literal[i];
+        } else if (literal[i + 1] >= '0' && literal[i + 1] <= '7') {
+            int byte = 0, digits = 0;
+            for (; digits < 3 && literal[i + 1] >= '0' && literal[i + 1] <= '7'; ++digits, ++i)
+                byte = byte * 8 + (literal[i + 1] - '0');
+            text += static_cast<char>(byte);
+        } else {
+            text += literal[++i];
+        }
+    }
+    return text;
+}
+
+// The design paths of the data files that the generated C registers, as the
+// literals of its lines `ZKfile[N].path = "...";`.
+std::vector<std::string> designLiterals(const std::string& cFile) {
+    std::ifstream in(cFile);
+    std::vector<std::string> literals;
+    const std::string head = "\tZKfile[", middle = "].path = \"", tail = "\";";
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find(middle);
+        if (line.compare(0, head.size(), head) != 0 || at == std::string::npos ||
+            line.size() < at + middle.size() + tail.size() ||
+            line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        size_t start = at + middle.size();
+        literals.push_back(line.substr(start, line.size() - tail.size() - start));
+    }
+    return literals;
+}
+
+// Writes the C of the table of the program's designs: each design path (as
+// the generated C names it) and the mark of the design as it is now, ended by
+// a null. The run-time library compares it with the designs it opens, so that
+// a design changed since the build stops the program. False when no design
+// could be read, and then nothing is written.
+bool writeDesignTable(const std::string& cFile, const std::string& tableFile) {
+    std::string rows;
+    for (const std::string& literal : designLiterals(cFile)) {
+        std::string path = literalText(literal);
+        Design design;
+        if (design.load(path, plLastComponent(path)) == 0)
+            rows += "\t\"" + literal + "\", \"" + designMark(design) + "\",\n";
+    }
+    if (rows.empty()) return false;
+    std::ofstream out(tableFile);
+    out << "/* The designs this program was built with: path and mark. */\n"
+           "const char *const ZKdesigns[] = {\n"
+        << rows << "\t0\n};\n";
+    return static_cast<bool>(out.flush());
+}
+
+// Compiles the table of the program's designs into `object`, when it has data
+// files whose designs can be read; 0 with `object` emptied when it has none.
+int compileDesignTable(const std::vector<std::string>& cc, const std::string& cFile,
+                       const std::string& program, std::string& object) {
+    std::string tableFile = program + "-designs.c";
+    if (!writeDesignTable(cFile, tableFile)) {
+        object.clear();
+        return 0;
+    }
+    int status = runCompiler(cc, {"-c", "-o", object, "-x", "c", tableFile}, program);
+    std::remove(tableFile.c_str());
+    return status;
+}
+
 // Compiles the C that zkcomp made from `name` into an object file beside it,
-// then links that with libzkt into the program beside it.
+// then links that, with the table of its designs, with libzkt into the
+// program beside it.
 int compileC(const std::string& name) {
     std::string cFile = plHostPath(stripExtension(name) + ".C");
     std::string program = cFile.substr(0, cFile.size() - 2);
-    std::string object = program + ".o";
+    std::string object = program + ".o", designs = program + "-designs.o";
     std::vector<std::string> cc = compilerWords();
     if (cc.size() < 2) return complain("cannot find the C compiler " + cc[0]);
     int status = runCompiler(
         cc, {"-std=gnu89", "-I", headerDir(), "-c", "-o", object, "-x", "c", cFile}, program);
+    if (status == 0) status = compileDesignTable(cc, cFile, program, designs);
     if (status != 0) return status;
     std::string lib = libraryDir();
     if (lib.empty()) return complain("cannot find the ZKT run-time library libzkt", 255);
-    std::vector<std::string> link = {"-o",   program, object, "-L", lib, "-Wl,-rpath," + lib,
-                                     "-lzkt"};
+    std::vector<std::string> link = {"-o", program, object};
+    if (!designs.empty()) link.push_back(designs);
+    link.insert(link.end(), {"-L", lib, "-Wl,-rpath," + lib, "-lzkt"});
     for (const std::string& flag : words(ZKT_PROGRAM_LINK_FLAGS)) link.push_back(flag);
-    return runCompiler(cc, link, program);
+    status = runCompiler(cc, link, program);
+    if (!designs.empty()) std::remove(designs.c_str());
+    return status;
 }
 
 // Mode r: runs the program NAME of the current directory (or the path given), never one on PATH.

@@ -139,3 +139,10 @@ bool validSpecialCode(char special);
 int badIndexField(const Design& design, int x);
 // The 0-based field numbers of an index, in key order, up to its list's first 0.
 std::vector<int> indexFieldNumbers(const IndexDef& index);
+
+// --- Design marks (design_mark.cpp) -----------------------------------------
+// Sixteen hex digits that change with any change of what a built program
+// relies on: the fields' names, order, types, sizes and decimal places, and
+// the indexes' names and fields. Titles, input formats other than decimal
+// places and box lengths do not count.
+std::string designMark(const Design& design);

@@ -3,6 +3,7 @@
 
 #include "fs/fs.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,7 +39,8 @@ struct List {
     std::vector<StoreListed> lines;
     int high = 0;
     std::string search;
-    bool mouse = false; // the console reports the mouse
+    bool mouse = false;  // the console reports the mouse
+    bool turned = false; // Tab has changed the index
 };
 
 const Design &designOf(const List &l) {
@@ -112,10 +114,14 @@ void drawLines(const List &l) {
     for (int i = 0; i < kRows; ++i) drawLine(l, i);
 }
 
-// The bottom border with the search text (its end, when it is long).
+// The bottom border with the search text (its end, when it is long) and,
+// once Tab has changed the index, the index at its right end.
 void drawSearch(const List &l) {
     zkPrintClipped(std::string(kInside, '\xc4'), kLineAttr, kBottom, kLeft + 1);
-    size_t room = kInside - 4;
+    std::string turn =
+        l.turned ? " Tab: by " + std::string(designOf(l).indexes[l.index].name) + " " : "";
+    if (!turn.empty()) zkPrintClipped(turn, kHeadAttr, kBottom, kRight - 1 - turn.size());
+    size_t room = kInside - 5 - turn.size();
     std::string shown = l.search.size() > room ? l.search.substr(l.search.size() - room) : l.search;
     if (!shown.empty()) zkPrintClipped(" " + shown + " ", kHeadAttr, kBottom, kLeft + 2);
 }
@@ -245,34 +251,115 @@ bool searchKey(const FieldDef &field, const std::string &text, StoreValue &v) {
     return true;
 }
 
-int caseOf(int ch, const FieldDef &field) {
-    if (field.special == 'u') return static_cast<unsigned char>(plUpperChar(static_cast<char>(ch)));
-    if (field.special == 'l') return static_cast<unsigned char>(plLowerChar(static_cast<char>(ch)));
-    return ch;
+// A search of a text field: for each character typed, its spellings as
+// UTF-8 (upper and lower case of code page 437), in the store's order.
+using Spellings = std::vector<std::vector<std::string>>;
+
+Spellings spellingsOf(const std::string &text) {
+    Spellings all;
+    for (char c : text) {
+        std::vector<std::string> one;
+        for (int special : {'u', 'l'}) {
+            char cased = static_cast<char>(zkForceCase(static_cast<unsigned char>(c), special));
+            std::string utf8 = zkCp437ToUtf8(&cased, 1);
+            if (std::find(one.begin(), one.end(), utf8) == one.end()) one.push_back(utf8);
+        }
+        std::sort(one.begin(), one.end());
+        all.push_back(one);
+    }
+    return all;
 }
 
-// Jumps to the first record whose first key field starts with (a string)
-// or is at least (a number, a date) `text`; false, and nothing moves, when
-// there is none.
+// The characters of a stored text, each as its UTF-8 bytes.
+std::vector<std::string> charactersOf(const std::string &text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        char32_t u;
+        size_t n = std::max(plUtf8Sequence(text, at, u), 1);
+        out.push_back(text.substr(at, n));
+        at += n;
+    }
+    return out;
+}
+
+// How many leading characters of `key` are spellings of the search's.
+size_t matching(const Spellings &search, const std::vector<std::string> &key) {
+    size_t i = 0;
+    while (i < search.size() && i < key.size() &&
+           std::find(search[i].begin(), search[i].end(), key[i]) != search[i].end())
+        ++i;
+    return i;
+}
+
+// The least text after `key`, in the store's order, that begins with a
+// spelling of the search: the first `p` characters of `key`, a greater
+// spelling of character p, the least spellings of the rest; the longest such
+// `p` gives the least text. False when every spelling comes before `key`.
+bool nextSpelling(const Spellings &search, const std::vector<std::string> &key,
+                  std::string &bound) {
+    size_t same = matching(search, key);
+    for (size_t p = same + 1; p-- > 0;) {
+        std::string next;
+        if (p == key.size()) {
+            next = search[p][0];
+        } else {
+            auto above = std::upper_bound(search[p].begin(), search[p].end(), key[p]);
+            if (above == search[p].end()) continue;
+            next = *above;
+        }
+        bound.clear();
+        for (size_t k = 0; k < p; ++k) bound += key[k];
+        bound += next;
+        for (size_t k = p + 1; k < search.size(); ++k) bound += search[k][0];
+        return true;
+    }
+    return false;
+}
+
+// The first record, in the order of the list, whose text field `field` begins
+// with the search in any case, and a page from it into `got`: pages from the
+// least spelling on, each one skipping to the next spelling after its last
+// record. False when there is none.
+bool findSpelling(List &l, int field, const std::string &text, std::vector<StoreListed> &got) {
+    Spellings search = spellingsOf(text);
+    std::string bound;
+    for (const std::vector<std::string> &one : search) bound += one[0];
+    for (;;) {
+        StoreValue v;
+        v.text = bound;
+        if (!fetch(l, StorePageFrom::AtLeast, nullptr, kRows, got, StoreRow{v}) || got.empty())
+            return false;
+        for (size_t k = 0; k < got.size(); ++k) {
+            if (matching(search, charactersOf(got[k].row[field].text)) < search.size()) continue;
+            got.erase(got.begin(), got.begin() + k);
+            return true;
+        }
+        if (!nextSpelling(search, charactersOf(got.back().row[field].text), bound)) return false;
+    }
+}
+
+// Jumps to the first record whose first key field starts with (a string, in
+// any case) or is at least (a number, a date) `text`; false, and nothing
+// moves, when there is none.
 bool searchFor(List &l, const std::string &text) {
     std::vector<int> keys = keyFields(designOf(l), l.index);
     if (keys.empty() || text.empty()) return false;
     const FieldDef &field = designOf(l).fields[keys[0]];
     StoreValue v;
     std::vector<StoreListed> got;
-    if (!searchKey(field, text, v) ||
-        !fetch(l, StorePageFrom::AtLeast, nullptr, kRows, got, StoreRow{v}) || got.empty())
+    if (!searchKey(field, text, v)) return false;
+    if (zkFieldKind(field)->isString) {
+        if (!findSpelling(l, keys[0], text, got)) return false;
+    } else if (!fetch(l, StorePageFrom::AtLeast, nullptr, kRows, got, StoreRow{v}) || got.empty()) {
         return false;
-    if (zkFieldKind(field)->isString &&
-        zkUtf8ToCp437(got[0].row[keys[0]].text).compare(0, text.size(), text) != 0)
-        return false;
+    }
     showFrom(l, got);
     return true;
 }
 
 void typeSearch(List &l, int ch) {
     std::vector<int> keys = keyFields(designOf(l), l.index);
-    if (!keys.empty()) ch = caseOf(ch, designOf(l).fields[keys[0]]);
+    if (!keys.empty()) ch = zkForceCase(ch, designOf(l).fields[keys[0]].special);
     std::string text = l.search + static_cast<char>(ch);
     if (!searchFor(l, text)) return FSbeep();
     l.search = text;
@@ -294,6 +381,7 @@ void turnIndex(List &l, int step) {
     l.index = (l.index + step + count) % count;
     l.columns = columnsFor(designOf(l), l.index);
     l.search.clear();
+    l.turned = true;
     std::vector<StoreListed> got;
     if (!l.lines.empty()) fetch(l, StorePageFrom::From, &l.lines[l.high], kRows, got);
     drawAll(l);
@@ -387,7 +475,7 @@ int runList(List &l, const std::vector<StoreListed> &first, StoreListed &chosen)
 }
 
 List listOf(int file, ZkFile &f) {
-    return List{file, &f, zkCurrentIndex(file), {}, {}, 0, {}, false};
+    return List{file, &f, zkCurrentIndex(file), {}, {}, 0, {}, false, false};
 }
 
 // The texts of a data file's record, as cvt_to_array gives them.
@@ -474,6 +562,7 @@ int zkBrowseKey(int file) {
     fetch(l, StorePageFrom::AtLeast, nullptr, kRows, first, key);
     if (runList(l, first, chosen) != 0) return ZK_ESC;
     takeKey(file, chosen.row);
+    zkNoteChoice(file, chosen);
     ZKdisplayall();
     return 0;
 }

@@ -9,6 +9,12 @@
 #include <cstring>
 #include <vector>
 
+// The designs the program was built with, in pairs of path and mark ended by
+// a null: linked in by the driver, absent from programs built otherwise.
+extern "C" {
+extern const char *const ZKdesigns[] __attribute__((weak));
+}
+
 namespace {
 
 char noIndex[] = "";
@@ -157,6 +163,7 @@ void noteRead(int file, const StoreRow &row) {
 void forgetFind(ZkFile &f) {
     f.findMissed = false;
     f.findText.clear();
+    f.choicePending = false;
 }
 
 void forgetRead(ZkFile &f) {
@@ -203,6 +210,17 @@ int keyFromRecord(int file, StoreRow &key, std::string &why) {
             return ZK_TOOLARGE;
     }
     return 0;
+}
+
+// The record chosen in the list window, made the current one and read into
+// `row` when the record variable holds its key (in f.key): its result, or 1
+// when there is no such choice or the record is gone, for a look-up by key.
+int takeChoice(ZkFile &f, StoreRow &row) {
+    bool chosen = f.choicePending && f.key == f.choiceKey;
+    f.choicePending = false;
+    if (!chosen) return 1;
+    int rc = f.store->select(f.choice, row);
+    return rc == kStoreChanged ? 1 : rc;
 }
 
 // One field's text for the record variable into `out`: a string in code page
@@ -300,14 +318,25 @@ StoreSchema schemaOf(const Design &d, const std::string &path, const std::string
     return schema;
 }
 
-// The design of a data file; the program stops when it cannot be read or
-// when the program's record (where it is given) is not the design's.
+// The mark of the design `path` as the program was built with it, from the
+// table the driver links into programs; null when the program has none for it.
+const char *builtMark(const std::string &path) {
+    for (const char *const *entry = ZKdesigns; entry && entry[0]; entry += 2)
+        if (path == entry[0]) return entry[1];
+    return nullptr;
+}
+
+// The design of a data file; the program stops when it cannot be read, when
+// it is not the design the program was built with (where the program tells),
+// or when the program's record (where it is given) is not the design's.
 std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file,
                                    void *record, size_t size) {
     auto design = std::make_unique<Design>();
     if (design->load(path, plLastComponent(path)) != 0)
         zkFatal("data file " + name + ": cannot read the design " + path + ".ZKD");
-    bool fits = recordMatches(*design, cvt_to_array(file)) &&
+    const char *built = builtMark(path);
+    bool fits = (!built || designMark(*design) == built) &&
+                recordMatches(*design, cvt_to_array(file)) &&
                 (!record || zkRecordFitsDesign(file, *design, record, size));
     if (!fits)
         zkFatal("data file " + name + ": the design " + path +
@@ -335,6 +364,15 @@ int zkCurrentIndex(int file) {
 void zkRecordFromRow(int file, const StoreRow &row) {
     recordFromRow(file, row);
     noteRead(file, row);
+}
+
+void zkNoteChoice(int file, const StoreListed &record) {
+    ZkFile *f = openFile(file);
+    std::string why;
+    if (!f || keyFromRecord(file, f->choiceKey, why) != 0) return;
+    forgetFind(*f);
+    f->choice = record;
+    f->choicePending = true;
 }
 
 namespace {
@@ -408,6 +446,7 @@ int ZKuseidx(int file, char *name) {
     if (!f || !name) return -1;
     for (int i = 0; i < f->design->indexCount; ++i)
         if (std::strcmp(f->design->indexes[i].name, name) == 0) {
+            forgetFind(*f);
             ZKcurridx[file] = f->design->indexes[i].name;
             return f->store->useIndex(i) == 0 ? 0 : -1;
         }
@@ -434,6 +473,11 @@ int ZKprev(int file) {
 
 int ZKretrieve(int file) {
     ZkFile *f = openFile(file);
+    std::string why;
+    if (f && f->choicePending && keyFromRecord(file, f->key, why) == 0) {
+        int rc = takeChoice(*f, f->scratch);
+        if (rc != 0 && rc != 1) return finish(file, rc);
+    }
     bool missed = f && f->findMissed && !f->store->selected();
     std::string found; // the note of the find, which the read forgets
     if (f && !missed) found.swap(f->findText);
@@ -458,7 +502,8 @@ int ZKfind(int file) {
     }
     StoreRow &row = f->scratch;
     row.clear();
-    int rc = f->store->find(f->key, row);
+    int rc = takeChoice(*f, row);
+    if (rc == 1) rc = f->store->find(f->key, row);
     forgetRead(*f); // the variable holds the key, not the record found
     // Only the next record, or none: no failure here (a batch program has the
     // result); the retrieve that follows tells the user.

@@ -227,6 +227,10 @@ int editField(Edit &e) {
 
 } // namespace
 
+int zkForceCase(int ch, int special) {
+    return forceCase(ch, special);
+}
+
 extern "C" {
 
 int ZKinput(void *field) {

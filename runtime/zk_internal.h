@@ -66,6 +66,13 @@ struct ZkFile {
     // word when it found no record with the key, or none at all.
     bool findMissed = false;
     std::string findText;
+    // The record chosen in the list window of a key field, and the key the
+    // record variable then held: the next ZKfind of that key, or a ZKretrieve
+    // with it, makes that very record the current one, whatever others share
+    // its key. Any other operation forgets it.
+    bool choicePending = false;
+    StoreListed choice;
+    StoreRow choiceKey;
 };
 
 // The library's own state: data files, the current screen, the display.
@@ -121,6 +128,10 @@ std::string zkValueText(const ZKdisp_struct &row);
 // length of the text it holds, at most the box width.
 int zkStringCapacity(const ZKdisp_struct &row, size_t varSize);
 
+// A character of code page 437 in the case that an input format forces ('u'
+// upper, 'l' lower, anything else as it is), letters beyond ASCII included.
+int zkForceCase(int ch, int special);
+
 // Where a display row's field stands, by the painter's rules (FSplacefield).
 FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
 // Writes `text` into the field's box in `attr`, padded or cut to the width;
@@ -142,6 +153,9 @@ ZKdisp_struct *zkScreenRows(int &count);
 // a store's row into the record variable.
 int zkCurrentIndex(int file);
 void zkRecordFromRow(int file, const StoreRow &row);
+// Notes the record chosen in the list window, once its key is in the record
+// variable (see ZkFile::choicePending).
+void zkNoteChoice(int file, const StoreListed &record);
 
 // The list window (zk_browse.cpp). The open data file whose current index
 // has the display row's field in its key, or -1.

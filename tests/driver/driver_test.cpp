@@ -1,5 +1,6 @@
 // Tests of the driver zkt: the mode argument, translating (n), compiling (c) and running (r).
 #include "launcher/launcher.h"
+#include "tests/support/designs.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,100 @@ TEST_F(DriverTest, TranslateModeWritesTheCWithoutLineMarks) {
     RunResult run = drive(mode('n') + " HELLO");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readText(work.str("HELLO.C")).find("#line"), std::string::npos);
+}
+
+// A design of four fields and two indexes, for programs built with a data file.
+Design ledgerDesign() {
+    using testdesign::makeField;
+    Design d;
+    d.fields = {makeField("ID", "Id", 'i', 4), makeField("N", "Count", 'i', 4),
+                makeField("NAME", "Name", 's', 10), makeField("AMOUNT", "Amount", 'i', 4, '2')};
+    d.fieldCount = 4;
+    d.indexes[0] = testdesign::makeIndex("BYID", {1});
+    d.indexes[1] = testdesign::makeIndex("BYNAME", {3, 1});
+    d.indexCount = 2;
+    return d;
+}
+
+struct DesignChange {
+    const char* name;
+    void (*change)(Design&);
+};
+
+// Every change of the design after the build stops the program at the open
+// of its data file, also those that keep the record's layout; built again, it runs.
+TEST_F(DriverTest, AProgramStopsWhenItsDesignChangedSinceTheBuild) {
+    const DesignChange changes[] = {
+        {"two fields of one type and size swapped",
+         [](Design& d) { std::swap(d.fields[0], d.fields[1]); }},
+        {"a field renamed", [](Design& d) { testdesign::copyText(d.fields[1].name, "M"); }},
+        {"an index renamed", [](Design& d) { testdesign::copyText(d.indexes[0].name, "BYKEY"); }},
+        {"the indexes in another order", [](Design& d) { std::swap(d.indexes[0], d.indexes[1]); }},
+        {"an index on other fields", [](Design& d) { d.indexes[1].fields[1] = 2; }},
+        {"an index with a field less", [](Design& d) { d.indexes[1].fields[1] = 0; }},
+        {"i4 to d4", [](Design& d) { d.fields[1].type = 'd'; }},
+        {"s10 to s8", [](Design& d) { d.fields[2].size = 8; }},
+        {"s10 to s14", [](Design& d) { d.fields[2].size = 14; }},
+        {"other decimal places", [](Design& d) { d.fields[3].special = '1'; }},
+        {"no decimal places", [](Design& d) { d.fields[3].special = 0; }},
+    };
+    writeText(work.str("PROG.ZKT"),
+              "!file LEDGER LEDGER\nmain()\n{\n\tprintf(\"ran\\n\");\n\treturn 0;\n}\n");
+    ASSERT_EQ(writeDesign(ledgerDesign(), work.str("LEDGER")), 0);
+    RunResult run = drive(mode('c') + " PROG");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(work.str("PROG-designs.c")));
+    EXPECT_FALSE(fs::exists(work.str("PROG-designs.o")));
+    fs::copy_file(work.str("PROG"), work.str("BUILT"));
+    run = drive(mode('r') + " BUILT");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "ran\n");
+    for (const DesignChange& c : changes) {
+        SCOPED_TRACE(c.name);
+        fs::remove(work.str("LEDGER.DB"));
+        Design d = ledgerDesign();
+        c.change(d);
+        ASSERT_EQ(writeDesign(d, work.str("LEDGER")), 0);
+        run = drive(mode('r') + " BUILT");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "data file LEDGER: the design LEDGER.ZKD has changed since the program "
+                           "was built; build it again with zkc\n");
+        run = drive(mode('c') + " PROG");
+        ASSERT_EQ(run.status, 0) << run.err;
+        run = drive(mode('r') + " PROG");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "ran\n");
+    }
+}
+
+// A design in a folder, named with a backslash as DOS names are: the table
+// names it as the program does.
+TEST_F(DriverTest, ADesignInAFolderIsCheckedAsWell) {
+    fs::create_directories(work.str("data"));
+    ASSERT_EQ(writeDesign(ledgerDesign(), work.str("data/LEDGER")), 0);
+    writeText(work.str("PROG.ZKT"), "!file LEDGER DATA\\LEDGER\nmain()\n{\n\treturn 3;\n}\n");
+    ASSERT_EQ(drive(mode('c') + " PROG").status, 0);
+    ASSERT_EQ(drive(mode('r') + " PROG").status, 3);
+    Design d = ledgerDesign();
+    std::swap(d.fields[0], d.fields[1]);
+    ASSERT_EQ(writeDesign(d, work.str("data/LEDGER")), 0);
+    RunResult run = drive(mode('r') + " PROG");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "data file DATA\\LEDGER: the design DATA\\LEDGER.ZKD has changed since the "
+                       "program was built; build it again with zkc\n");
+}
+
+// A title is not part of what the program was built with: it still runs.
+TEST_F(DriverTest, ANewTitleKeepsTheProgramRunning) {
+    ASSERT_EQ(writeDesign(ledgerDesign(), work.str("LEDGER")), 0);
+    writeText(work.str("PROG.ZKT"), "!file LEDGER LEDGER\nmain()\n{\n\treturn 3;\n}\n");
+    ASSERT_EQ(drive(mode('c') + " PROG").status, 0);
+    Design d = ledgerDesign();
+    testdesign::copyText(d.fields[0].title, "Number");
+    ASSERT_EQ(writeDesign(d, work.str("LEDGER")), 0);
+    RunResult run = drive(mode('r') + " PROG");
+    EXPECT_EQ(run.status, 3) << run.err;
 }
 
 } // namespace

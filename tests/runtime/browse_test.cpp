@@ -43,10 +43,12 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         plSetConsole(&screen);
-        if (!indexes) {
+        if (!indexes || nameCase != 'u') {
             Design d = custDesign();
-            d.indexCount = 0;
-            for (IndexDef& index : d.indexes) clearIndex(index);
+            d.fields[1].special = nameCase;
+            if (!indexes) d.indexCount = 0;
+            for (IndexDef& index : d.indexes)
+                if (!indexes) clearIndex(index);
             writeDesign(d, "CUST");
         }
         open();
@@ -86,6 +88,7 @@ protected:
     ShotConsole screen;
     bool indexes = true;
     int records = 40;
+    char nameCase = 'u'; // the input format of NAME in the design
 };
 
 TEST_F(BrowseTest, OpensAtTheNearestRecordInTheLibrarysColours) {
@@ -451,4 +454,168 @@ TEST_F(BrowseTest, AClickHighlightsAndASecondClickChooses) {
     screen.pushMouse(kListRow + 3, 10, 1);
     EXPECT_EQ(ZKinput(&CUST.CUSTNO), 0);
     EXPECT_EQ(CUST.CUSTNO, 230u);
+}
+
+// Two records share a key: the one chosen in the list is the one that Find,
+// Retrieve and Delete then work on, in any index and after Tab.
+TEST_F(BrowseTest, TheChosenRecordIsTheOneFoundAmongEqualKeys) {
+    insert(155, "TWIN", 1);
+    insert(155, "TWIN", 2);
+    struct Case {
+        const char* name;
+        const char* index;
+        std::vector<int> keys; // after F4 in the index's first field, on 155
+        long balance;
+    };
+    const Case cases[] = {
+        {"by number, the first of two", "BYNO", keys("\r"), 1},
+        {"by number, the second of two", "BYNO", ext(FS_DOWN) + keys("\r"), 2},
+        {"by name, the second of two", "BYNAME", keys("twin") + ext(FS_DOWN) + keys("\r"), 2},
+        {"by name, the last and up to the first", "BYNAME", ext(FS_END) + ext(FS_UP) + keys("\r"),
+         1},
+        {"by name, the last", "BYNAME", ext(FS_END) + keys("\r"), 2},
+        {"by number, Tab to the names", "BYNO", keys("\ttwin") + ext(FS_DOWN) + keys("\r"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ZKuseidx(0, const_cast<char*>(c.index)), 0);
+        ZKclearfbuf(0);
+        CUST.CUSTNO = 155;
+        screen.pushCodes(ext(kF4) + c.keys);
+        bool byName = std::string(c.index) == "BYNAME";
+        EXPECT_EQ(byName ? ZKinput(CUST.NAME) : ZKinput(&CUST.CUSTNO), 0);
+        EXPECT_EQ(CUST.CUSTNO, 155u);
+        EXPECT_EQ(ZKfind(0), 0);
+        EXPECT_EQ(ZKretrieve(0), 0);
+        EXPECT_EQ(CUST.BALANCE, c.balance);
+        EXPECT_STREQ(CUST.NAME, "TWIN");
+        EXPECT_EQ(screen.keysLeft(), 0u);
+    }
+
+    // Retrieve right after the list reads the chosen record as well; a key
+    // changed after the choice is looked up as usual.
+    ASSERT_EQ(ZKuseidx(0, const_cast<char*>("BYNO")), 0);
+    EXPECT_EQ(listOnNumber(155, ext(FS_DOWN) + keys("\r")), 0);
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_EQ(CUST.BALANCE, 2);
+    EXPECT_EQ(listOnNumber(155, ext(FS_DOWN) + keys("\r")), 0);
+    CUST.CUSTNO = 200;
+    EXPECT_EQ(ZKfind(0), 0);
+    EXPECT_EQ(ZKretrieve(0), 0);
+    EXPECT_EQ(CUST.BALANCE, 2000);
+
+    // Delete asks about, and deletes, the chosen one.
+    ZKclearfbuf(0);
+    EXPECT_EQ(listOnNumber(155, ext(FS_DOWN) + keys("\r")), 0);
+    ASSERT_EQ(ZKfind(0), 0);
+    ASSERT_EQ(ZKretrieve(0), 0);
+    screen.pushCodes(keys("y"));
+    EXPECT_EQ(ZKdelete(0), 0);
+    EXPECT_TRUE(screen.saw("Delete this record (Yes/No)?"));
+    int twins = 0;
+    for (const FakeRecord& r : table().records)
+        if (r.row[0].number == 155) {
+            ++twins;
+            EXPECT_EQ(r.row[2].number, 1) << "the first of the two is left";
+        }
+    EXPECT_EQ(twins, 1);
+}
+
+// The names in a design that keeps their case as typed: the search ignores
+// case, code page 437 letters included; capitals come first in the order.
+class CaseBrowseTest : public BrowseTest {
+protected:
+    void SetUp() override {
+        records = 0;
+        nameCase = 0;
+        BrowseTest::SetUp();
+        const char* names[] = {"Alan Turing",
+                               "GRACIE",
+                               "Grace Hopper",
+                               "grace kelly",
+                               "\x90mile",
+                               "\x82mile",
+                               "\x9a\x81"
+                               "ber"};
+        for (int i = 0; i < 7; ++i) insert(10 * (i + 1), names[i], i);
+        for (int i = 1; i <= 30; ++i) insert(100 + i, ("Mx " + std::to_string(i)).c_str(), 0);
+        insert(200, "kate", 0);
+        for (int i = 1; i <= 20; ++i) insert(300 + i, ("zz " + std::to_string(i)).c_str(), 0);
+        ZKrewind(0);
+        ASSERT_EQ(ZKuseidx(0, const_cast<char*>("BYNAME")), 0);
+        screen.shots.clear();
+    }
+    // F4 in the name field, then `after`; the chosen name.
+    std::string listOnName(const std::vector<int>& after) {
+        ZKclearfbuf(0);
+        screen.pushCodes(ext(kF4) + after);
+        EXPECT_EQ(ZKinput(CUST.NAME), 0);
+        return CUST.NAME;
+    }
+};
+
+TEST_F(CaseBrowseTest, TheSearchIgnoresCase) {
+    const struct {
+        const char* typed;
+        const char* chosen;
+        const char* shown; // the bottom border's start, after its corner
+        int beeps;
+    } cases[] = {
+        {"g", "GRACIE", "\xc4 g \xc4\xc4", 0},
+        {"gra", "GRACIE", "\xc4 gra \xc4", 0},
+        {"grace", "Grace Hopper", "\xc4 grace \xc4", 0},
+        {"GRACE K", "grace kelly", "\xc4 GRACE K \xc4", 0},
+        {"grace x", "Grace Hopper", "\xc4 grace  \xc4", 1},
+        {"k", "kate", "\xc4 k \xc4", 0},
+        {"\x82m", "\x90mile", "\xc4 \x82m \xc4", 0},
+        {"\x90MILE", "\x90mile", "\xc4 \x90MILE \xc4", 0},
+        {"\x81",
+         "\x9a\x81"
+         "ber",
+         "\xc4 \x81 \xc4", 0},
+        {"q", "Alan Turing", "\xc4\xc4\xc4\xc4", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        screen.shots.clear();
+        int beeps = screen.beeps();
+        EXPECT_EQ(listOnName(keys(c.typed) + keys("\r")), c.chosen);
+        EXPECT_EQ(screen.beeps() - beeps, c.beeps);
+        const Shot& s = last();
+        EXPECT_EQ(s.rows[22].substr(1, std::strlen(c.shown)), c.shown);
+        int high = highlighted(s);
+        ASSERT_GE(high, 0);
+        EXPECT_EQ(s.rows[kListRow + high].substr(1, 1 + std::strlen(c.chosen)),
+                  " " + std::string(c.chosen));
+        EXPECT_EQ(s.attrs[22][3], *c.shown && c.shown[1] == ' ' ? kHead : kLine);
+    }
+}
+
+TEST_F(CaseBrowseTest, TheSearchSkipsToTheNextSpelling) {
+    // From K on, a page of Mx names, then straight to the small k.
+    table().pages = 0;
+    EXPECT_EQ(listOnName(keys("k\r")), "kate");
+    EXPECT_EQ(table().pages, 1 + 2) << "open, then two pages for the one character";
+}
+
+TEST_F(BrowseTest, TabTellsTheIndexInTheBottomBorder) {
+    listOnNumber(200, keys("\r"));
+    EXPECT_EQ(last().rows[22].find("Tab:"), std::string::npos) << "nothing before a Tab";
+
+    screen.shots.clear();
+    listOnNumber(200, keys("\t") + keys("sm\r"));
+    const Shot& byName = last();
+    const std::string told = " Tab: by BYNAME ";
+    EXPECT_EQ(byName.rows[22].substr(78 - told.size()), told + "\xc4\xd9");
+    EXPECT_EQ(byName.rows[22].substr(0, 7), "\xc0\xc4 SM \xc4");
+    for (size_t c = 78 - told.size(); c < 78; ++c) EXPECT_EQ(byName.attrs[22][c], kHead) << c;
+    EXPECT_EQ(byName.attrs[22][77 - told.size()], kLine);
+
+    screen.shots.clear();
+    listOnNumber(200, keys("\t") + ext(kShiftTabScan) + keys("\r"));
+    const std::string back = " Tab: by BYNO ";
+    EXPECT_EQ(last().rows[22].substr(78 - back.size()), back + "\xc4\xd9");
+    EXPECT_EQ(last().rows[22].substr(1, 78 - back.size() - 1),
+              std::string(78 - back.size() - 1, '\xc4'))
+        << "the longer name is gone";
 }
