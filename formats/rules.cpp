@@ -132,12 +132,6 @@ int indexRow(const Design& design, const std::string& name) {
     return -1;
 }
 
-bool declaredUnique(const DesignRules& rules, const std::string& index) {
-    for (const Rule& rule : rules.rules)
-        if (rule.kind == RuleKind::Unique && rule.index == index) return true;
-    return false;
-}
-
 std::string kindText(const FieldDef& field) {
     return std::string(1, field.type) + std::to_string(field.size);
 }
@@ -148,8 +142,7 @@ std::string kindText(const FieldDef& field) {
 const Design* referenced(Checker& c, const Rule& rule, Design& loaded, bool& rulesRead) {
     rulesRead = true;
     if (plSameNoCase(rule.design, shortName(c.design))) return &c.design;
-    const std::string& own = c.design.fileName;
-    std::string base = own.substr(0, own.size() - shortName(c.design).size()) + rule.design;
+    std::string base = referredBase(c.design, rule);
     ScopedDesignExtension extension(kDesignExtension);
     std::string path = base + kDesignExtension;
     if (!plFileExists(path)) {
@@ -208,7 +201,7 @@ void checkRefer(Checker& c, const Rule& rule) {
         problem(c, rule, shortName(*target) + " has no index " + rule.index);
         return;
     }
-    if (rulesRead && !declaredUnique(target->rules, rule.index))
+    if (rulesRead && !rulesMakeUnique(target->rules, rule.index))
         problem(c, rule,
                 "the index " + rule.index + " of " + shortName(*target) +
                     " is not unique (its rules have no \"unique " + rule.index + "\")");
@@ -299,6 +292,17 @@ int writeRules(const DesignRules& rules, const std::string& base, std::string& m
         (saved == PL_SAVE_CANT_CREATE ? "Can't create file: " : "Error writing to file: ") + path;
     std::fprintf(stderr, "%s\n", message.c_str());
     return -1;
+}
+
+bool rulesMakeUnique(const DesignRules& rules, const std::string& index) {
+    for (const Rule& rule : rules.rules)
+        if (rule.kind == RuleKind::Unique && rule.index == index) return true;
+    return false;
+}
+
+std::string referredBase(const Design& design, const Rule& rule) {
+    const std::string& own = design.fileName;
+    return own.substr(0, own.size() - plLastComponent(own).size()) + rule.design;
 }
 
 int checkRules(const Design& design, std::vector<std::string>& problems) {

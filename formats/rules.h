@@ -52,6 +52,12 @@ int loadRules(Design& design, std::vector<std::string>& problems);
 // "Can't create file: " or "Error writing to file: " and the file's name.
 int writeRules(const DesignRules& rules, const std::string& base, std::string& message);
 
+// True when the rules declare the index `unique`.
+bool rulesMakeUnique(const DesignRules& rules, const std::string& index);
+// The base path of the design a refer rule names: its name in the folder of
+// `design` (whose fileName is its base path).
+std::string referredBase(const Design& design, const Rule& rule);
+
 // Checks design.rules against the design and the designs they refer to (each
 // loaded with its own rules from the design's folder): unknown designs,
 // indexes and fields, references to an index that is not unique, and key and

@@ -119,6 +119,20 @@ TEST(RulesText, BadLinesAreRefusedEachWithItsLine) {
     }
 }
 
+TEST(RulesModel, TheUniqueIndexesAndTheDesignsReferredTo) {
+    DesignRules rules = parsed("unique BYLOAN\nrefer MEMBER MEMBERS BYNO\n");
+    EXPECT_TRUE(rulesMakeUnique(rules, "BYLOAN"));
+    EXPECT_FALSE(rulesMakeUnique(rules, "BYNO")) << "a refer rule names another design's index";
+    EXPECT_FALSE(rulesMakeUnique(rules, "byloan"));
+    Design design = loans();
+    const Rule& refer = rules.rules[1];
+    EXPECT_EQ(referredBase(design, refer), "MEMBERS");
+    design.fileName = "club/LOANS";
+    EXPECT_EQ(referredBase(design, refer), "club/MEMBERS");
+    design.fileName = "C:\\CLUB\\LOANS";
+    EXPECT_EQ(referredBase(design, refer), "C:\\CLUB\\MEMBERS");
+}
+
 class RulesFile : public InTempDir {
 protected:
     void writeBoth(const Design& design, const std::string& rules) {
