@@ -135,6 +135,15 @@ std::vector<unsigned char> encodeDesign(const Design& design) {
     return bytes;
 }
 
+// The rules of a data design go beside it; temporary-field designs have none.
+int saveRulesBeside(const Design& design, const std::string& base, std::string* message) {
+    if (rulesEmpty(design.rules) || std::strcmp(designExtension, kDesignExtension) != 0) return 0;
+    std::string why;
+    if (writeRules(design.rules, base, why) == 0) return 0;
+    if (message) *message = why;
+    return -1;
+}
+
 } // namespace
 
 void clearField(FieldDef& field) {
@@ -150,6 +159,7 @@ void clearDesign(Design& design) {
     design.indexCount = 0;
     for (FieldDef& f : design.fields) clearField(f);
     for (IndexDef& x : design.indexes) clearIndex(x);
+    design.rules = DesignRules();
 }
 
 bool fieldRowInUse(const FieldDef& field) {
@@ -217,7 +227,8 @@ int writeDesign(const Design& design, const std::string& base, std::string* mess
     PlSaveResult saved = plSaveFileWithBackup(base + designExtension, base + ".BAK", write);
     if (saved == PL_SAVE_CANT_CREATE) report("Can't create file: ", design.fileName, message);
     if (saved == PL_SAVE_FAILED) report("Error writing to file: ", design.fileName, message);
-    return saved == PL_SAVED ? 0 : -1;
+    if (saved != PL_SAVED) return -1;
+    return saveRulesBeside(design, base, message);
 }
 
 int fieldInputWidth(const Design& design, int row) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/rules.h"
+
 constexpr int kMaxFields = 256;
 constexpr int kMaxIndexes = 5;
 constexpr int kIndexFields = 10;
@@ -62,6 +64,8 @@ public:
     std::vector<FieldDef> fields;
     int16_t indexCount = 0;
     IndexDef indexes[kMaxIndexes];
+    // Its rules (NAME.ZKR), for the tools that load them (loadRules); empty otherwise.
+    DesignRules rules;
 };
 
 // The editors' design: always 256 cleared field rows.
@@ -71,8 +75,8 @@ public:
     int load(const std::string& fileBase, const std::string& dataName) override;
 };
 
-// Empties a design: no fields, no indexes, every row of its tables cleared
-// (an editable design keeps its 256 rows).
+// Empties a design: no fields, no indexes, no rules, every row of its tables
+// cleared (an editable design keeps its 256 rows).
 void clearDesign(Design& design);
 
 // Reads base + designExtension. With `allocate` the field table is made
@@ -87,6 +91,8 @@ int readDesign(Design& design, bool allocate, const std::string& base);
 // file: " (no temporary file, or a directory in the place of either name) or
 // "Error writing to file: " (a write, the close or a rename failed) with the
 // design's fileName. The painter's temporary-field designs (.ZKV) save the same way.
+// A design (.ZKD) whose rules are not empty saves them after it, as base.ZKR
+// through a temporary file (writeRules); a failure there is -1 with its message.
 // With `message`, the text of a failure's message (without its newline) is also put there.
 int writeDesign(const Design& design, const std::string& base, std::string* message = nullptr);
 // Width of the input box of field row `row`. A type and size that fit

@@ -120,18 +120,22 @@ std::string browseAndExit(const std::string& n) {
     return text;
 }
 
-// Writes the source file whole through a temporary file; 0, or 1 after the
-// message when it cannot be created or written (the previous file then stays).
-int writeSource(const std::string& sourceName, const std::string& text) {
-    auto write = [&text](FILE* out) {
-        return std::fwrite(text.data(), 1, text.size(), out) == text.size() ? 0 : -1;
-    };
-    PlSaveResult saved = plSaveFile(sourceName, write);
-    if (saved == PL_SAVED) return 0;
-    const char* message =
-        saved == PL_SAVE_CANT_CREATE ? "Error creating file " : "Error writing file ";
-    std::fprintf(stderr, "%s%s\n", message, sourceName.c_str());
-    return 1;
+// The text of a file in the current directory; false when it cannot be read.
+bool readWhole(const std::string& name, std::string& text) {
+    PlFile file(plOpenRead(name));
+    if (!file) return false;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        text.append(buffer, n);
+    return !std::ferror(file.get());
+}
+
+// The source as a file already holds it, or not at all: whether the old file
+// must be kept aside before the new text takes its place.
+bool keepsOtherText(const std::string& sourceName, const std::string& text) {
+    if (!plFileExists(sourceName)) return false;
+    std::string old;
+    return !readWhole(sourceName, old) || old != text;
 }
 
 // The position of the design's data file in the screen's data-file list, matched by the
@@ -158,6 +162,30 @@ void warnFieldsOffScreen(const Design& design) {
                      "Warning: Field %s of %s is not on the screen %s: the program will "
                      "never ask for it\n",
                      name.c_str(), design.dataName.c_str(), screenName.c_str());
+}
+
+// Reads and checks the design's rules, when it has any; false after what is wrong with them.
+bool rulesHold(Design& design) {
+    std::vector<std::string> problems;
+    if (loadRules(design, problems) == 0) checkRules(design, problems);
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    return problems.empty();
+}
+
+bool declaredAlready(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& declared : names)
+        if (plSameNoCase(declared, name)) return true;
+    return false;
+}
+
+// A data file's design as the screen lists it: from the current directory, as
+// the painter and the compiler read it, or else from the design's own folder.
+std::string designPathFrom(const Design& design, const std::string& listed) {
+    if (plFileExists(listed + kDesignExtension)) return listed;
+    const std::string& own = design.fileName;
+    std::string folder = own.substr(0, own.size() - plLastComponent(own).size());
+    if (!folder.empty() && plFileExists(folder + listed + kDesignExtension)) return folder + listed;
+    return listed;
 }
 
 int runCompileCommand(const std::string& sourceName) {
@@ -201,10 +229,29 @@ std::vector<std::string> maintFieldsOffScreen(const Design& design, std::string&
     return missing;
 }
 
-std::string maintSource(const Design& design) {
+std::vector<MaintDataFile> maintOtherDataFiles(const Design& design) {
+    Screen screen;
+    if (loadScreen(screen, design.fileName, design.dataName + "scr") != 0) return {};
+    std::vector<MaintDataFile> others;
+    std::vector<std::string> names = {plLastComponent(design.fileName)};
+    for (int k = 0; k < screen.dataFileCount; ++k) {
+        std::string path = stripExtension(screen.dataFiles[k]);
+        MaintDataFile file{plLastComponent(path), path};
+        if (file.dataName.empty() || declaredAlready(names, file.dataName)) continue;
+        names.push_back(file.dataName);
+        file.path = designPathFrom(design, path);
+        others.push_back(file);
+    }
+    return others;
+}
+
+std::string maintSource(const Design& design, const std::vector<MaintDataFile>& others) {
     const std::string& n = design.dataName;
     const std::string& p = design.fileName;
-    std::string text = "\n!file " + n + " " + p + "\n\n!screen " + n + "scr " + p + "\n\n";
+    std::string text = "\n!file " + n + " " + p + "\n";
+    for (const MaintDataFile& file : others)
+        text += "!file " + file.dataName + " " + file.path + "\n";
+    text += "\n!screen " + n + "scr " + p + "\n\n";
     for (size_t row = 0; row < usableFields(design); ++row)
         text += inputFunction(n, design.fields[row]);
     text += mainStart(n);
@@ -212,6 +259,28 @@ std::string maintSource(const Design& design) {
     text += deleteAndFind(design, n);
     text += browseAndExit(n);
     return text;
+}
+
+int maintWriteSource(const std::string& sourceName, const std::string& text) {
+    auto write = [&text](FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size() ? 0 : -1;
+    };
+    // An old file keeps its own spelling, and its backup the same one.
+    std::string name = plLastComponent(plHostPath(sourceName));
+    bool keep = keepsOtherText(name, text);
+    PlSaveResult saved =
+        keep ? plSaveFileWithBackup(name, name + ".BAK", write) : plSaveFile(name, write);
+    if (saved != PL_SAVED) {
+        const char* message =
+            saved == PL_SAVE_CANT_CREATE ? "Error creating file " : "Error writing file ";
+        std::fprintf(stderr, "%s%s\n", message, sourceName.c_str());
+        return 1;
+    }
+    if (keep)
+        std::fprintf(stderr,
+                     "The previous %s differs from the source written now: kept as %s.BAK\n",
+                     name.c_str(), name.c_str());
+    return 0;
 }
 
 int maintRun(int argc, char** argv) {
@@ -231,8 +300,10 @@ int maintRun(int argc, char** argv) {
         std::fputs(problem.c_str(), stderr);
         return 1;
     }
+    if (!rulesHold(design)) return 1;
     std::string sourceName = maintSourceName(argument);
-    if (writeSource(sourceName, maintSource(design)) != 0) return 1;
+    std::string text = maintSource(design, maintOtherDataFiles(design));
+    if (maintWriteSource(sourceName, text) != 0) return 1;
     warnFieldsOffScreen(design);
     return runCompileCommand(sourceName);
 }

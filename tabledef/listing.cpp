@@ -1,4 +1,5 @@
-// The plain-text listing of a design: texts byte for byte, or made safe for a terminal.
+// The plain-text listing of a design and its rules: texts byte for byte, or made safe for a
+// terminal.
 #include "tabledef/listing.h"
 
 #include <algorithm>
@@ -58,6 +59,17 @@ void listName(const Output& out, const std::string& fileName) {
     putBytes(out, out.terminal ? plUtf8ToCp437(fileName) : fileName);
 }
 
+// The rules after the indexes, one a line as in the rules file; nothing at all
+// for a design without rules.
+void listRules(const Output& out, const DesignRules& rules) {
+    if (rules.rules.empty()) return;
+    std::fputs("\nRules:\n\n", stdout);
+    for (const Rule& rule : rules.rules) {
+        putBytes(out, ruleText(rule));
+        std::putchar('\n');
+    }
+}
+
 } // namespace
 
 void listDesign(const Design& design) {
@@ -72,4 +84,5 @@ void listDesign(const Design& design) {
     std::fputs("\nIndexes:\n\n", stdout);
     for (int n = 0; n < design.indexCount && n < kMaxIndexes; ++n)
         listIndex(out, n, design.indexes[n]);
+    listRules(out, design.rules);
 }

@@ -3,5 +3,5 @@
 
 #include "formats/design.h"
 
-// Writes the design's fields and indexes to standard output.
+// Writes the design's fields and indexes, then its rules when it has any, to standard output.
 void listDesign(const Design& design);

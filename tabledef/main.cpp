@@ -57,14 +57,31 @@ bool namesADirectory(const std::string& base) {
 }
 
 // What became of one argument.
-enum Handled { Skipped, Refused, Listed, Edited, SaveFailed, Interrupted };
+enum Handled { Skipped, Refused, Listed, BadRules, Edited, SaveFailed, Interrupted };
+
+void tell(const std::vector<std::string>& problems) {
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+}
+
+// Lists a loaded design with its rules, then what is wrong with the rules.
+Handled list(EditableDesign& design) {
+    std::vector<std::string> problems;
+    if (loadRules(design, problems) == 0) checkRules(design, problems);
+    listDesign(design);
+    tell(problems);
+    return problems.empty() ? Listed : BadRules;
+}
 
 Handled edit(EditableDesign& design, const std::string& base) {
     int edited = editDesign(design, base);
     return edited == kEditInterrupted ? Interrupted : edited == 0 ? Edited : SaveFailed;
 }
 
-Handled handleDesign(EditableDesign& design, const std::string& arg, bool listing) {
+// The editor saves the rules read here with the design. A rules file that
+// cannot be read is left as it is; what is wrong with it is told after the
+// editing, once the screen is closed.
+Handled handleDesign(EditableDesign& design, const std::string& arg, bool listing,
+                     std::vector<std::string>& later) {
     if (arg.size() > kLongestArgument) return Skipped;
     std::string base = stripExtension(arg);
     if (base.size() > kLongestBase) return Skipped;
@@ -77,9 +94,9 @@ Handled handleDesign(EditableDesign& design, const std::string& arg, bool listin
     base = plUpper(base);
     clearDesign(design); // a missing design starts with nothing
     int loaded = design.load(base, "");
-    if (!listing) return edit(design, base);
-    if (loaded == 0) listDesign(design);
-    return Listed;
+    if (listing) return loaded == 0 ? list(design) : Listed;
+    loadRules(design, later);
+    return edit(design, base);
 }
 
 } // namespace
@@ -91,21 +108,23 @@ int main(int argc, char** argv) {
     bool listing = readSwitches(args);
     FSdetect();
     EditableDesign design;
-    bool edited = false, failed = false; // failed: a name refused or a save that failed
+    bool edited = false, failed = false; // failed: a name refused, bad rules or a failed save
+    std::vector<std::string> later;      // what is wrong with the rules of edited designs
     for (size_t i = 1; i < args.size(); ++i) {
         if (isSwitch(args[i])) continue;
-        Handled handled = handleDesign(design, args[i], listing);
+        Handled handled = handleDesign(design, args[i], listing, later);
         if (handled == Interrupted) { // at once: nothing saved, the screen left as it is
             FSend();
             return kInterruptStatus;
         }
         edited = edited || handled == Edited || handled == SaveFailed;
-        failed = failed || handled == Refused || handled == SaveFailed;
+        failed = failed || handled == Refused || handled == BadRules || handled == SaveFailed;
     }
     if (edited) { // the screen is cleared only after editing
         FSscroll(0, 0, 24, 79, 0);
         FScursor(0, 0);
         FSend();
     }
+    tell(later);
     return failed ? 1 : 0;
 }

@@ -41,4 +41,53 @@ TEST(MaintEndToEnd, AFailingCompileGivesItsStatusAndNoObjectFile) {
     EXPECT_FALSE(fs::exists(work.str("CUST.o")));
 }
 
+// LOANS (LOANNO, MEMBER, DUE) with rules, the MEMBERS it refers to, and a screen that
+// carries MEMBERS.NAME and a temporary field NOTE, in the form the painter saves.
+void writeLoansFixture(const TempDir& work) {
+    Design members;
+    members.fields = {makeField("NO", "Member", 'u', 4), makeField("NAME", "Name", 's', 30)};
+    members.fieldCount = 2;
+    members.indexes[0] = testdesign::makeIndex("BYNO", {1});
+    members.indexCount = 1;
+    ASSERT_EQ(writeDesign(members, work.str("MEMBERS")), 0);
+    Design loans;
+    loans.fields = {makeField("LOANNO", "Loan", 'u', 4), makeField("MEMBER", "Member", 'u', 4),
+                    makeField("DUE", "Due", 'd', 4)};
+    loans.fieldCount = 3;
+    loans.indexes[0] = testdesign::makeIndex("BYLOAN", {1});
+    loans.indexCount = 1;
+    ASSERT_EQ(writeDesign(loans, work.str("LOANS")), 0);
+    Design temporary;
+    temporary.fields = {makeField("NOTE", "Note", 's', 10)};
+    temporary.fieldCount = 1;
+    {
+        ScopedDesignExtension extension(kTempDesignExtension);
+        ASSERT_EQ(writeDesign(temporary, work.str("LOANS")), 0);
+    }
+    writeText(work.str("LOANS.ZKR"), "unique BYLOAN\nrefer MEMBER MEMBERS BYNO show NAME\n");
+    writeText(work.str("MEMBERS.ZKR"), "unique BYNO\n");
+    writeText(work.str("LOANS.SCR"), "LOANNO,,3,20,,0,,0,[],0\r\nMEMBER,,4,20,,0,,0,[],0\r\n"
+                                     "NAME,,4,40,,0,,0,[],1\r\nDUE,,5,20,,0,,0,[],0\r\n"
+                                     "NOTE,,7,20,,0,,0,[],255\r\n\r\nLOANS\r\nMEMBERS\r\n");
+}
+
+TEST(MaintEndToEnd, AScreenOfTwoDataFilesAndATemporaryFieldCompiles) {
+    TempDir work;
+    writeLoansFixture(work);
+    const char* path = std::getenv("PATH");
+    std::string searched = std::string(ZKT_BIN_DIR) + ":" + (path ? path : "");
+    RunResult run =
+        runIn(work.str(), "export PATH=" + quote(searched) + "; unset CC; zkmaint LOANS");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string source = readText(work.str("LOANS.ZKT"));
+    std::string header = "\n!file LOANS LOANS\n!file MEMBERS MEMBERS\n\n!screen LOANSscr LOANS\n\n";
+    EXPECT_EQ(source.substr(0, header.size()), header);
+    EXPECT_EQ(source.find("input_NAME"), std::string::npos) << "input only for its own fields";
+    EXPECT_EQ(source.find("input_NOTE"), std::string::npos);
+    std::string c = readText(work.str("LOANS.C"));
+    EXPECT_NE(c.find("MEMBERS.NAME"), std::string::npos);
+    EXPECT_TRUE(fs::exists(work.str("LOANS")));
+}
+
 } // namespace

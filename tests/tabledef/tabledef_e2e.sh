@@ -2,8 +2,8 @@
 # End-to-end sessions of tabledef in a real 80 x 25 terminal under tmux: a
 # design typed from nothing and saved, its listing, the exit prompt, the DATA
 # ERROR box, the help pop-up, the screen's frames and colours, a missing design
-# after another one, a save that fails, a listing to the terminal, a UTF-8
-# name, a stop from outside and fg, and Ctrl-C.
+# after another one, the rules saved with the design, a save that fails, a
+# listing to the terminal, a UTF-8 name, a stop from outside and fg, and Ctrl-C.
 set -u
 tabledef=$(realpath "${1:?usage: tabledef_e2e.sh path/to/tabledef}")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -164,6 +164,23 @@ wait_for 'File: NEWONE'
 keys X
 [[ $(finished) == status=0 ]] || fail "two-design session status"
 [[ -e $work/d/NEWONE.ZKD ]] && fail "NEWONE written without a save"
+
+# --- Save File saves the rules beside the design; a bad rules file stays as it is --
+printf '# the shop\r\nunique   BYNAME  # one each\r\n' >"$work/d/cust.zkr"
+edit CUST
+keys S X
+[[ $(finished) == status=0 ]] || fail "rules session status"
+[[ $(cat "$work/d/cust.zkr") == $'# the shop\nunique BYNAME # one each' ]] ||
+    fail "rules not saved with the design: $(cat "$work/d/cust.zkr")"
+[[ $(ls "$work/d" | grep -ci '^cust.zkr') == 1 ]] || fail "a second rules file"
+printf 'unique\n' >"$work/d/cust.zkr"
+edit CUST
+keys S X
+[[ $(finished) == status=0 ]] || fail "bad rules session status"
+screen | grep -q '^CUST.ZKR:1: a unique rule reads unique INDEX$' ||
+    fail "the bad rules file is not told after the editing"
+[[ $(cat "$work/d/cust.zkr") == unique ]] || fail "a bad rules file was rewritten"
+rm "$work/d/cust.zkr"
 
 # --- a save that fails shows a window, keeps the design modified, ends with 1 ----
 mkdir "$work/d/FULL.ZKD"

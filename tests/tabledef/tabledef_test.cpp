@@ -317,6 +317,51 @@ TEST_F(TabledefTest, AnIndexOfTenFieldsAndOneWithoutNumbers) {
                      "3: GAP - 4\n");
 }
 
+TEST_F(TabledefTest, TheRulesAreListedAfterTheIndexesAndTheirProblemsTold) {
+    const std::string withRules = std::string(kCustListing) + "\n"
+                                                              "Rules:\n"
+                                                              "\n"
+                                                              "unique BYCODE\n"
+                                                              "refer CODE CUST BYCODE show CODE\n";
+    const struct {
+        const char* label;
+        const char* rules; // null: no rules file
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"no rules file", nullptr, 0, kCustListing, ""},
+        {"only comments", "# nothing yet\n\n", 0, kCustListing, ""},
+        {"rules", "# the shop\r\nunique BYCODE # one each\r\nrefer  CODE CUST BYCODE show CODE\r\n",
+         0, withRules, ""},
+        {"a bad line", "unique BYCODE\nrefer CODE\n", 1, kCustListing,
+         "CUST.ZKR:2: a refer rule reads refer FIELD[,FIELD...] DESIGN INDEX [show "
+         "FIELD[,FIELD...]]\n"},
+        {"a rule that does not fit", "unique BYNAME\n", 1,
+         std::string(kCustListing) + "\nRules:\n\nunique BYNAME\n",
+         "CUST.ZKR:1: unique BYNAME: CUST has no index BYNAME\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeCust();
+        std::remove("CUST.ZKR");
+        if (c.rules) writeFile("cust.zkr", c.rules);
+        Outcome r = run("-l CUST");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        std::remove("cust.zkr");
+    }
+}
+
+TEST_F(TabledefTest, RulesOfOneDesignDoNotFollowTheNextOne) {
+    writeCust();
+    writeOrders();
+    writeFile("CUST.ZKR", "unique BYCODE\n");
+    Outcome r = run("-l CUST ORDERS");
+    EXPECT_EQ(r.out, std::string(kCustListing) + "\nRules:\n\nunique BYCODE\n" + kOrdersListing);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(TabledefTest, EditingWithoutATerminalEndsWithStatusOne) {
     Outcome r = run("NEW");
     EXPECT_EQ(r.status, 1);
