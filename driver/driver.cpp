@@ -94,6 +94,15 @@ std::vector<std::string> compilerWords() {
     return args; // program, then argument 0 and the rest
 }
 
+// The flags that make the link quicker: gold, when it is installed and the C
+// compiler is the default one (a compiler named in $CC links as it is told).
+// The system linker spends most of a link walking libzkt's dependencies.
+std::vector<std::string> linkerFlags() {
+    const char* cc = std::getenv("CC");
+    if (!words(cc ? cc : "").empty() || plFindOnPath({"ld.gold"}, false).empty()) return {};
+    return {"-fuse-ld=gold"};
+}
+
 // The end of the message of a build that made no program: an earlier build's
 // program of that name is left where it is, and is said not to be this build's.
 std::string notBuilt(const std::string& program) {
@@ -205,6 +214,7 @@ int compileC(const std::string& name) {
     if (!designs.empty()) link.push_back(designs);
     link.insert(link.end(), {"-L", lib, "-Wl,-rpath," + lib, "-lzkt"});
     for (const std::string& flag : words(ZKT_PROGRAM_LINK_FLAGS)) link.push_back(flag);
+    for (const std::string& flag : linkerFlags()) link.push_back(flag);
     status = runCompiler(cc, link, program);
     if (!designs.empty()) std::remove(designs.c_str());
     return status;

@@ -134,6 +134,25 @@ TEST_F(DriverTest, ALinkFailurePassesItsMessageAndStatus) {
     EXPECT_FALSE(fs::exists(work.str("HELLO")));
 }
 
+TEST_F(DriverTest, TheDefaultCompilerLinksWithGoldWhereItIsInstalled) {
+    if (zkttest::runIn(work.str(), "command -v ld.gold").status != 0)
+        GTEST_SKIP() << "no ld.gold on this machine";
+    writeText(work.str("HELLO.ZKT"), kHello);
+    // An ld.gold first on PATH that notes each run and links as the real one does.
+    writeScript(tools.str("ld.gold"),
+                "echo linked >>" + quote(work.str("gold.log")) +
+                    "\nexec \"$(PATH=${PATH#*:} command -v ld.gold)\" \"$@\"");
+    RunResult run = drive(mode('c') + " HELLO", "PATH=" + quote(tools.str()) + ":$PATH; unset CC");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readText(work.str("gold.log")), "linked\n");
+    EXPECT_EQ(zkttest::runIn(work.str(), "./HELLO").status, 0);
+    // A compiler named in CC links with its own linker.
+    fs::remove(work.str("gold.log"));
+    run = drive(mode('c') + " HELLO", "PATH=" + quote(tools.str()) + ":$PATH CC=cc");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(work.str("gold.log")));
+}
+
 TEST_F(DriverTest, CompileModeUsesTheWordsOfCcAndReturnsItsStatus) {
     writeText(work.str("HELLO.ZKT"), kHello);
     RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(recordingCompiler() + " -DEXTRA"));
