@@ -118,13 +118,16 @@ void configure(Screen& screen, const HiddenCursor& cursor) {
 }
 
 // Del: the carried field, or the field under the cursor, comes off the screen
-// after Yes to the question. True when it did; the cursor's cell then shows
-// what is under it now.
-bool pressDel(Screen& screen, bool carrying, SavedCell& saved) {
+// after Yes to the question (asked with the terminal's cursor shown). True
+// when it did; the cursor's cell then shows what is under it now.
+bool pressDel(Screen& screen, bool carrying, SavedCell& saved, const HiddenCursor& cursor) {
     PainterState& p = painterState();
     if (!carrying && fieldAt(screen, p.cursorCol, p.cursorRow) < 0) return false;
     const std::string& name = screen.fields[p.currentField].name;
-    if (!askYesNo("Remove " + name + " from the screen (Yes/No)?")) return false;
+    cursor.show();
+    bool yes = askYesNo("Remove " + name + " from the screen (Yes/No)?");
+    cursor.hide();
+    if (!yes) return false;
     eraseField(screen);
     removeField(screen, p.currentField);
     p.currentField = 0;
@@ -143,7 +146,7 @@ int actOnEvent(Screen& screen, bool& carrying, bool untilPutDown, SavedCell& sav
         if (carrying) configure(screen, cursor);
     } else if (p.eventKey == 0 && p.eventScan == FS_DEL) {
         bool wasCarrying = carrying;
-        if (pressDel(screen, carrying, saved)) carrying = false;
+        if (pressDel(screen, carrying, saved, cursor)) carrying = false;
         if (wasCarrying && !carrying && untilPutDown) return EditRemoved;
     } else if (p.eventKey == 0) {
         moveCursor(p.eventScan);

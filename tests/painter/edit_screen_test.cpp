@@ -171,8 +171,11 @@ TEST_F(EditScreenTest, DelOnAFieldAsksAndYesTakesItOff) {
     size_t asked = keys(walkTo(5, 6) + "{Del}");
     size_t answered = keys("y");
     keys("{Esc}");
+    FSsetshape(5, 7);
     edit();
     const ScreenShot& s = con.at(asked);
+    EXPECT_EQ(s.shapeStart, 5) << "the terminal's cursor is shown at the answer";
+    EXPECT_EQ(con.at(answered).shapeStart, 0x22);
     EXPECT_EQ(s.text(10, 12, 56), "\xDA" + std::string(54, '\xC4') + "\xBF");
     EXPECT_EQ(s.attr(10, 12), 0x17);
     EXPECT_EQ(s.text(11, 13, 54), pad(" Remove AGE from the screen (Yes/No)?", 54));
