@@ -299,7 +299,7 @@ printf '!file PEOPLE PEOPLE\n!file ORDERS ORDERS\n!screen SHOPSCR SHOP\nint main
 grep -qE '\{13, 30, 5, [0-9]+, 0, "\^", "Order", 0, 0, "\[\]"\}' "$work/d/SHOP.C" ||
     fail "NUMBER's display entry: $(grep -A6 'this_screen\[' "$work/d/SHOP.C")"
 
-# --- Del takes a field off the screen; Esc at the exit question goes back to the menu ---
+# --- Del takes a field off the screen, its temporary-field design kept -------------
 cp "$work/d/SHOP.ZKV" "$work/shop.zkv.before"
 keys "clear; $formdraw shop; echo status=\$?" Enter
 wait_for '^ FORMDRAW '
@@ -320,20 +320,35 @@ keys Escape
 poll unlit 16 || fail "Edit Screen not left"
 keys X
 wait_for 'Save File Before Exiting \(Yes/No\)\?'
-keys Escape
-wait_gone 'Save File Before'
-[[ $(row 0) == ' FORMDRAW Edit Screen   Temp Fields   Add Fields   Generate   Exit SHOP    .SCR' ]] ||
-    fail "the menu after Esc at the question: $(row 0)"
-styles 0 'Exit' '34 46'
-wait_at 3 0 'Name ['
-[[ -z $(row 16) ]] || fail "TOTAL back after Esc at the question: $(row 16)"
-keys X
-wait_for 'Save File Before Exiting \(Yes/No\)\?'
 keys y
 [[ $(finished) == status=0 ]] || fail "Del session status"
 printf 'NAME,,3,6,,0,,0,[],0\r\nAGE,,8,30,,0,,0,[],0\r\nNUMBER,,13,30,,0,,0,[],1\r\n\r\nPEOPLE\r\nORDERS\r\n' \
     >"$work/shop2.scr"
 cmp "$work/d/SHOP.SCR" "$work/shop2.scr" || fail "SHOP.SCR after Del: $(od -c "$work/d/SHOP.SCR")"
 cmp -s "$work/d/SHOP.ZKV" "$work/shop.zkv.before" || fail "SHOP.ZKV changed by taking TOTAL off"
+
+# --- Esc at the exit question goes back to the menu with nothing lost ----------------
+keys "clear; $formdraw shop; echo status=\$?" Enter
+wait_for '^ FORMDRAW '
+wait_at 3 0 'Name ['
+keys E Down Down Enter Down Enter
+wait_at 4 0 'Name ['
+keys Escape
+poll unlit 4 || fail "Edit Screen not left"
+keys X
+wait_for 'Save File Before Exiting \(Yes/No\)\?'
+keys Escape
+wait_gone 'Save File Before'
+[[ $(row 0) == ' FORMDRAW Edit Screen   Temp Fields   Add Fields   Generate   Exit SHOP    .SCR' ]] ||
+    fail "the menu after Esc at the question: $(row 0)"
+styles 0 'Exit' '34 46'
+[[ $(row 4) == 'Name ['* && -z $(row 3) ]] || fail "the moved NAME after Esc at the question: $(row 4)"
+keys X
+wait_for 'Save File Before Exiting \(Yes/No\)\?'
+keys y
+[[ $(finished) == status=0 ]] || fail "Esc session status"
+printf 'NAME,,4,6,,0,,0,[],0\r\nAGE,,8,30,,0,,0,[],0\r\nNUMBER,,13,30,,0,,0,[],1\r\n\r\nPEOPLE\r\nORDERS\r\n' \
+    >"$work/shop3.scr"
+cmp "$work/d/SHOP.SCR" "$work/shop3.scr" || fail "SHOP.SCR after Esc at the question: $(od -c "$work/d/SHOP.SCR")"
 
 summary
