@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "designedit/designedit.h"
 #include "formats/design.h"
@@ -70,10 +71,30 @@ void drawRowNumber(int screenRow, int number);
 void drawFieldRow(int screenRow, const FieldDef& field);
 void drawIndexRow(int screenRow, const IndexDef& index);
 
+// The message row under the tables (screen row 24): the keys while a table
+// is edited, in the menu bar's colours; what a refused value may be, in the
+// title's colours; what Save File did, in the bar's colours again.
+constexpr int kMessageRow = 24;
+void showKeyHint();
+void showRefusal(const char* text);
+void showNote(const std::string& text);
+void clearMessageRow();
+// What the type and the size of a field may be.
+extern const char kTypeHint[];
+extern const char kSizeHint[];
+
+// A character typed into a cell and refused by its allowed set: `message`
+// goes to the message row and `shown` is set.
+struct CellRefusal {
+    const char* message;
+    bool shown = false;
+};
+
 // Edits one cell in place. `allowed` lists the characters that may be typed,
-// or, after a leading `^`, those that may not. `help` may be null.
+// or, after a leading `^`, those that may not. `help` and `refusal` may be
+// null. Tab leaves the cell as Enter does, Shift-Tab as Backspace at its start.
 CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode, const char* allowed,
-                      char* text, const HelpText* help);
+                      char* text, const HelpText* help, CellRefusal* refusal = nullptr);
 
 // Row editors: kRowNext, kRowPrevious or one of the leaving CellResults.
 int editFieldRow(int screenRow, FieldDef& field);

@@ -61,12 +61,21 @@ void drawScreen(const EditableDesign& design) {
 }
 
 // Runs a table and its check until the check passes: 0, or kEditInterrupted.
+// The message row shows the keys while the table is edited.
 int editTable(EditableDesign& design, int (*table)(EditableDesign&), int (*check)(Design&)) {
     for (;;) {
         int result = table(design);
         if (result == 0) result = check(design);
-        if (result != -1) return result;
+        if (result == -1) continue;
+        clearMessageRow();
+        return result;
     }
+}
+
+// What Save File tells on the message row after a save that did not fail.
+void tellSaved(const EditableDesign& design, const std::string& base) {
+    std::string file = plUtf8ToCp437(plLastComponent(base)) + designExtension;
+    showNote(design.fieldCount > 0 ? "Saved " + file : "Not saved: " + file + " has no fields");
 }
 
 void printCentred(const std::string& text, uint8_t attr, int row) {
@@ -134,6 +143,7 @@ int act(int choice, EditableDesign& design, const std::string& base, MenuState& 
         state.modified = true;
     } else if (choice == MenuSaveFile) {
         result = save(design, base);
+        if (result == 0) tellSaved(design, base);
         state.modified = state.modified && result != 0;
         state.failed = state.failed || result == -1;
     } else if (choice != MenuIndexFields) {

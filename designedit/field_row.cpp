@@ -51,6 +51,13 @@ void storeCell(FieldDef& f, int cell, const char* text) {
     if (cell == BoxCell) f.boxLength = static_cast<int16_t>(parseNumber(text));
 }
 
+// What the message row says when a cell's value is refused, or null.
+const char* refusalText(int cell) {
+    if (cell == TypeCell) return kTypeHint;
+    if (cell == SizeCell) return kSizeHint;
+    return nullptr;
+}
+
 int checkCell(const FieldDef& f, int cell, int result) {
     bool forwards = result == CellNext || result == CellDown;
     if (cell == TypeCell && result == CellNext && !validType(f.type)) return CellInvalid;
@@ -102,18 +109,35 @@ bool nextCell(int result, int lastCell, int& cell, int& leave) {
     }
 }
 
+// Keeps the message row: what the cell refused while it is edited again, the
+// keys once it is left. `refused` says whether a refusal is on the row.
+void tellRefusal(int cell, int result, bool& refused) {
+    const char* text = refusalText(cell);
+    if (result == CellInvalid && text) {
+        showRefusal(text);
+        refused = true;
+    } else if (result != CellInvalid && refused) {
+        showKeyHint();
+        refused = false;
+    }
+}
+
 int editFieldRow(int screenRow, FieldDef& field) {
     int cell = NameCell, leave = 0;
+    bool refused = false;
     for (;;) {
         assert(cell >= 0 && cell < kFieldCellCount); // the column within the row
         char scratch[8];
         char* text = cellText(field, cell, scratch, sizeof scratch);
         const CellLayout& s = kFieldCells[cell];
         const CellColumn& place = kFieldColumns[cell];
+        CellRefusal refusal{kTypeHint};
         int result = cellEditor(screenRow, place.col, place.width, kCellAttr, s.caseMode, s.allowed,
-                                text, &kHelpTexts[s.help]);
+                                text, &kHelpTexts[s.help], cell == TypeCell ? &refusal : nullptr);
+        refused = refused || refusal.shown;
         storeCell(field, cell, text);
         result = checkCell(field, cell, result);
+        tellRefusal(cell, result, refused);
         if (cell == TypeCell && result == CellNext && field.type == 'd') {
             field.size = 4;
             FSprint("4  ", kCellAttr, screenRow, kFieldColumns[SizeCell].col);

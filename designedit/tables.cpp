@@ -146,6 +146,7 @@ int scrollFieldWindow(int direction, int top, const Design& design) {
 
 int editFieldTable(EditableDesign& design) {
     FieldTablePosition& p = gPosition;
+    showKeyHint();
     for (;;) {
         recountFields(design);
         int result = editFieldRow(p.current - p.top + kFirstFieldRow, design.fields[p.current]);
@@ -164,6 +165,7 @@ int editFieldTable(EditableDesign& design) {
 
 int editIndexTable(EditableDesign& design) {
     int a = 0;
+    showKeyHint();
     for (;;) {
         int result = editIndexRow(kFirstIndexRow + a, design.indexes[a]);
         recountIndexes(design);

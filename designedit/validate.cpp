@@ -9,13 +9,15 @@
 
 namespace {
 
+const char kInvalidType[] = "Invalid Data Type";
+const char kInvalidSize[] = "Invalid Data Size";
+
 // The first fault of field row n, or null; `twin` gets an earlier row of the same name.
 const char* fieldFault(const Design& design, int n, int& twin) {
     const FieldDef& f = design.fields[n];
     if (f.name[0] == 0) return "No Field Name";
-    if (!validType(f.type)) return "Invalid Data Type";
-    if ((f.type == 'i' || f.type == 'u' || f.type == 'd') && !validSize(f))
-        return "Invalid Data Size";
+    if (!validType(f.type)) return kInvalidType;
+    if ((f.type == 'i' || f.type == 'u' || f.type == 'd') && !validSize(f)) return kInvalidSize;
     if (!validSpecialCode(f.special)) return "Bad Special Field";
     if (boxTooLong(f)) return "Box Length Too Long";
     for (twin = 0; twin < n; ++twin)
@@ -42,9 +44,16 @@ const char* indexFault(const Design& design, int n, int& twin) {
     return nullptr;
 }
 
+// A bad type or size: the message row says what is valid while the box is up.
+void tellValid(const char* message) {
+    if (message == kInvalidType) showRefusal(kTypeHint);
+    if (message == kInvalidSize) showRefusal(kSizeHint);
+}
+
 // Shows a fault of row n (one line, or the earlier twin and n): -1, or
 // kEditInterrupted when the box was closed with Ctrl-C.
 int reportFault(const char* message, int twin, int n) {
+    tellValid(message);
     int shown =
         twin >= 0 ? showDataError(message, twin + 1, n + 1) : showDataError(message, n + 1, 0);
     return shown == kEditInterrupted ? kEditInterrupted : -1;

@@ -66,14 +66,8 @@ bool listHasRoom(const Screen& screen, const std::string& name) {
 bool replaceAgreed(const Screen& screen) {
     if (screen.fieldCount == 0) return true;
     std::string count = std::to_string(screen.fieldCount);
-    std::string question = "Replace the " + count +
-                           (screen.fieldCount == 1 ? " field" : " fields") +
-                           " on the screen (Yes/No)?";
-    FSopenwin(10, 12, 12, 67, 0, 0x17);
-    FSprint(question.c_str(), 0x07, 11, 14);
-    bool yes = FSyesno(0x07, 11, static_cast<int16_t>(14 + question.size() + 1)) == 1;
-    FSclosewin();
-    return yes;
+    return askYesNo("Replace the " + count + (screen.fieldCount == 1 ? " field" : " fields") +
+                    " on the screen (Yes/No)?");
 }
 
 // Add Fields with an empty name: the screen's temporary fields alone.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "fs/fs.h"
 #include "platform/files.h"
@@ -153,4 +154,11 @@ int placeField(Screen& screen, int dataFile, int col, int row, const FieldDef& f
     f.bound = true;
     ++screen.fieldCount;
     return 0;
+}
+
+void removeField(Screen& screen, int i) {
+    for (int j = i; j + 1 < screen.fieldCount; ++j)
+        screen.fields[j] = std::move(screen.fields[j + 1]);
+    screen.fields[screen.fieldCount - 1] = ScreenField();
+    --screen.fieldCount;
 }

@@ -35,6 +35,19 @@ int boxLength(const ScreenField& f) {
     return effectiveLength(f);
 }
 
+FieldExtent fieldExtent(const ScreenField& f) {
+    int len = boxLength(f), k = titleRoom(f), s = f.scrollCount;
+    int titleCol = FSfieldtitlecol(f.column, effectiveTitle(f).c_str(), static_cast<int16_t>(len),
+                                   static_cast<int16_t>(s));
+    if (s <= 0) return {f.row, f.row, std::min(titleCol, f.column - 1), f.column + len};
+    return {f.row - 1, f.row + s - 1, std::min(titleCol, f.column - 1),
+            std::max(f.column + len, titleCol + k - 1)};
+}
+
+bool extentsMeet(const FieldExtent& a, const FieldExtent& b) {
+    return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
+}
+
 void drawScreen(Screen& screen) {
     for (int i = 0; i < screen.fieldCount; ++i) {
         ScreenField& f = screen.fields[i];

@@ -3,6 +3,7 @@
 #include "painter/painter_internal.h"
 
 #include <algorithm>
+#include <string>
 
 #include "fs/fs.h"
 
@@ -116,32 +117,64 @@ void configure(Screen& screen, const HiddenCursor& cursor) {
     cursor.hide();
 }
 
-// Edit Screen's loop; returns EditLeft on Esc, and EditPutDown when `untilPutDown`
-// and Enter has put the carried field down.
-int editLoop(Screen& screen, bool carrying, bool untilPutDown) {
+// Del: the carried field, or the field under the cursor, comes off the screen
+// after Yes to the question (asked with the terminal's cursor shown). True
+// when it did; the cursor's cell then shows what is under it now.
+bool pressDel(Screen& screen, bool carrying, SavedCell& saved, const HiddenCursor& cursor) {
     PainterState& p = painterState();
+    if (!carrying && fieldAt(screen, p.cursorCol, p.cursorRow) < 0) return false;
+    const std::string& name = screen.fields[p.currentField].name;
+    cursor.show();
+    bool yes = askYesNo("Remove " + name + " from the screen (Yes/No)?");
+    cursor.hide();
+    if (!yes) return false;
+    eraseField(screen);
+    removeField(screen, p.currentField);
+    p.currentField = 0;
+    drawScreen(screen);
+    saved.attr = static_cast<uint8_t>(FSgetcell(saved.row, saved.col) >> 8);
+    return true;
+}
+
+constexpr int kGoOn = -1; // the loop reads the next event
+
+// Acts on the last event: kGoOn, or how the loop ends (an EditEnd).
+int actOnEvent(Screen& screen, bool& carrying, bool untilPutDown, SavedCell& saved,
+               const HiddenCursor& cursor) {
+    const PainterState& p = painterState();
+    if (p.eventKey == 0 && p.eventScan == FS_F2) {
+        if (carrying) configure(screen, cursor);
+    } else if (p.eventKey == 0 && p.eventScan == FS_DEL) {
+        bool wasCarrying = carrying;
+        if (pressDel(screen, carrying, saved, cursor)) carrying = false;
+        if (wasCarrying && !carrying && untilPutDown) return EditRemoved;
+    } else if (p.eventKey == 0) {
+        moveCursor(p.eventScan);
+    } else if (p.eventKey == FS_ENTER) {
+        bool putDown = carrying;
+        pressEnter(screen, carrying, saved);
+        if (putDown && untilPutDown) return EditPutDown;
+    } else if (p.eventKey == FS_ESC) {
+        restoreCell(saved);
+        eraseField(screen);
+        drawScreen(screen);
+        return EditLeft;
+    }
+    return kGoOn;
+}
+
+// Edit Screen's loop; returns EditLeft on Esc, and when `untilPutDown`
+// EditPutDown once Enter has put the carried field down, EditRemoved once
+// Del has taken it off.
+int editLoop(Screen& screen, bool carrying, bool untilPutDown) {
     HiddenCursor cursor;
     for (;;) {
         SavedCell saved = showCursor();
         readEvent();
-        if (p.eventKey == 0 && p.eventScan == FS_F2) {
-            if (carrying) configure(screen, cursor);
-        } else if (p.eventKey == 0) {
-            moveCursor(p.eventScan);
-        } else if (p.eventKey == FS_ENTER) {
-            bool putDown = carrying;
-            pressEnter(screen, carrying, saved);
-            if (putDown && untilPutDown) {
-                restoreCell(saved);
-                return EditPutDown;
-            }
-        } else if (p.eventKey == FS_ESC) {
-            restoreCell(saved);
-            eraseField(screen);
-            drawScreen(screen);
-            return EditLeft;
-        }
+        int end = actOnEvent(screen, carrying, untilPutDown, saved, cursor);
+        if (end == EditLeft) return end;
         restoreCell(saved);
+        if (end != kGoOn) return end;
         if (carrying) carryField(screen);
     }
 }

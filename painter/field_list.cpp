@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fs/fs.h"
 
@@ -116,14 +117,54 @@ int readChoice(const Screen& screen, const std::vector<FieldChoice>& choices, in
     }
 }
 
-// Places the chosen field at the painter cursor with its design's defaults;
-// it becomes the current field. 0, or -1 when the screen is full.
+// Whether field f, with its box at (row, col), stays on rows 1 to 24 and
+// columns 0 to 79 and off the fields whose extents are `others`.
+bool freeAt(ScreenField f, int row, int col, const std::vector<FieldExtent>& others) {
+    f.row = static_cast<int16_t>(row);
+    f.column = static_cast<int16_t>(col);
+    FieldExtent e = fieldExtent(f);
+    if (e.top < 1 || e.bottom > 24 || e.left < 0 || e.right > 79) return false;
+    for (const FieldExtent& other : others)
+        if (extentsMeet(e, other)) return false;
+    return true;
+}
+
+// Where field i, just placed, is to start: on the first free row below the
+// field placed before it, its box in that field's column (or as far right as
+// its title needs); else on the first free place from the top left; else
+// where the painter cursor is. The painter cursor goes there.
+void moveToFreePlace(const Screen& screen, int i) {
+    PainterState& p = painterState();
+    const ScreenField& f = screen.fields[i];
+    std::vector<FieldExtent> others;
+    for (int j = 0; j < screen.fieldCount; ++j)
+        if (j != i) others.push_back(fieldExtent(screen.fields[j]));
+    int firstCol = titleRoom(f) + 2, lastCol = 79 - boxLength(f);
+    auto take = [&p](int row, int col) {
+        p.cursorRow = static_cast<int16_t>(row);
+        p.cursorCol = static_cast<int16_t>(col);
+    };
+    if (i > 0) {
+        const ScreenField& last = screen.fields[i - 1];
+        int col = std::min(std::max<int>(last.column, firstCol), lastCol);
+        for (int row = fieldExtent(last).bottom + 1; row <= 24; ++row)
+            if (freeAt(f, row, col, others)) return take(row, col);
+    }
+    for (int row = 1; row <= 24; ++row)
+        for (int col = firstCol; col <= lastCol; ++col)
+            if (freeAt(f, row, col, others)) return take(row, col);
+}
+
+// Places the chosen field with its design's defaults at a free place, where
+// the painter cursor then stands; it becomes the current field. 0, or -1 when
+// the screen is full.
 int placeChoice(Screen& screen, const FieldChoice& c) {
     PainterState& p = painterState();
     const FieldDef& d = c.design->fields[c.field];
     if (placeField(screen, c.dataFile, p.cursorCol, p.cursorRow, d) != 0) return -1;
     p.currentField = static_cast<int16_t>(screen.fieldCount - 1);
     takeDefaults(screen.fields[p.currentField], *c.design, c.field);
+    moveToFreePlace(screen, p.currentField);
     return 0;
 }
 
@@ -167,6 +208,7 @@ void placeSingleFields(Screen& screen, const Design* design, int dataFile, const
             painterMessage("A screen can hold at most 255 fields", "");
             return;
         }
+        // After EditRemoved, Del has taken the field off already.
         if (carryCurrentField(screen) == EditLeft) unplace(screen);
     }
 }

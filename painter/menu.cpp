@@ -3,6 +3,7 @@
 #include "painter/painter.h"
 #include "painter/painter_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +35,21 @@ void printCentred(const std::string& text, int row) {
             static_cast<int16_t>(40 - static_cast<int>(line.size()) / 2));
 }
 
+// Y or N in either case, echoed as FSyesno echoes them, or Esc: 1, 0 or -1.
+int yesNoOrEsc(uint8_t attr, int16_t row, int16_t col) {
+    FScursor(row, col);
+    for (;;) {
+        int key = FSgetkey();
+        if (key == 0) FSgetkey(); // the scan code of an extended key
+        if (key == FS_ESC) return -1;
+        if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') {
+            bool yes = key == 'Y' || key == 'y';
+            FSprint(yes ? "Yes" : "No", attr, row, col);
+            return yes ? 1 : 0;
+        }
+    }
+}
+
 } // namespace
 
 int painterMenu(Screen& screen, const std::string& base) {
@@ -60,6 +76,7 @@ int painterMenu(Screen& screen, const std::string& base) {
 const char* askDataFileName() {
     char* buffer = painterState().dataFileName;
     FSopenwin(8, 6, 10, 72, 0, 0x17);
+    FSprint(" Data file: ", 0x1F, 8, 8);
     int result = 0;
     do result = FSinput(9, 7, 65, 0x17, 1, "^", buffer);
     while (result != FS_LEAVE_ENTER && result != FS_LEAVE_ESC);
@@ -77,15 +94,28 @@ void painterMessage(const std::string& first, const std::string& second) {
     FSclosewin();
 }
 
-void askToSave(Screen& screen) {
+bool askYesNo(const std::string& question) {
+    int size = static_cast<int>(question.size());
+    int inner = std::max(54, size + 6); // the question, a blank, the answer
+    int left = 40 - (inner + 2) / 2;
+    FSopenwin(10, static_cast<int16_t>(left), 12, static_cast<int16_t>(left + inner + 1), 0, 0x17);
+    FSprint(question.c_str(), 0x07, 11, static_cast<int16_t>(left + 2));
+    bool yes = yesNoOrEsc(0x07, 11, static_cast<int16_t>(left + 3 + size)) == 1;
+    FSclosewin();
+    return yes;
+}
+
+bool askToSave(Screen& screen) {
     for (;;) {
         FSopenwin(10, 18, 12, 60, 0, 0x17);
         FSprint("Save File Before Exiting (Yes/No)?", 0x07, 11, 20);
         errno = 0;
-        bool failed = FSyesno(0x07, 11, 55) == 1 && saveScreen(screen) != 0;
+        int answer = yesNoOrEsc(0x07, 11, 55);
+        bool failed = answer == 1 && saveScreen(screen) != 0;
         int error = errno;
         FSclosewin();
-        if (!failed) return;
+        if (answer < 0) return false;
+        if (!failed) return true;
         painterMessage("Cannot save " + screen.fileName,
                        error ? std::strerror(error) : "The file could not be written.");
     }

@@ -56,6 +56,8 @@ std::string canonicalPathIn(const std::string& currentDir, const std::string& na
 int placeField(Screen& screen, int dataFile, int col, int row, const FieldDef& field);
 // Width a design field is laid out with, by its type and size only.
 int layoutWidth(const FieldDef& field);
+// Takes field i off the screen; the fields after it move up one place.
+void removeField(Screen& screen, int i);
 
 // --- The main menu ---------------------------------------------------------
 
@@ -63,8 +65,12 @@ int layoutWidth(const FieldDef& field);
 int painterMenu(Screen& screen, const std::string& base);
 // The data-file name typed in a window; null after Esc.
 const char* askDataFileName();
-// The exit question; a failed save is shown and the question asked again.
-void askToSave(Screen& screen);
+// The exit question: true when the screen is done with (Yes and saved, or
+// No), false after Esc (back to the menu, nothing lost). A failed save is
+// shown and the question asked again.
+bool askToSave(Screen& screen);
+// A question in a window answered with Y or N: true for Yes; No and Esc are false.
+bool askYesNo(const std::string& question);
 // A window with one or two lines and "Press A Key", closed after a key.
 void painterMessage(const std::string& first, const std::string& second);
 
@@ -72,10 +78,10 @@ void painterMessage(const std::string& first, const std::string& second);
 
 // The terminal's own cursor is hidden while it runs and shown again after.
 void editScreen(Screen& screen);
-enum EditEnd { EditLeft, EditPutDown };
+enum EditEnd { EditLeft, EditPutDown, EditRemoved };
 // Edit Screen with the current field picked up at the painter cursor: it is
-// carried until Enter puts it down (EditPutDown) or Esc leaves it where it
-// is (EditLeft).
+// carried until Enter puts it down (EditPutDown), Esc leaves it where it
+// is (EditLeft) or Del and Yes take it off the screen (EditRemoved).
 int carryCurrentField(Screen& screen);
 // Draws every field's title and box characters; may move fields so that
 // they fit (see the move rules).

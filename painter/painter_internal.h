@@ -10,6 +10,13 @@
 // and its effective box length.
 int titleRoom(const ScreenField& f);
 int boxLength(const ScreenField& f);
+// The cells a field takes on the screen, its title included: rows top to
+// bottom, columns left to right (a scrolling field from its title row).
+struct FieldExtent {
+    int top, bottom, left, right;
+};
+FieldExtent fieldExtent(const ScreenField& f);
+bool extentsMeet(const FieldExtent& a, const FieldExtent& b);
 // A cursor shape whose start line has bit 5 set: the cursor is not shown.
 constexpr uint8_t kHiddenShape = 0x22;
 

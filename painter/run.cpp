@@ -44,8 +44,9 @@ int paintFile(const std::string& argument) {
     std::string base = stripExtension(argument);
     loadScreen(screen, base, "screen");
     if (bindDesigns(screen, BindOnOpen) != 0) return 1;
-    if (painterMenu(screen, base) == kEditInterrupted) return kInterruptStatus;
-    askToSave(screen);
+    do {
+        if (painterMenu(screen, base) == kEditInterrupted) return kInterruptStatus;
+    } while (!askToSave(screen)); // Esc at the question: back to the menu
     return 0;
 }
 

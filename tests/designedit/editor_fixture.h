@@ -57,19 +57,30 @@ private:
 
 // Pushes a key script: plain characters, and names in braces for the other
 // keys: {Enter} {Esc} {Bksp} {Up} {Down} {Left} {Right} {Home} {End} {PgUp}
-// {PgDn} {Ins} {Del} {F1} {AltI} {AltD} {AltQ} {AltX} {CtrlC}.
+// {PgDn} {Ins} {Del} {F1} {AltI} {AltD} {AltQ} {AltX} {CtrlC} {Tab} {ShiftTab}.
 inline void pushScript(MemoryConsole& con, const std::string& script) {
     static const std::map<std::string, std::vector<int>> names = {
-        {"Enter", {13}},         {"Esc", {27}},
-        {"Bksp", {8}},           {"CtrlC", {3}},
-        {"Up", {0, FS_UP}},      {"Down", {0, FS_DOWN}},
-        {"Left", {0, FS_LEFT}},  {"Right", {0, FS_RIGHT}},
-        {"Home", {0, FS_HOME}},  {"End", {0, FS_END}},
-        {"PgUp", {0, FS_PGUP}},  {"PgDn", {0, FS_PGDN}},
-        {"Ins", {0, FS_INS}},    {"Del", {0, FS_DEL}},
-        {"F1", {0, FS_F1}},      {"AltI", {0, FS_ALT_I}},
-        {"AltD", {0, FS_ALT_D}}, {"AltQ", {0, FS_ALT_Q}},
+        {"Enter", {13}},
+        {"Esc", {27}},
+        {"Bksp", {8}},
+        {"CtrlC", {3}},
+        {"Up", {0, FS_UP}},
+        {"Down", {0, FS_DOWN}},
+        {"Left", {0, FS_LEFT}},
+        {"Right", {0, FS_RIGHT}},
+        {"Home", {0, FS_HOME}},
+        {"End", {0, FS_END}},
+        {"PgUp", {0, FS_PGUP}},
+        {"PgDn", {0, FS_PGDN}},
+        {"Ins", {0, FS_INS}},
+        {"Del", {0, FS_DEL}},
+        {"F1", {0, FS_F1}},
+        {"AltI", {0, FS_ALT_I}},
+        {"AltD", {0, FS_ALT_D}},
+        {"AltQ", {0, FS_ALT_Q}},
         {"AltX", {0, FS_ALT_X}},
+        {"Tab", {9}},
+        {"ShiftTab", {0, FS_SHIFT_TAB}},
     };
     for (size_t i = 0; i < script.size(); ++i) {
         if (script[i] != '{') {

@@ -147,6 +147,41 @@ TEST_F(EditorScreenTest, SaveFileWritesAndNoPromptFollows) {
     EXPECT_EQ(con.keysLeft(), 1u);
 }
 
+// The message row: the keys while a table is edited, nothing in the menu,
+// and what Save File did.
+TEST_F(EditorScreenTest, SaveFileSaysOnTheMessageRowThatItSaved) {
+    oneField();
+    size_t inTable = keys("D");
+    size_t menu = keys("{Esc}");
+    size_t saved = keys("S");
+    keys("X");
+    EXPECT_EQ(editDesign(design, "CUST"), 0);
+    EXPECT_EQ(con.at(inTable).text(24, 0, 9), " F1 help ");
+    EXPECT_EQ(con.at(menu).text(24, 0, 80), std::string(80, ' ')) << "the keys go with the table";
+    const ScreenShot& s = con.at(saved);
+    EXPECT_EQ(s.text(24, 0, 80), pad(" Saved CUST.ZKD", 80));
+    for (int col = 0; col < 80; ++col) EXPECT_EQ(s.attr(24, col), 0x1E) << col;
+    EXPECT_TRUE(exists("CUST.ZKD"));
+}
+
+TEST_F(EditorScreenTest, SaveFileNamesTheTemporaryFieldFileItWrote) {
+    oneField();
+    ScopedDesignExtension temporary(kTempDesignExtension);
+    size_t saved = keys("S");
+    keys("X");
+    ASSERT_EQ(mkdir("DATA", 0755), 0);
+    EXPECT_EQ(editDesign(design, "DATA/SHOP"), 0);
+    EXPECT_EQ(con.at(saved).text(24, 0, 16), " Saved SHOP.ZKV ");
+}
+
+TEST_F(EditorScreenTest, SaveFileWithoutFieldsSaysNothingWasSaved) {
+    size_t after = keys("S");
+    keys("X");
+    EXPECT_EQ(editDesign(design, "CUST"), 0);
+    EXPECT_EQ(con.at(after).text(24, 0, 80), pad(" Not saved: CUST.ZKD has no fields", 80));
+    EXPECT_FALSE(exists("CUST.ZKD"));
+}
+
 TEST_F(EditorScreenTest, ExitWithoutAVisitAsksNothing) {
     oneField();
     keys("{Esc}n");

@@ -56,6 +56,7 @@ class FieldFaults : public EditorTest, public ::testing::WithParamInterface<Faul
 TEST_P(FieldFaults, ShowTheMessageAndTheLines) {
     EditableDesign design;
     for (size_t i = 0; i < GetParam().fields.size(); ++i) design.fields[i] = GetParam().fields[i];
+    FSprint(std::string(80, '%').c_str(), 0x07, 24, 0); // the message row before the check
     keys(" ");
     EXPECT_EQ(validateFields(design), -1);
     const ScreenShot& box = con.at(0);
@@ -66,6 +67,14 @@ TEST_P(FieldFaults, ShowTheMessageAndTheLines) {
     EXPECT_EQ(box.text(12, 27, 26), pad("     " + std::string(GetParam().lineRow), 26));
     EXPECT_EQ(box.beeps, 1);
     EXPECT_EQ(design.fieldCount, static_cast<int>(GetParam().fields.size()));
+    // A bad type or size: the message row says what is valid, in white on red;
+    // other faults leave it alone.
+    std::string valid = message == "Invalid Data Type" ? " Type: i, u, d or s"
+                        : message == "Invalid Data Size"
+                            ? " Size: i and u 1, 2 or 4; d 4; s 1 to 999"
+                            : "";
+    EXPECT_EQ(box.text(24, 0, 80), valid.empty() ? std::string(80, '%') : pad(valid, 80));
+    EXPECT_EQ(box.attr(24, 79), valid.empty() ? 0x07 : 0x4F);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FieldFaults, ::testing::ValuesIn(kFieldFaults), CaseName());

@@ -93,6 +93,24 @@ TEST_F(ActionsTest, TheNamePromptIsAWindowWithAnUpperCaseInput) {
     EXPECT_STREQ(screen.dataFiles[0], "PEOPLE");
 }
 
+// The name box of Generate and Add Fields says what to type in it.
+TEST_F(ActionsTest, TheNameBoxSaysWhatToType) {
+    peopleDesign();
+    for (const char* action : {"G", "A"}) {
+        size_t shown = keys(action);
+        keys("{Esc}");
+        keys("X");
+        painterMenu(screen, "TEST");
+        const ScreenShot& s = con.at(shown);
+        EXPECT_EQ(s.text(8, 6, 16), "\xDA\xC4 Data file: \xC4\xC4") << action;
+        for (int col = 8; col <= 19; ++col) EXPECT_EQ(s.attr(8, col), 0x1F) << action << col;
+        EXPECT_EQ(s.attr(8, 20), 0x17) << action;
+        EXPECT_EQ(s.cursorRow, 9) << action;
+        EXPECT_EQ(s.cursorCol, 7) << action;
+    }
+    EXPECT_EQ(screen.dataFileCount, 0);
+}
+
 TEST_F(ActionsTest, AFieldTooWideForARowPlacesNothing) {
     writeDesignFile("WIDE", {designField("TEXT", "Tx", 's', 76), designField("A", "A", 'u', 1)});
     keys("WIDE{Enter}");
@@ -210,6 +228,17 @@ TEST_F(ActionsTest, GenerateOnAScreenWithFieldsAsksAndNoKeepsTheScreen) {
     EXPECT_EQ(screen.fields[0].name, "KEEP");
     EXPECT_EQ(screen.fields[1].row, 7);
     EXPECT_EQ(screen.dataFileCount, 1);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(ActionsTest, EscAtTheReplaceQuestionKeepsTheFields) {
+    peopleDesign();
+    add(placed("KEEP", 5, 10, 3));
+    keys("PEOPLE{Enter}{Esc}");
+    EXPECT_EQ(generateScreen(screen), -1);
+    ASSERT_EQ(screen.fieldCount, 1);
+    EXPECT_EQ(screen.fields[0].name, "KEEP");
+    EXPECT_EQ(con.text(11, 14, 7), "       ");
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 

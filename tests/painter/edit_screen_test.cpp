@@ -162,6 +162,106 @@ TEST_F(EditScreenTest, TheTerminalCursorIsHiddenWhileEditingAndComesBackAfter) {
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 
+// --- Del takes a field off the screen ----------------------------------------
+
+TEST_F(EditScreenTest, DelOnAFieldAsksAndYesTakesItOff) {
+    add(placed("NAME", 3, 10, 4, "Name"));
+    add(placed("AGE", 5, 10, 3, "Age"));
+    add(placed("CITY", 7, 10, 4, "City"));
+    size_t asked = keys(walkTo(5, 6) + "{Del}");
+    size_t answered = keys("y");
+    keys("{Esc}");
+    FSsetshape(5, 7);
+    edit();
+    const ScreenShot& s = con.at(asked);
+    EXPECT_EQ(s.shapeStart, 5) << "the terminal's cursor is shown at the answer";
+    EXPECT_EQ(con.at(answered).shapeStart, 0x22);
+    EXPECT_EQ(s.text(10, 12, 56), "\xDA" + std::string(54, '\xC4') + "\xBF");
+    EXPECT_EQ(s.attr(10, 12), 0x17);
+    EXPECT_EQ(s.text(11, 13, 54), pad(" Remove AGE from the screen (Yes/No)?", 54));
+    EXPECT_EQ(s.attr(11, 14), 0x07);
+    EXPECT_EQ(s.cursorRow, 11);
+    EXPECT_EQ(s.cursorCol, 14 + 36 + 1);
+    // Gone from the screen and from the table; the others keep their order.
+    const ScreenShot& after = con.at(answered);
+    EXPECT_EQ(after.text(5, 0, 20), std::string(20, ' '));
+    EXPECT_EQ(after.attr(5, 6), 0x30) << "the painter cell where it was";
+    EXPECT_EQ(after.text(3, 4, 11), "Name [    ]");
+    EXPECT_EQ(after.text(11, 13, 54), std::string(54, ' ')) << "the window is closed";
+    ASSERT_EQ(screen.fieldCount, 2);
+    EXPECT_EQ(screen.fields[0].name, "NAME");
+    EXPECT_EQ(screen.fields[1].name, "CITY");
+    EXPECT_EQ(screen.fields[2].name, "");
+    EXPECT_EQ(con.text(7, 4, 11), "City [    ]");
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(EditScreenTest, NoOrEscAtTheQuestionKeepsTheField) {
+    for (const char* answer : {"n", "{Esc}"}) {
+        screen.fieldCount = 0;
+        add(placed("AGE", 5, 10, 3, "Age"));
+        keys(walkTo(5, 12) + "{Del}" + answer + "{Esc}");
+        edit();
+        EXPECT_EQ(screen.fieldCount, 1) << answer;
+        EXPECT_EQ(con.text(5, 5, 9), "Age [   ]") << answer;
+    }
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(EditScreenTest, DelOnAnEmptyCellAsksNothing) {
+    add(placed("AGE", 5, 10, 3, "Age"));
+    size_t after = keys(walkTo(4, 10) + "{Del}");
+    keys("{Esc}");
+    edit();
+    EXPECT_EQ(con.at(after).text(11, 14, 6), "      ");
+    EXPECT_EQ(screen.fieldCount, 1);
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(EditScreenTest, DelWhileCarryingTakesTheCarriedFieldOff) {
+    add(placed("NAME", 3, 10, 4, "Name"));
+    add(placed("AGE", 5, 10, 3, "Age"));
+    size_t asked = keys(walkTo(3, 10) + "{Enter}{Down}{Down}{Down}{Del}");
+    size_t after = keys("Y");
+    keys("{Down}{Esc}"); // nothing is carried any more
+    edit();
+    EXPECT_EQ(con.at(asked).text(11, 14, 37), "Remove NAME from the screen (Yes/No)?");
+    EXPECT_EQ(con.at(after).text(6, 0, 20), std::string(20, ' '));
+    EXPECT_EQ(con.at(after).attr(6, 10), 0x30);
+    ASSERT_EQ(screen.fieldCount, 1);
+    EXPECT_EQ(screen.fields[0].name, "AGE");
+    EXPECT_EQ(con.text(5, 5, 9), "Age [   ]");
+}
+
+// A temporary field comes off the screen; its entry in the screen's
+// temporary-field design stays.
+TEST_F(EditScreenTest, DelTakesATemporaryFieldOffAndLeavesItsDesign) {
+    writeTempDesignFile("TEST", {designField("TOTAL", "Total", 'u', 2)});
+    std::string before = readFile("TEST.ZKV");
+    ScreenField total = placed("TOTAL", 4, 10, 5, "Total");
+    total.dataFile = kTempDataFile;
+    add(total);
+    keys(walkTo(4, 10) + "{Del}y{Esc}");
+    edit();
+    EXPECT_EQ(screen.fieldCount, 0);
+    EXPECT_EQ(readFile("TEST.ZKV"), before);
+    EXPECT_EQ(con.text(4, 3, 13), std::string(13, ' '));
+}
+
+// A long name widens the question's window.
+TEST_F(EditScreenTest, TheQuestionFitsTheLongestName) {
+    std::string name(24, 'N');
+    add(placed(name.c_str(), 5, 10, 3, "Age"));
+    size_t asked = keys(walkTo(5, 10) + "{Del}");
+    keys("n{Esc}");
+    edit();
+    std::string question = "Remove " + name + " from the screen (Yes/No)?";
+    EXPECT_EQ(con.at(asked).text(11, 10, question.size()), question);
+    EXPECT_EQ(con.at(asked).text(10, 8, 1), "\xDA");
+    EXPECT_EQ(con.at(asked).text(10, 72, 1), "\xBF");
+    EXPECT_EQ(con.at(asked).cursorCol, 10 + static_cast<int>(question.size()) + 1);
+}
+
 // --- the mouse ---------------------------------------------------------------
 
 TEST_F(EditScreenTest, TheMouseOnTheTopRowPutsTheCursorOnRow1) {

@@ -5,7 +5,8 @@
 # File, the exit question; the screen file compared byte for byte and
 # compiled by zkcomp; the terminal given back after the end, after a missing
 # data file, after SIGTERM and after Ctrl-C in Temp Fields, with mouse
-# reporting off.
+# reporting off; a screen built from single fields, one of them taken off
+# again with Del, and Esc at the exit question back to the menu.
 set -u
 formdraw=$(realpath "${1:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}")
 zkcomp=$(realpath "${2:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}")
@@ -68,6 +69,8 @@ styles 0 ' FORMDRAW ' '97 41' \
 [[ $(flag mouse_sgr_flag) == 1 && $(flag mouse_any_flag) == 1 ]] || fail "mouse reporting off"
 keys G
 wait_for 'â”Œ|┌'
+[[ $(row 8) == '      ┌─ Data file: ──'* ]] || fail "the name box's prompt: $(row 8)"
+styles 8 'Data file:' '97 44'
 text people
 wait_for 'PEOPLE'
 keys Enter
@@ -228,10 +231,11 @@ wait_at 3 0 'Name [                    ]'
 keys Enter
 wait_at 5 8 'AGE '
 styles_hold 3 'Name' '30 46' && fail "NAME still highlighted after it was put down"
-# AGE with the mouse: a click on its entry, carried by the pointer, a click puts it down.
+# AGE with the mouse: a click on its entry starts it on the row below NAME, the pointer
+# carries it, a click puts it down.
 sgr 0 40 5 M
 sgr 0 40 5 m
-wait_at 5 35 'Age [   ]'
+wait_at 4 1 'Age [   ]'
 sgr 35 30 8 M
 wait_at 8 25 'Age [   ]'
 styles 8 'Age' '30 46'
@@ -250,11 +254,11 @@ keys Enter
 wait_at 5 8 'NUMBER                   Order                    u2    ORDERS'
 keys Enter
 repeat Down 4
-wait_at 12 23 'Order [     ]'
+wait_at 13 23 'Order [     ]'
 keys Enter
 wait_at 5 8 'TOTAL '
 keys Enter Down Down
-wait_at 14 23 'Total [     ]'
+wait_at 16 23 'Total [     ]'
 keys Enter
 wait_gone 'Enter places the field'
 # A name that finds nothing says so.
@@ -286,13 +290,65 @@ keys X
 wait_for 'Save File Before Exiting \(Yes/No\)\?'
 keys y
 [[ $(finished) == status=0 ]] || fail "single fields session status"
-printf 'NAME,,3,6,,0,,0,[],0\r\nAGE,,8,30,,0,,0,[],0\r\nNUMBER,,12,30,,0,,0,[],1\r\nTOTAL,,14,30,,0,,0,[],255\r\n\r\nPEOPLE\r\nORDERS\r\n' \
+printf 'NAME,,3,6,,0,,0,[],0\r\nAGE,,8,30,,0,,0,[],0\r\nNUMBER,,13,30,,0,,0,[],1\r\nTOTAL,,16,30,,0,,0,[],255\r\n\r\nPEOPLE\r\nORDERS\r\n' \
     >"$work/shop.scr"
 cmp "$work/d/SHOP.SCR" "$work/shop.scr" || fail "SHOP.SCR: $(od -c "$work/d/SHOP.SCR")"
 printf '!file PEOPLE PEOPLE\n!file ORDERS ORDERS\n!screen SHOPSCR SHOP\nint main(void)\n\t{\n\treturn 0;\n\t}\n' \
     >"$work/d/SHOP.ZKT"
 (cd "$work/d" && "$zkcomp" SHOP >"$work/zkcomp.out" 2>&1) || fail "zkcomp SHOP: $(cat "$work/zkcomp.out")"
-grep -qE '\{12, 30, 5, [0-9]+, 0, "\^", "Order", 0, 0, "\[\]"\}' "$work/d/SHOP.C" ||
+grep -qE '\{13, 30, 5, [0-9]+, 0, "\^", "Order", 0, 0, "\[\]"\}' "$work/d/SHOP.C" ||
     fail "NUMBER's display entry: $(grep -A6 'this_screen\[' "$work/d/SHOP.C")"
+
+# --- Del takes a field off the screen, its temporary-field design kept -------------
+cp "$work/d/SHOP.ZKV" "$work/shop.zkv.before"
+keys "clear; $formdraw shop; echo status=\$?" Enter
+wait_for '^ FORMDRAW '
+wait_at 16 23 'Total [     ]'
+keys E
+repeat Down 15
+repeat Right 23
+poll styles_hold 16 'T' '30 46' || fail "the painter cell did not reach TOTAL"
+keys DC
+wait_for 'Remove TOTAL from the screen \(Yes/No\)\?'
+[[ $(row 10) == '            ┌'*'┐' ]] || fail "the question's frame: $(row 10)"
+styles 11 'Remove TOTAL' '37 40'
+keys y
+wait_gone 'Remove TOTAL'
+[[ -z $(row 16) ]] || fail "TOTAL still shown: $(row 16)"
+wait_at 13 23 'Order [     ]'
+keys Escape
+poll unlit 16 || fail "Edit Screen not left"
+keys X
+wait_for 'Save File Before Exiting \(Yes/No\)\?'
+keys y
+[[ $(finished) == status=0 ]] || fail "Del session status"
+printf 'NAME,,3,6,,0,,0,[],0\r\nAGE,,8,30,,0,,0,[],0\r\nNUMBER,,13,30,,0,,0,[],1\r\n\r\nPEOPLE\r\nORDERS\r\n' \
+    >"$work/shop2.scr"
+cmp "$work/d/SHOP.SCR" "$work/shop2.scr" || fail "SHOP.SCR after Del: $(od -c "$work/d/SHOP.SCR")"
+cmp -s "$work/d/SHOP.ZKV" "$work/shop.zkv.before" || fail "SHOP.ZKV changed by taking TOTAL off"
+
+# --- Esc at the exit question goes back to the menu with nothing lost ----------------
+keys "clear; $formdraw shop; echo status=\$?" Enter
+wait_for '^ FORMDRAW '
+wait_at 3 0 'Name ['
+keys E Down Down Enter Down Enter
+wait_at 4 0 'Name ['
+keys Escape
+poll unlit 4 || fail "Edit Screen not left"
+keys X
+wait_for 'Save File Before Exiting \(Yes/No\)\?'
+keys Escape
+wait_gone 'Save File Before'
+[[ $(row 0) == ' FORMDRAW Edit Screen   Temp Fields   Add Fields   Generate   Exit SHOP    .SCR' ]] ||
+    fail "the menu after Esc at the question: $(row 0)"
+styles 0 'Exit' '34 46'
+[[ $(row 4) == 'Name ['* && -z $(row 3) ]] || fail "the moved NAME after Esc at the question: $(row 4)"
+keys X
+wait_for 'Save File Before Exiting \(Yes/No\)\?'
+keys y
+[[ $(finished) == status=0 ]] || fail "Esc session status"
+printf 'NAME,,4,6,,0,,0,[],0\r\nAGE,,8,30,,0,,0,[],0\r\nNUMBER,,13,30,,0,,0,[],1\r\n\r\nPEOPLE\r\nORDERS\r\n' \
+    >"$work/shop3.scr"
+cmp "$work/d/SHOP.SCR" "$work/shop3.scr" || fail "SHOP.SCR after Esc at the question: $(od -c "$work/d/SHOP.SCR")"
 
 summary

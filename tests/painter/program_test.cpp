@@ -195,6 +195,31 @@ TEST_F(ProgramTest, AFailedSaveIsShownAndTheQuestionAskedAgain) {
     EXPECT_EQ(con.keysLeft(), 0u);
 }
 
+// Esc at the exit question goes back to the menu with the screen as it was
+// painted; the question comes again on the next Exit.
+TEST_F(ProgramTest, EscAtTheExitQuestionGoesBackToTheMenuWithNothingLost) {
+    writeFile("KEEP.SCR", "OLD,Old,3,10,,4,,0,[],0\r\n\r\n");
+    keys("E{Down}{Down}" + times(5, "{Right}") + "{Enter}{Down}{Enter}{Esc}");
+    size_t asked = keys("X");
+    size_t menu = keys("{Esc}");
+    size_t again = keys("X");
+    keys("y");
+    Outcome r = run({"keep"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(con.at(asked).text(11, 20, 34), "Save File Before Exiting (Yes/No)?");
+    const ScreenShot& back = con.at(menu);
+    EXPECT_EQ(back.text(0, 0, 10), " FORMDRAW ");
+    EXPECT_EQ(back.text(0, 62, 4), "Exit");
+    EXPECT_EQ(back.attr(0, 62), 0x31) << "the menu is up, on Exit";
+    EXPECT_EQ(back.text(11, 18, 43), std::string(43, ' ')) << "the question is gone";
+    EXPECT_EQ(back.text(4, 5, 10), "Old [    ]");
+    EXPECT_EQ(back.text(3, 5, 11), std::string(11, ' '));
+    EXPECT_EQ(con.at(again).text(11, 20, 34), "Save File Before Exiting (Yes/No)?");
+    EXPECT_EQ(con.at(again).text(11, 55, 3), "   ") << "nothing was answered";
+    EXPECT_EQ(readFile("KEEP.SCR"), "OLD,Old,4,10,,4,,0,[],0\r\n\r\n");
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
 TEST_F(ProgramTest, ASaveThatWorksLeavesNoTemporaryFile) {
     writeFile("KEEP.SCR", "OLD,,3,10,,0,,0,[],0\r\n\r\n");
     keys("E{Esc}Xy");

@@ -64,7 +64,7 @@ TEST_F(SingleFieldsTest, EnterPlacesTheFieldPickedUpAtTheCursorAndTheListComesBa
     size_t back = keys("{Enter}");
     keys("{Esc}");
     addFields(screen);
-    // Placed at the cursor (row 1, column 0) and pushed right so that its title fits.
+    // Placed at the first free place: row 1, its title from column 0.
     const ScreenShot& c = con.at(carried);
     EXPECT_EQ(c.text(1, 0, 27), "Name [                    ]");
     for (int col = 0; col <= 26; ++col) EXPECT_EQ(c.attr(1, col), 0x30) << col;
@@ -90,17 +90,98 @@ TEST_F(SingleFieldsTest, EnterPlacesTheFieldPickedUpAtTheCursorAndTheListComesBa
 
 TEST_F(SingleFieldsTest, FieldsAreChosenOneByOneAndTakeTheirBoundWidths) {
     writeDesignFile("PART", {designField("NO", "No", 'u', 4), designField("QTY", "Qty", 'u', 1)});
-    // The second entry at the cursor, then the one left (the first) two rows
-    // lower, where the cursor was left.
+    // The second entry at the first free place, then the one left (the first)
+    // on the row below it, carried two rows lower.
     keys("PART{Enter}{Down}{Enter}{Enter}{Enter}{Down}{Down}{Enter}{Esc}");
     addFields(screen);
     ASSERT_EQ(screen.fieldCount, 2);
     EXPECT_EQ(screen.fields[0].name, "QTY");
     EXPECT_EQ(screen.fields[1].name, "NO");
     EXPECT_EQ(screen.fields[1].defaultLength, 10); // a 4-byte number, as bound
-    EXPECT_EQ(screen.fields[1].row, 3);
+    EXPECT_EQ(screen.fields[1].row, 4);
     EXPECT_EQ(con.text(1, 0, 9), "Qty [   ]");
-    EXPECT_EQ(con.text(3, 1, 15), "No [          ]");
+    EXPECT_EQ(con.text(4, 1, 15), "No [          ]");
+}
+
+// Fields put down as they were taken from the list do not pile up: each
+// starts on the row below the field placed before it, on a free row.
+TEST_F(SingleFieldsTest, FieldsPutDownWithoutMovingStackBelowTheLastOne) {
+    size_t second = keys("PEOPLE{Enter}{Enter}{Enter}{Enter}");
+    size_t third = keys("{Enter}{Enter}");
+    keys("{Enter}"); // no field is left to list
+    addFields(screen);
+    ASSERT_EQ(screen.fieldCount, 3);
+    EXPECT_EQ(screen.fields[0].row, 1);
+    EXPECT_EQ(screen.fields[1].row, 2);
+    EXPECT_EQ(screen.fields[2].row, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(screen.fields[i].column, 6) << i;
+    EXPECT_EQ(con.at(second).text(2, 0, 27), " Age [   ]                 ");
+    EXPECT_EQ(con.at(second).attr(2, 1), 0x30);
+    EXPECT_EQ(con.at(second).text(1, 0, 6), "Name [");
+    EXPECT_EQ(con.at(second).attr(1, 0), 0x0F);
+    EXPECT_EQ(con.at(third).text(3, 0, 19), "City [            ]");
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+struct StartCase {
+    const char* what;
+    std::vector<ScreenField> before; // the last one is the field placed last
+    int row, col;                    // where NAME (title Name, box of 20) starts
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const StartCase kStarts[] = {
+    {"on an empty screen, row 1 with its title at column 0", {}, 1, 6},
+    {"the row below the last one, in its box column", {placed("A", 10, 30, 3, "A")}, 11, 30},
+    {"over a field in the way",
+     {placed("B", 11, 20, 30, "B"), placed("A", 10, 30, 3, "A")},
+     12,
+     30},
+    {"moved right as far as the title needs", {placed("A", 10, 2, 3, "A")}, 11, 6},
+    {"moved left so that the box fits", {placed("A", 10, 70, 3, "A")}, 11, 59},
+    {"below a scrolling field's last row", {placed("A", 5, 30, 3, "A", 4)}, 9, 30},
+    {"from the top when no row below is free",
+     {placed("T", 1, 2, 60, " "), placed("A", 24, 30, 3, "A")},
+     2,
+     6},
+    {"beside a field on the first free row",
+     {placed("T", 1, 2, 40, " "), placed("A", 24, 50, 20, "A")},
+     1,
+     49},
+};
+
+class StartPlace : public SingleFieldsTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartPlace, IsFreeAndNearTheLastFieldPlaced) {
+    for (const ScreenField& f : GetParam().before) add(f);
+    size_t carried = keys("PEOPLE{Enter}{Enter}");
+    keys("{Enter}{Esc}");
+    addFields(screen);
+    const ScreenField& name = screen.fields[screen.fieldCount - 1];
+    ASSERT_EQ(name.name, "NAME");
+    EXPECT_EQ(name.row, GetParam().row);
+    EXPECT_EQ(name.column, GetParam().col);
+    EXPECT_EQ(con.at(carried).attr(GetParam().row, GetParam().col), 0x30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, StartPlace, ::testing::ValuesIn(kStarts), CaseName());
+
+TEST_F(SingleFieldsTest, DelWhileCarryingANewFieldTakesItOffAndTheListComesBack) {
+    add(placed("AGE", 10, 10, 3, "Age"));
+    size_t asked = keys("PEOPLE{Enter}{Enter}{Del}");
+    size_t back = keys("y");
+    keys("{Esc}");
+    addFields(screen);
+    EXPECT_EQ(con.at(asked).text(11, 14, 37), "Remove NAME from the screen (Yes/No)?");
+    EXPECT_EQ(listRow(con.at(back), 5), line("NAME", "Name", "s20", "PEOPLE"));
+    ASSERT_EQ(screen.fieldCount, 1);
+    EXPECT_EQ(screen.fields[0].name, "AGE");
+    EXPECT_EQ(con.text(10, 5, 9), "Age [   ]");
+    EXPECT_EQ(con.text(11, 0, 30), std::string(30, ' '));
+    EXPECT_EQ(con.keysLeft(), 0u);
 }
 
 TEST_F(SingleFieldsTest, EscWhileCarryingTakesTheNewFieldOffAndTheListComesBack) {
@@ -123,11 +204,11 @@ TEST_F(SingleFieldsTest, ASecondDataFilesFieldsArePlacedBesideTheFirstsAndStayBo
     addFields(screen);
     ASSERT_EQ(screen.fieldCount, 4);
     EXPECT_EQ(screen.fields[3].dataFile, 1);
-    EXPECT_EQ(screen.fields[3].row, 6);
-    EXPECT_EQ(con.text(6, 0, 13), "Order [     ]");
+    EXPECT_EQ(screen.fields[3].row, 8); // from the row below CITY, the last one placed
+    EXPECT_EQ(con.text(8, 38, 13), "Order [     ]");
     EXPECT_EQ(con.text(2, 1, 4), "Name");
     std::string saved = savedScreen();
-    EXPECT_NE(saved.find("NUMBER,,6,7,,0,,0,[],1\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("NUMBER,,8,45,,0,,0,[],1\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\r\nPEOPLE\r\nORDERS\r\n"), std::string::npos) << saved;
     PaintedScreen again;
     ASSERT_EQ(loadScreen(again, "TEST", "screen"), 0);
@@ -203,10 +284,10 @@ TEST_F(SingleFieldsTest, TheListScrollsToKeepTheSelectionInSight) {
     EXPECT_EQ(con.at(home).attr(5, 8), 0x31);
 }
 
-TEST_F(SingleFieldsTest, AClickOnAnEntryPlacesItUnderThePointerWhichCarriesIt) {
+TEST_F(SingleFieldsTest, AClickOnAnEntryPlacesItAtAFreePlaceAndThePointerCarriesIt) {
     withMouse();
     keys("PEOPLE{Enter}");
-    con.pushMouse(7, 40, 1); // CITY's line: chosen, placed where the pointer is
+    con.pushMouse(7, 40, 1); // CITY's line: chosen, placed at the first free place
     size_t carried = mark();
     keys("{Right}");
     con.pushMouse(12, 20, 0); // the field follows the pointer
@@ -215,8 +296,8 @@ TEST_F(SingleFieldsTest, AClickOnAnEntryPlacesItUnderThePointerWhichCarriesIt) {
     con.pushMouse(15, 10, 1); // a click below the entries does nothing
     keys("{Esc}");
     addFields(screen);
-    EXPECT_EQ(con.at(carried).text(7, 34, 19), "City [            ]");
-    EXPECT_EQ(con.at(carried).attr(7, 34), 0x30);
+    EXPECT_EQ(con.at(carried).text(1, 0, 19), "City [            ]");
+    EXPECT_EQ(con.at(carried).attr(1, 0), 0x30);
     ASSERT_EQ(screen.fieldCount, 1);
     EXPECT_EQ(screen.fields[0].name, "CITY");
     EXPECT_EQ(screen.fields[0].row, 12);

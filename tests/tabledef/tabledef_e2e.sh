@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end sessions of tabledef in a real 80 x 25 terminal under tmux: a
 # design typed from nothing and saved, its listing, the exit prompt, the DATA
-# ERROR box, the help pop-up, the screen's frames and colours, a missing design
+# ERROR box, the help pop-up, the screen's frames and colours, Tab and
+# Shift-Tab between cells with the keys on the message row, a missing design
 # after another one, the rules saved with the design, a save that fails, a
 # listing to the terminal, a UTF-8 name, a stop from outside and fg, and Ctrl-C.
 set -u
@@ -152,6 +153,42 @@ wait_for 'Save File Before'
 keys n
 [[ $(finished) == status=0 ]] || fail "duplicate session status"
 [[ -e $work/d/DUP.ZKD ]] && fail "DUP written after No"
+
+# --- Tab and Shift-Tab between the cells, the keys on the message row, Save File says so ---
+cursor_at() { [[ $(flag cursor_y) == "$1" && $(flag cursor_x) == "$2" ]]; }
+edit TABS
+keys D
+wait_for '^ F1 help  Tab Enter arrows move  Alt-I Alt-D insert/delete row  Esc menu$'
+styles 24 'F1' '97 44' 24 'help' '93 44' 24 'Esc' '97 44'
+text CODE; keys Tab
+poll cursor_at 2 31 || fail "Tab did not reach the title: $(flag cursor_y),$(flag cursor_x)"
+text Code; keys Tab; text u2; keys Tab
+poll cursor_at 2 65 || fail "Tab did not reach the special cell"
+keys BTab
+poll cursor_at 2 60 || fail "Shift-Tab did not go back to the size"
+keys Tab Tab Tab
+poll cursor_at 2 72 || fail "Tab did not reach the allowed cell"
+keys Tab
+poll cursor_at 3 5 || fail "Tab on the last cell did not go to the next row"
+keys BTab
+poll cursor_at 2 5 || fail "Shift-Tab on a name did not go to the row above"
+[[ $(row 2) == '1   [CODE                    ][Code                    ][u][2  ][ ][  ][     ]' ]] ||
+    fail "the row typed with Tab: $(row 2)"
+keys Down Down Down; text x; keys Tab Tab; text q
+wait_for '^ Type: i, u, d or s'
+styles 24 'Type:' '97 41'
+keys s
+wait_for '^ F1 help '
+keys M-d
+wait_gone '^2   \[x '
+escape
+[[ -z $(row 24) ]] || fail "the keys stay after the table: $(row 24)"
+keys S
+wait_for '^ Saved TABS.ZKD$'
+styles 24 'Saved' '93 44'
+keys X
+[[ $(finished) == status=0 ]] || fail "Tab session status"
+[[ $(cd "$work/d" && "$tabledef" -l TABS 2>&1 | sed -n 5p) == '1: CODE,Code,u2,,' ]] || fail "TABS not written"
 
 # --- a missing design after an existing one starts empty -----------------------
 edit CUST NEWONE
