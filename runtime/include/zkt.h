@@ -20,6 +20,8 @@ void FSclrscr(void);
 void ZKpntscr(void);
 void ZKtitle(char *text, int attr);
 void ZKdisplayall(void);
+/* The items (ended by NULL; ^ marks the hot key) on one row: the chosen
+   item's index, or -1 for Esc. */
 int ZKbarmenu(int row, int col, int gap, char **items);
 int ZKusescr(int screen); /* selects the screen the others draw; 0 or -1 */
 
@@ -122,6 +124,8 @@ int ZKopen(int file);
 /* Opens a data file after checking that the record variable, of `size`
    bytes, is laid out as its design says; ZKopen(N) passes it. */
 int ZKopen_rec(int file, void *record, size_t size);
+/* Closes a data file: 0 (also when it was not open), ZK_NOTOPEN for a file
+   number out of range. */
 int ZKclose(int file);
 /* ZKinsert writes the record variable as a new record; ZKamend rewrites the
    current record with it. 0 when written; ZK_TOOLARGE when a value does not fit
