@@ -167,10 +167,12 @@ int readKey() {
 struct Saved {
     std::vector<char> bytes;
     long long number = 0;
+    int capacity = 0; // of a string: the characters kept at most
 };
 
 Saved save(const ZKdisp_struct &row, int capacity) {
     Saved s;
+    s.capacity = capacity;
     if (!zkKind(row.type).isString)
         s.number = zkLoadNumber(row);
     else {
@@ -186,6 +188,16 @@ void restore(const ZKdisp_struct &row, const Saved &s) {
         std::memcpy(row.varptr, s.bytes.data(), s.bytes.size());
     else
         zkStoreNumber(row, s.number);
+}
+
+// True when a string holds the saved text still: the text kept, and no more
+// unless the text was longer than what was kept (a string whose size is not
+// known keeps to its box).
+bool sameString(const ZKdisp_struct &row, const Saved &s) {
+    const char *now = static_cast<const char *>(row.varptr);
+    size_t n = s.bytes.size() - 1;
+    bool cut = static_cast<int>(n) == s.capacity;
+    return std::memcmp(now, s.bytes.data(), n) == 0 && (cut || now[n] == 0);
 }
 
 // Edits the field in its box with the screen library's editing core until it
@@ -271,8 +283,11 @@ void restoreScreen(const ScreenValues &values) {
     int count;
     ZKdisp_struct *rows = zkScreenRows(count);
     if (values.screen != zk().screen || static_cast<int>(values.fields.size()) != count) return;
-    for (int i = 0; i < count; ++i)
-        if (rows[i].varptr) restore(rows[i], values.fields[i]);
+    for (int i = 0; i < count; ++i) {
+        if (!rows[i].varptr) continue;
+        bool isString = zkKind(rows[i].type).isString;
+        if (!isString || !sameString(rows[i], values.fields[i])) restore(rows[i], values.fields[i]);
+    }
     if (zk().displayUp) ZKdisplayall();
 }
 

@@ -613,6 +613,31 @@ TEST_F(OnTheScreenTest, AnAbandonedInsertShowsTheClearedRecordAgain) {
     EXPECT_EQ(name(), "[       ");
 }
 
+int inAge() {
+    return asGenerated(&CUST.AGE);
+}
+
+TEST_F(OnTheScreenTest, AnAbandonedListLeavesAFieldItDidNotChangeWhole) {
+    // A text longer than its box, in a variable whose size the library is not told.
+    static char longText[40];
+    std::strcpy(longText, "ABCDEFGHIJKLMNOP");
+    static ZKdisp_struct rows[2] = {{3, 10, 5, 5, 0, nullptr, const_cast<char*>("Long"), 0, 0,
+                                     const_cast<char*>("[]"), longText},
+                                    {5, 10, 3, 6, 0, nullptr, const_cast<char*>("Age"), 0, 0,
+                                     const_cast<char*>("[]"), &CUST.AGE}};
+    ZKscreen[3] = rows;
+    ZKnelems[3] = 2;
+    ASSERT_EQ(ZKusescr(3), 0);
+    ZKpntscr();
+    CUST.AGE = 42;
+    con.pushCodes(keys("7") + std::vector<int>{kEscKey});
+    EXPECT_EQ(ZKfnlist(1, inAge), -1);
+    EXPECT_EQ(CUST.AGE, 42);
+    EXPECT_STREQ(longText, "ABCDEFGHIJKLMNOP");
+    ZKscreen[3] = nullptr;
+    ZKnelems[3] = 0;
+}
+
 TEST_F(OnTheScreenTest, ARefusedAmendShowsTheRecordAsStoredNow) {
     // Another program changes the record after it was read here.
     table().records[0].row[1].text = "OTHER";
