@@ -175,6 +175,15 @@ TEST_F(InputTest, AFullBoxShowsItsLimitOnTheMessageRowUntilTheNextKey) {
     EXPECT_EQ(row(24), std::string(80, ' '));
 }
 
+TEST_F(InputTest, AFullBoxWithoutATitleSaysSoOfTheField) {
+    ZKusescr(1);
+    ZKpntscr();
+    con.pushCodes(keys("123456\r"));
+    EXPECT_EQ(ZKinput(&TOTAL), 0);
+    EXPECT_EQ(TOTAL, 12345u);
+    EXPECT_TRUE(con.saw("The field holds at most 5 characters"));
+}
+
 TEST_F(InputTest, ANumberIsEditedLeftAlignedAndShownRightAligned) {
     CUST.BALANCE = 1250;
     con.watchRow = 5;
