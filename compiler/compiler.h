@@ -29,6 +29,7 @@ struct InputFile {
     int nextBreak[4] = {-1, -1, -1, -1}; // where the next `;`, CR, `!`, LF are, once looked up
     long line = 1;                       // line of the next chunk, counted with line marks on
     std::string markName;                // the file as line marks name it
+    std::string name;                    // the file as the source or its !include names it
     InputFile() = default;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

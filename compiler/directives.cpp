@@ -91,5 +91,10 @@ void dispatchDirective(RunState& run) {
         if (directive.generates) endGeneratedText(run);
         return;
     }
-    // Any other directive chunk is dropped.
+    // Any other directive chunk is dropped, with a warning: a mistyped
+    // directive would otherwise only show as C that does not compile.
+    std::string where = "line " + std::to_string(run.marks.chunkLine);
+    if (run.inputs.size() > 1) where += " of " + run.inputs.back()->name;
+    fprintf(stderr, "Warning: unknown directive %s (%s)\n", directiveWord(run.chunk, 0).c_str(),
+            where.c_str());
 }

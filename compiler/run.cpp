@@ -16,15 +16,15 @@ struct RunStop {
     bool keepTemp;
 };
 
-void writeUsage() {
-    fputs("zkcomp - Quorvane Compiler", stderr);
-    fputs(" Version: ", stderr);
-    fputs("01.00 (Release)\n", stderr);
-    fputs("Usage: ", stderr);
-    fputs("zkcomp sourcefile [...]", stderr);
-    fputs("\n\n", stderr);
-    fputs("Part of the ZKT system for C. For more details, please ", stderr);
-    fputs("read the README\nthat comes with the ZKT tool set.\n", stderr);
+void writeUsage(FILE* to) {
+    fputs("zkcomp - Quorvane Compiler", to);
+    fputs(" Version: ", to);
+    fputs("01.00 (Release)\n", to);
+    fputs("Usage: ", to);
+    fputs("zkcomp sourcefile [...]", to);
+    fputs("\n\n", to);
+    fputs("Part of the ZKT system for C. For more details, please ", to);
+    fputs("read the README\nthat comes with the ZKT tool set.\n", to);
 }
 
 // The first argument that does not begin with '-', or null.
@@ -94,9 +94,13 @@ void internalStop() {
 }
 
 int zkcompMain(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) { // asked for: no failure
+        writeUsage(stdout);
+        return 0;
+    }
     const char* argument = sourceArgument(argc, argv);
     if (!argument) {
-        writeUsage();
+        writeUsage(stderr);
         return 1;
     }
     PlDirectoryLock turn; // runs in one directory share ZKCTMP.TMP: they take turns

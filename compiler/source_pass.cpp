@@ -35,7 +35,7 @@ void copyTextChunk(RunState& run) {
     }
 }
 
-// With line marks on: the chunk's line in its file, and the line of the next chunk.
+// The chunk's line in its file, and the line of the next chunk.
 void countChunkLines(RunState& run, InputFile& input) {
     run.marks.chunkLine = input.line;
     input.line += std::count(run.chunk, run.chunk + run.chunkLength, '\n');
@@ -113,9 +113,10 @@ void processSource(RunState& run, const std::string& name) {
         fatalExit();
     }
     if (run.marks.on) input.markName = plHostPath(name);
+    input.name = name;
     run.inputs.push_back(&input);
     while ((run.chunkLength = readChunk(input, run.chunk)) >= 0) {
-        if (run.marks.on) countChunkLines(run, input);
+        countChunkLines(run, input); // for line marks, and for the warnings
         if (run.chunk[0] == '!')
             dispatchDirective(run);
         else

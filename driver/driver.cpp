@@ -220,13 +220,25 @@ int compileC(const std::string& name) {
     return status;
 }
 
+std::string programPath(const std::string& name) {
+    return plHostPath(name.find('/') == std::string::npos ? "./" + name : name);
+}
+
+// A source's name (NAME.ZKT) stands for the program zkc builds from it.
+bool namesASource(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot != std::string::npos && plUpper(name.substr(dot)) == ".ZKT";
+}
+
 // Mode r: runs the program NAME of the current directory (or the path given), never one on PATH.
-int run(const std::vector<std::string>& args) {
+int run(std::vector<std::string> args) {
     if (args.empty()) return complain("name the program, for example: zkr CUST");
-    const std::string& name = args[0];
-    std::string path = plHostPath(name.find('/') == std::string::npos ? "./" + name : name);
+    std::string name = args[0], source = name;
+    if (namesASource(name) && !plIsProgram(programPath(name))) name = stripExtension(name);
+    std::string path = programPath(name);
     if (!plIsProgram(path))
-        return complain("no program " + name + " here; build it with zkc " + name);
+        return complain("no program " + name + " here; build it with zkc " + source);
+    args[0] = name;
     plExecReplace(path, args);
     return complain("cannot start " + path, 255);
 }
@@ -246,11 +258,28 @@ int build(const std::vector<std::string>& names, bool compile) {
     return 0;
 }
 
+// What --help shows for each mode, on standard output.
+int help(char mode) {
+    const char* text =
+        mode == 'c'
+            ? "Usage: zkc NAME [...]\n"
+              "Translates each source NAME.ZKT with zkcomp, compiles the C and links it with\n"
+              "the ZKT run-time library into the program NAME.\n"
+        : mode == 'n'
+            ? "Usage: zkn NAME [...]\nTranslates each source NAME.ZKT into NAME.C with zkcomp.\n"
+            : "Usage: zkr NAME [ARGUMENT ...]\n"
+              "Runs the program NAME of the current directory with the arguments, and\n"
+              "ends with its status.\n";
+    std::fputs(text, stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || !isModeArgument(argv[1]))
         return complain("this program is started through zkc, zkr or zkn");
+    if (argc == 3 && std::strcmp(argv[2], "--help") == 0) return help(argv[1][0]);
     std::vector<std::string> names(argv + 2, argv + argc);
     switch (argv[1][0]) {
     case 'c': return build(names, true);

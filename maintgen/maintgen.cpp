@@ -13,13 +13,13 @@ namespace {
 constexpr size_t kMaxArgument = 65;
 constexpr size_t kMaxNamePart = 32;
 
-void writeUsage() {
+void writeUsage(FILE* to = stderr) {
     std::fputs("zkmaint - ZKT Program Generation Tool Version: 01.00 (Release)\n"
                "Usage: zkmaint dfile\n\n"
                "Part of the ZKT system for C. For more details, please "
                "read the README\n"
                "that comes with the ZKT tool set.\n",
-               stderr);
+               to);
 }
 
 // The leading non-zero field numbers of the first index.
@@ -188,6 +188,15 @@ std::string designPathFrom(const Design& design, const std::string& listed) {
     return listed;
 }
 
+// The program cannot be built without its screen: after the compile's own
+// message, how to make the screen.
+void adviseScreen(const Design& design, int status) {
+    std::string screen = plUpper(design.fileName) + ".SCR";
+    if (status == 0 || plFileExists(screen)) return;
+    std::fprintf(stderr, "No screen file %s: paint it with formdraw %s\n", screen.c_str(),
+                 design.fileName.c_str());
+}
+
 int runCompileCommand(const std::string& sourceName) {
     std::string zkc = plFindProgram({"zkc"}, false);
     if (zkc.empty()) return 255;
@@ -284,6 +293,10 @@ int maintWriteSource(const std::string& sourceName, const std::string& text) {
 }
 
 int maintRun(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") { // asked for: no failure
+        writeUsage(stdout);
+        return 0;
+    }
     if (argc < 2 || !maintArgumentFits(argv[1])) {
         writeUsage();
         return 1;
@@ -291,7 +304,7 @@ int maintRun(int argc, char** argv) {
     std::string argument = argv[1];
     Design design;
     if (design.load(argument, maintNamePart(argument)) != 0) {
-        std::fprintf(stderr, "Can't open %s\n", argument.c_str());
+        std::fprintf(stderr, "Can't open %s%s\n", argument.c_str(), designExtension);
         writeUsage();
         return 1;
     }
@@ -305,5 +318,7 @@ int maintRun(int argc, char** argv) {
     std::string text = maintSource(design, maintOtherDataFiles(design));
     if (maintWriteSource(sourceName, text) != 0) return 1;
     warnFieldsOffScreen(design);
-    return runCompileCommand(sourceName);
+    int status = runCompileCommand(sourceName);
+    adviseScreen(design, status);
+    return status;
 }

@@ -160,10 +160,12 @@ void noteRead(int file, const StoreRow &row) {
     }
 }
 
+// What the last find or step left to the operation right after it.
 void forgetFind(ZkFile &f) {
     f.findMissed = false;
     f.findText.clear();
     f.choicePending = false;
+    f.missedStep = 0;
 }
 
 void forgetRead(ZkFile &f) {
@@ -355,6 +357,45 @@ void useMainIndex(int file) {
     zk().files[file].store->useIndex(index);
 }
 
+// A step (1 Next, -1 Prev) that found no record says so on the screen; when
+// the step the other way right before found none either, the data file has
+// no records at all.
+int steppedPastEnd(int file, int rc, int step, int before) {
+    ZkFile *f = openFile(file);
+    if (rc != ZK_NSR || !f) return rc;
+    f->missedStep = step;
+    if (!zk().displayUp) return rc;
+    if (before == -step)
+        zkShowNote("the data file has no records");
+    else
+        zkShowNote(step > 0 ? "end of the data file" : "start of the data file");
+    return rc;
+}
+
+// After a write, on the screen: a note that it was made, or, when it was
+// refused, the record as it is stored shown again in place of what was typed.
+// For an insert that is the cleared record; for an amend the current record,
+// read again (the cleared record when another program deleted it, the
+// record as read when it cannot be read).
+void afterWrite(int file, int rc, const char *done, bool amend) {
+    ZkFile *f = openFile(file);
+    if (!zk().displayUp || !f) return;
+    if (rc == 0) {
+        zkShowNote(done);
+        return;
+    }
+    int read = amend ? f->store->current(f->scratch) : ZK_NRS;
+    if (read == 0) {
+        std::swap(f->read, f->scratch);
+        zkRecordFromRow(file, f->read);
+    } else if (read == ZK_CHANGED || !amend || f->read.empty()) {
+        ZKclearfbuf(file);
+    } else {
+        zkRecordFromRow(file, f->read);
+    }
+    ZKdisplayall();
+}
+
 } // namespace
 
 int zkCurrentIndex(int file) {
@@ -423,6 +464,7 @@ int ZKopen_rec(int file, void *record, size_t size) {
     if (path.empty()) zkFatal("data file " + std::to_string(file) + " has no design path");
     f.design = loadDesign(path, f.name, file, record, size);
     f.recordChecked = record != nullptr;
+    f.record = record;
     std::string error;
     f.store = storeOpen(path, schemaOf(*f.design, path, f.name), error);
     if (!f.store) zkFatal(error.empty() ? "data file " + f.name + ": cannot be opened" : error);
@@ -460,15 +502,15 @@ int ZKrewind(int file) {
 }
 
 int ZKnext(int file) {
+    int before = openFile(file) ? openFile(file)->missedStep : 0;
     int rc = readInto(file, [](Store &s, StoreRow &row) { return s.next(row); });
-    if (rc == ZK_NSR && zk().displayUp) zkShowNote("end of the data file");
-    return rc;
+    return steppedPastEnd(file, rc, 1, before);
 }
 
 int ZKprev(int file) {
+    int before = openFile(file) ? openFile(file)->missedStep : 0;
     int rc = readInto(file, [](Store &s, StoreRow &row) { return s.prev(row); });
-    if (rc == ZK_NSR && zk().displayUp) zkShowNote("start of the data file");
-    return rc;
+    return steppedPastEnd(file, rc, -1, before);
 }
 
 int ZKretrieve(int file) {
@@ -516,11 +558,15 @@ int ZKfind(int file) {
 }
 
 int ZKinsert(int file) {
-    return writeFrom(file, false, [](Store &s, const StoreRow &row) { return s.insert(row); });
+    int rc = writeFrom(file, false, [](Store &s, const StoreRow &row) { return s.insert(row); });
+    afterWrite(file, rc, "inserted", false);
+    return rc;
 }
 
 int ZKamend(int file) {
-    return writeFrom(file, true, [](Store &s, const StoreRow &row) { return s.update(row); });
+    int rc = writeFrom(file, true, [](Store &s, const StoreRow &row) { return s.update(row); });
+    afterWrite(file, rc, "amended", true);
+    return rc;
 }
 
 int ZKbegin(int file) {
@@ -557,6 +603,7 @@ int ZKdelete(int file) {
     }
     int rc = f->store->remove();
     if (rc == 0) forgetRead(*f);
+    if (rc == 0 && zk().displayUp) zkShowNote("deleted");
     return finish(file, rc);
 }
 

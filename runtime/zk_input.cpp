@@ -3,6 +3,7 @@
 
 #include "fs/fs.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,7 @@ struct Edit {
     int max; // characters the text may hold
     std::vector<char> text;
     int browseFile = -1; // the data file of the list window, when the field is a key field
+    int cells = 0;       // cells of the box that can be edited
 };
 
 ZKdisp_struct *findRow(const void *field) {
@@ -60,24 +62,42 @@ int forceCase(int ch, int special) {
     return ch;
 }
 
+// A date takes any separator as it is typed, so that a refusal shows the text
+// the user typed; only letters are not typed into it.
 bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
     if (e.kind->isString) return ch >= 0x20 && ch != 0x7F;
     if (ch >= '0' && ch <= '9') return true;
-    if (zkIsDate(*e.kind)) return ch == '-' || ch == '/';
+    if (zkIsDate(*e.kind)) return ch == ' ' || (ch < 0x7F && std::ispunct(ch));
     if (ch == '-') return zkIsSigned(*e.kind) && pos == 0 && !std::strchr(text, '-');
     return ch == '.' && e.places > 0 && !std::strchr(text, '.');
 }
 
-// The editing core's filter: the field's case, then what its kind may hold.
-int filterChar(int ch, const char *text, int pos, const void *context) {
-    const Edit &e = *static_cast<const Edit *>(context);
-    ch = forceCase(ch, e.row->special);
-    return allowedByKind(e, ch, text, pos) ? ch : -1;
+bool titled(const ZKdisp_struct &row) {
+    return row.title && *row.title && std::strcmp(row.title, " ") != 0;
 }
 
 std::string fieldLabel(const ZKdisp_struct &row) {
-    bool titled = row.title && *row.title && std::strcmp(row.title, " ") != 0;
-    return titled ? std::string(row.title) + ": " : "";
+    return titled(row) ? std::string(row.title) + ": " : "";
+}
+
+// A character typed at the last cell while it holds one would take that
+// character's place unseen: refused with a beep and a note instead.
+bool overFullBox(const Edit &e, const char *text, int pos) {
+    if (e.cells <= 0 || pos != e.cells - 1 || text[pos] == 0) return false;
+    FSbeep();
+    std::string n = std::to_string(e.cells);
+    zkShowNote((titled(*e.row) ? std::string(e.row->title) : std::string("The field")) +
+               " holds at most " + n + (e.cells == 1 ? " character" : " characters"));
+    return true;
+}
+
+// The editing core's filter: the field's case, then what its kind may hold,
+// then room for it.
+int filterChar(int ch, const char *text, int pos, const void *context) {
+    const Edit &e = *static_cast<const Edit *>(context);
+    ch = forceCase(ch, e.row->special);
+    if (!allowedByKind(e, ch, text, pos)) return -1;
+    return overFullBox(e, text, pos) ? -1 : ch;
 }
 
 // The edited text as the field's value; 0, or -1 with `why` set.
@@ -147,10 +167,12 @@ int readKey() {
 struct Saved {
     std::vector<char> bytes;
     long long number = 0;
+    int capacity = 0; // of a string: the characters kept at most
 };
 
 Saved save(const ZKdisp_struct &row, int capacity) {
     Saved s;
+    s.capacity = capacity;
     if (!zkKind(row.type).isString)
         s.number = zkLoadNumber(row);
     else {
@@ -168,6 +190,16 @@ void restore(const ZKdisp_struct &row, const Saved &s) {
         zkStoreNumber(row, s.number);
 }
 
+// True when a string holds the saved text still: the text kept, and no more
+// unless the text was longer than what was kept (a string whose size is not
+// known keeps to its box).
+bool sameString(const ZKdisp_struct &row, const Saved &s) {
+    const char *now = static_cast<const char *>(row.varptr);
+    size_t n = s.bytes.size() - 1;
+    bool cut = static_cast<int>(n) == s.capacity;
+    return std::memcmp(now, s.bytes.data(), n) == 0 && (cut || now[n] == 0);
+}
+
 // Edits the field in its box with the screen library's editing core until it
 // is left with a value that is accepted; the core's result, or -1 when the box
 // lies off the screen. The whole box shows in the editing colour; the text
@@ -177,6 +209,7 @@ int edit(Edit &e) {
     zkDrawValue(*e.row, e.text.data(), false, kZkEditAttr);
     int width = p.col + e.max > 79 ? 79 - p.col : e.max;
     if (width < 0 || p.row < 0 || p.row > 24) return -1;
+    e.cells = width;
     FSLineOptions options;
     options.firstCharReplaces = true;
     options.filterChar = filterChar;
@@ -225,6 +258,39 @@ int editField(Edit &e) {
     return result;
 }
 
+// The values of the current screen's fields, as a list of inputs found them.
+struct ScreenValues {
+    int screen;
+    std::vector<Saved> fields;
+};
+
+ScreenValues saveScreen() {
+    int count;
+    ZKdisp_struct *rows = zkScreenRows(count);
+    ScreenValues values{zk().screen, {}};
+    for (int i = 0; i < count; ++i) {
+        const ZKdisp_struct &row = rows[i];
+        bool isString = zkKind(row.type).isString;
+        values.fields.push_back(row.varptr ? save(row, isString ? zkStringCapacity(row, 0) : 0)
+                                           : Saved());
+    }
+    return values;
+}
+
+// An abandoned list of inputs leaves the fields as they were before it, and
+// the screen shows them again.
+void restoreScreen(const ScreenValues &values) {
+    int count;
+    ZKdisp_struct *rows = zkScreenRows(count);
+    if (values.screen != zk().screen || static_cast<int>(values.fields.size()) != count) return;
+    for (int i = 0; i < count; ++i) {
+        if (!rows[i].varptr) continue;
+        bool isString = zkKind(rows[i].type).isString;
+        if (!isString || !sameString(rows[i], values.fields[i])) restore(rows[i], values.fields[i]);
+    }
+    if (zk().displayUp) ZKdisplayall();
+}
+
 } // namespace
 
 int zkForceCase(int ch, int special) {
@@ -265,9 +331,13 @@ int ZKfnlist(int count, ...) {
     va_start(list, count);
     for (int i = 0; i < count; ++i) inputs.push_back(va_arg(list, int (*)(void)));
     va_end(list);
+    ScreenValues before = saveScreen();
     for (int i = 0; i < count;) {
         int result = inputs[i]();
-        if (result == -999) return -1;
+        if (result == -999) {
+            restoreScreen(before);
+            return -1;
+        }
         if (result == 999) return count;
         if (result == -1)
             i = i > 0 ? i - 1 : 0;

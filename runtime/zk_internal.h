@@ -73,6 +73,10 @@ struct ZkFile {
     bool choicePending = false;
     StoreListed choice;
     StoreRow choiceKey;
+    // The step past an end that the last operation was: 1 Next, -1 Prev, 0 none.
+    int missedStep = 0;
+    // The program's record variable, when ZKopen_rec was given it.
+    void *record = nullptr;
 };
 
 // The library's own state: data files, the current screen, the display.
@@ -145,6 +149,10 @@ void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col);
 // each number's size and sign, the record's size. The variable's bytes are
 // the same afterwards.
 bool zkRecordFitsDesign(int file, const Design &d, void *record, size_t size);
+
+// The field of the design whose member in `record` (laid out as the design
+// says) begins at `field`, or -1.
+int zkFieldAt(const Design &d, const void *record, const void *field);
 
 // The current screen's table, or null.
 ZKdisp_struct *zkScreenRows(int &count);

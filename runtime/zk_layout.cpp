@@ -145,3 +145,13 @@ bool zkRecordFitsDesign(int file, const Design &d, void *record, size_t size) {
         if (!sameMember(expected[i], found[i])) return false;
     return true;
 }
+
+int zkFieldAt(const Design &d, const void *record, const void *field) {
+    std::vector<Member> members;
+    size_t total = 0;
+    if (!record || !field || !designLayout(d, members, total)) return -1;
+    const unsigned char *start = static_cast<const unsigned char *>(record);
+    for (int i = 0; i < d.fieldCount; ++i)
+        if (start + members[i].offset == field) return i;
+    return -1;
+}

@@ -20,6 +20,8 @@ void FSclrscr(void);
 void ZKpntscr(void);
 void ZKtitle(char *text, int attr);
 void ZKdisplayall(void);
+/* The items (ended by NULL; ^ marks the hot key) on one row: the chosen
+   item's index, or -1 for Esc. */
 int ZKbarmenu(int row, int col, int gap, char **items);
 int ZKusescr(int screen); /* selects the screen the others draw; 0 or -1 */
 
@@ -52,12 +54,14 @@ struct ZKfile_struct {
 extern struct ZKfile_struct ZKfile[ZK_MAXFILES];
 extern char *ZKcurridx[ZK_MAXFILES];
 
-/* Results. */
+/* Results. The record operations below set ZKerr to their result as well. A
+   failure is told to the user where it happens: on the message row with a key
+   wait while a screen is up, else on the standard error stream. */
 #define ZK_BACK 0x100
 #define ZK_ESC 27
 #define ZK_PGDN 81
-#define ZK_NRS (-2) /* no record selected */
-#define ZK_NSR (-3) /* no such record */
+#define ZK_NRS (-2)      /* no record selected */
+#define ZK_NSR (-3)      /* no such record */
 #define ZK_ERROR (-1)    /* any other failure */
 #define ZK_CHANGED (-4)  /* changed or deleted by another program since it was read */
 #define ZK_BUSY (-5)     /* locked beyond the busy timeout */
@@ -72,17 +76,37 @@ extern int ZKerr;
 /* Input. A string field is passed as its array, any other by address. The
    macro passes the size of an array (0 for a pointer), which bounds what the
    editor writes into it; ZKinput itself takes a string's size from its data
-   file's design, or keeps to the text the variable holds. */
+   file's design, or keeps to the text the variable holds. A character typed
+   at the last cell of a full box is refused with a beep and a note.
+   ZKinput gives ZK_BACK when the user went back (Up, Shift-Tab), else 0; ZKerr
+   then says how the field was left: 0 (Enter, Tab, Down), ZK_ESC (the value
+   as it was before), ZK_PGDN, or ZK_NOFIELD when the field is not on the
+   current screen (nothing was edited).
+   ZKfnlist runs input functions that return 1 (go on), -1 (back one),
+   -999 (abandon) or 999 (finish): it gives -1 when the list was abandoned,
+   after putting the current screen's fields back as they were before it and
+   showing them again, else the count. */
 int ZKinput(void *field);
 int ZKinput_sized(void *field, size_t size);
 #if defined(__GNUC__) && !defined(__cplusplus)
-#define ZK_ARRAY_SIZE(F) \
+#define ZK_ARRAY_SIZE(F)                                                                           \
     (__builtin_types_compatible_p(__typeof__(F), __typeof__(&*(F))) ? (size_t)0 : sizeof(F))
 #else
 #define ZK_ARRAY_SIZE(F) ((size_t)0)
 #endif
 #define ZKinput(F) ZKinput_sized((F), ZK_ARRAY_SIZE(F))
 int ZKfnlist(int count, ...);
+/* The text of a field for the program's own output, in UTF-8, as the screen
+   shows it: a number with its decimal places, a date as YYYY-MM-DD, a string
+   from the code page. `field` is passed as to ZKinput: a field of an open data
+   file's record variable (a number only when the file was opened with
+   ZKopen(N)), or a field of the current screen. 0; ZK_TOOLARGE when the text
+   was cut (at a whole character) to fit `size` bytes with its NUL; ZK_NOFIELD
+   when the field is neither (`out` is then empty). */
+int ZKtext(char *out, size_t size, const void *field);
+/* Selects the index `name` of an open data file as the order of the steps
+   and the key of ZKfind, before the first record: 0, or -1 when the file is
+   not open or has no index of that name. */
 int ZKuseidx(int file, char *name);
 /* A list of the records in the current index from the current position:
    Enter makes the chosen record the current one and reads it, 0; Esc gives
@@ -90,19 +114,48 @@ int ZKuseidx(int file, char *name);
 int ZKbrowse(int file);
 #define ZKbrowse(N) ZKbrowse((N).fileno)
 
-/* Record operations, by file number; the macros take the record variable. */
+/* Record operations, by file number; the macros take the record variable.
+   Besides the results named with each call, any of them may give ZK_NOTOPEN
+   (the data file is not open), ZK_BUSY, ZK_FULL, ZK_LOST or ZK_ERROR (the
+   store failed; the message says how). */
+/* ZKopen gives 0; a program whose data file cannot be opened, or whose design
+   has changed since it was built, ends with a message and status 1. */
 int ZKopen(int file);
 /* Opens a data file after checking that the record variable, of `size`
    bytes, is laid out as its design says; ZKopen(N) passes it. */
 int ZKopen_rec(int file, void *record, size_t size);
+/* Closes a data file: 0 (also when it was not open), ZK_NOTOPEN for a file
+   number out of range. */
 int ZKclose(int file);
+/* ZKinsert writes the record variable as a new record; ZKamend rewrites the
+   current record with it. 0 when written; ZK_TOOLARGE when a value does not fit
+   its field (nothing is written); ZKamend: ZK_NRS when no record is current,
+   ZK_CHANGED when another program changed or deleted it since it was read.
+   While a screen is up, success is noted on the message row ("inserted",
+   "amended") and a refusal shows the record as stored again: for an insert the
+   cleared record, for an amend the current record read again. */
 int ZKinsert(int file);
 int ZKamend(int file);
+/* Deletes the current record; while a screen is up it asks first. 0 when
+   deleted; ZK_KEPT when the answer was No; ZK_NRS when no record is current;
+   ZK_CHANGED when another program changed it since it was read. */
 int ZKdelete(int file);
+/* Looks for the record with the key that the record variable holds in the
+   fields of the current index. 0: found, and current. ZK_NSR: no record has
+   exactly this key; the next one in key order is then current, and ZKretrieve
+   reads it (it gives ZK_NRS when there is no greater key either).
+   ZK_TOOLARGE: the key does not fit its fields. ZKfind itself leaves the
+   record variable as it is. */
 int ZKfind(int file);
+/* Reads the current record into the record variable: 0, or ZK_NRS when no
+   record is current, ZK_CHANGED when another program deleted it. */
 int ZKretrieve(int file);
+/* Step to the next / previous record in the order of the current index and
+   read it: 0, or ZK_NSR past the last / before the first record (the record
+   variable is unchanged, the position stays past that end). */
 int ZKnext(int file);
 int ZKprev(int file);
+/* Goes before the first record: 0. */
 int ZKrewind(int file);
 /* One transaction over the writes of a data file: ZKbegin, the writes, then
    ZKcommit or ZKrollback. A ZKbegin while one is open, or a ZKcommit or

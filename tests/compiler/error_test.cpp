@@ -269,7 +269,21 @@ std::vector<RunCase> acceptedCases() {
     RunCase missing = fine("DesignFileMissing", "!file SUPPLIER DATA\\SUPPLY\n" + kMain, "",
                            missingDesign("DATA\\SUPPLY", "SUPPLIER"));
     missing.outputHas = "struct _SUPPLIER {\n\tint fileno;\n\t} SUPPLIER;\n";
+    RunCase mistyped =
+        fine("MistypedDirectiveWarned", "/* x */\nint a;\n!fil BOOKS BOOKS\n" + kMain, "",
+             "Warning: unknown directive !fil (line 3)\n");
+    mistyped.outputHas = "int a;\nint ZKin(void)"; // the line dropped, as before
+    RunCase crlf = fine("UnknownDirectiveLineWithCrLf", "int a;\r\n\r\n!defin X\r\n" + kMain, "",
+                        "Warning: unknown directive !defin (line 3)\n");
+    RunCase included = fine("UnknownDirectiveInAnInclude", "int a;\n!include defs.h\n" + kMain, "",
+                            "Warning: unknown directive !screne (line 2 of defs.h)\n"
+                            "Warning: unknown directive ! (line 7)\n");
+    included.files = program("int a;\n!include defs.h\n" + kMain + "!\n");
+    included.files.push_back({"defs.h", "int b;\n!screne S SCR\n"});
     return {
+        mistyped,
+        crlf,
+        included,
         nested64,
         fifoDesign,
         missing,

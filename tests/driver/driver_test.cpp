@@ -87,6 +87,52 @@ TEST_F(DriverTest, RunModeRunsTheProgramHereWithItsArgumentsAndStatus) {
     EXPECT_EQ(run.out, "sub:x");
 }
 
+TEST_F(DriverTest, RunModeTakesASourcesNameForItsProgram) {
+    writeScript(work.str("CUST"), "printf '[%s]' \"$0\" \"$@\"; exit 7");
+    writeText(work.str("CUST.ZKT"), kHello);
+    writeScript(work.str("sub/PROG"), "printf 'sub:%s' \"$1\"; exit 0");
+    const struct {
+        std::string args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"CUST.ZKT -r", 7, "[./CUST][-r]", ""},
+        {"cust.zkt", 7, "[./CUST]", ""},
+        {"sub/prog.ZKT x", 0, "sub:x", ""},
+        {"NONE.ZKT", 1, "", "zkt: no program NONE here; build it with zkc NONE.ZKT\n"},
+        {"CUST.C", 1, "", "zkt: no program CUST.C here; build it with zkc CUST.C\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = drive(mode('r') + " " + c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
+    }
+}
+
+TEST_F(DriverTest, HelpGoesToStandardOutputWithStatusZero) {
+    const struct {
+        const char* tool;
+        const char* start; // of the help text
+    } tools[] = {{"zkc", "Usage: zkc NAME [...]\nTranslates"},
+                 {"zkn", "Usage: zkn NAME [...]\nTranslates"},
+                 {"zkr", "Usage: zkr NAME [ARGUMENT ...]\nRuns"},
+                 {"zkcomp", "zkcomp - Quorvane Compiler Version: 01.00 (Release)\nUsage: "},
+                 {"zkmaint", "zkmaint - ZKT Program Generation Tool Version: 01.00"}};
+    for (const auto& t : tools) {
+        RunResult run = drive("--help", "", bin(t.tool));
+        EXPECT_EQ(run.status, 0) << t.tool;
+        EXPECT_EQ(run.out.rfind(t.start, 0), 0u) << t.tool << ": " << run.out;
+        EXPECT_EQ(run.err, "") << t.tool;
+    }
+    // A wrong use keeps its status.
+    EXPECT_EQ(drive("", "", bin("zkcomp")).status, 1);
+    EXPECT_EQ(drive("-x --help", "", bin("zkcomp")).status, 1);
+    EXPECT_EQ(drive("", "", bin("zkmaint")).status, 1);
+    EXPECT_EQ(drive("", "", bin("zkr")).status, 1);
+    EXPECT_TRUE(fs::is_empty(work.path));
+}
+
 TEST_F(DriverTest, TranslateAndCompileNeedNames) {
     // The example names the launcher that was typed.
     for (char letter : {'c', 'n'}) {

@@ -90,4 +90,19 @@ TEST(MaintEndToEnd, AScreenOfTwoDataFilesAndATemporaryFieldCompiles) {
     EXPECT_TRUE(fs::exists(work.str("LOANS")));
 }
 
+TEST(MaintEndToEnd, WithoutAScreenTheCompilesMessageIsFollowedByHowToMakeOne) {
+    TempDir work;
+    writeFixture(custDesign(), work.str("CUST"), "CUST");
+    fs::remove(work.str("CUST.SCR"));
+    const char* path = std::getenv("PATH");
+    std::string searched = std::string(ZKT_BIN_DIR) + ":" + (path ? path : "");
+    RunResult run =
+        runIn(work.str(), "export PATH=" + quote(searched) + "; unset CC; zkmaint CUST");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: Can't open screen file CUST.SCR\n"
+                       "Bad line: !screen CUSTscr CUST\n"
+                       "No screen file CUST.SCR: paint it with formdraw CUST\n");
+    EXPECT_FALSE(fs::exists(work.str("CUST.o")));
+}
+
 } // namespace

@@ -61,12 +61,12 @@ std::vector<FailureCase> failureCases() {
                            "3 fields\n";
     return {
         {"no argument", none, "", Zkc::OnPath, 1, kUsage, false, false},
-        {"missing design", none, "nosuch", Zkc::OnPath, 1, "Can't open nosuch\n" + kUsage, false,
-         false},
+        {"missing design", none, "nosuch", Zkc::OnPath, 1, "Can't open nosuch.ZKD\n" + kUsage,
+         false, false},
         {"design of three bytes", shortFile, "CUST", Zkc::OnPath, 1,
-         "Not a dbdesign file: CUST.ZKD\nCan't open CUST\n" + kUsage, false, false},
+         "Not a dbdesign file: CUST.ZKD\nCan't open CUST.ZKD\n" + kUsage, false, false},
         {"field record cut short", cutRecord, "CUST", Zkc::OnPath, 1,
-         "Error reading file: CUST.ZKD\nCan't open CUST\n" + kUsage, false, false},
+         "Error reading file: CUST.ZKD\nCan't open CUST.ZKD\n" + kUsage, false, false},
         {"argument of 66 characters", longFixture, longDir + "/" + repeat('n', 32), Zkc::OnPath, 1,
          kUsage, false, false},
         {"name part of 33 characters", custFixture, "data/" + longName, Zkc::OnPath, 1, kUsage,
@@ -175,6 +175,18 @@ std::string offScreen(const std::string& field) {
            "never ask for it\n";
 }
 
+TEST(MaintHelp, GoesToStandardOutputWithStatusZero) {
+    TempDir work, tools;
+    RunResult run = runZkmaint(work.str(), tools.str(), "--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "");
+    // With anything after it, it is a design's name like any other.
+    run = runZkmaint(work.str(), tools.str(), "--help more");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Can't open --help.ZKD\n" + kUsage);
+}
+
 TEST(MaintWarnings, NamesTheDesignFieldsThatTheScreenDoesNotShow) {
     const struct {
         const char* label;
@@ -191,7 +203,8 @@ TEST(MaintWarnings, NamesTheDesignFieldsThatTheScreenDoesNotShow) {
          offScreen("name")},
         {"the data file not listed", screenOf({"custno:0", "name:0", "balance:0"}, "OTHER"),
          offScreen("custno") + offScreen("name") + offScreen("balance")},
-        {"no screen file: the compile says so", "", ""},
+        {"no screen file: after the compile's message, how to make one", "",
+         "No screen file CUST.SCR: paint it with formdraw CUST\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

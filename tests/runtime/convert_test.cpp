@@ -1,7 +1,9 @@
-// Run-time library: the tostring/stringto routines, typed numbers and dates, code page 437.
+// Run-time library: the tostring/stringto routines, typed numbers and dates, code page 437, field
+// texts.
 #include "tests/runtime/runtime_fixture.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -162,6 +164,68 @@ TEST(ZkConvert, CodePage437RoundTripsThroughUtf8) {
     EXPECT_EQ(zkCp437ToUtf8("abcdef", 3), "abc");
     // Characters code page 437 lacks, and broken UTF-8, become '?'.
     EXPECT_EQ(zkUtf8ToCp437("\xe2\x82\xac x \xff"), "? x ?");
+}
+
+} // namespace
+
+namespace {
+
+class FieldTextTest : public RuntimeTest {};
+
+TEST_F(FieldTextTest, GivesAFieldsTextInUtf8AsTheScreenShowsIt) {
+    ASSERT_EQ(open_cust(), 0);
+    ZKclearfbuf(0);
+    std::strcpy(CUST.NAME, "M\x81LLER \x9c");
+    CUST.BALANCE = -1250;
+    CUST.JOINED = 20240229;
+    CUST.RATING = -7;
+    TOTAL = 42;
+    std::strcpy(TEMPS.NOTE, "n\x84");
+    ZKinit_NOTESCR();
+    const struct {
+        int which;
+        int screen; // the current screen
+        const char* text;
+    } cases[] = {
+        {0, 0, "M\xc3\xbcLLER \xc2\xa3"},
+        {1, 0, "-12.50"},
+        {2, 0, "2024-02-29"},
+        {3, 0, "-7"},
+        {4, 2, "n\xc3\xa4"},
+        {5, 1, "42"},
+    };
+    for (const auto& c : cases) {
+        ZKusescr(c.screen);
+        char out[64] = "x";
+        ZKerr = -99;
+        EXPECT_EQ(field_text(c.which, out, sizeof out), 0) << c.which;
+        EXPECT_EQ(ZKerr, 0);
+        EXPECT_STREQ(out, c.text) << c.which;
+    }
+    // The data file's fields need no screen.
+    ZKusescr(1);
+    char out[64];
+    EXPECT_EQ(field_text(1, out, sizeof out), 0);
+    EXPECT_STREQ(out, "-12.50");
+}
+
+TEST_F(FieldTextTest, CutsAtAWholeCharacterAndTellsOfAFieldItDoesNotKnow) {
+    ASSERT_EQ(open_cust(), 0);
+    ZKclearfbuf(0);
+    std::strcpy(CUST.NAME, "AB\x81");
+    char out[8] = "x";
+    EXPECT_EQ(field_text(0, out, 4), ZK_TOOLARGE); // "AB" and two bytes of the u
+    EXPECT_STREQ(out, "AB");
+    EXPECT_EQ(ZKerr, ZK_TOOLARGE);
+    EXPECT_EQ(field_text(0, out, 5), 0);
+    EXPECT_STREQ(out, "AB\xc3\xbc");
+    EXPECT_EQ(field_text(0, out, 0), ZK_TOOLARGE);
+    EXPECT_EQ(field_text(99, out, sizeof out), ZK_NOFIELD); // a variable of no field
+    EXPECT_STREQ(out, "");
+    // TOTAL is on SMALLSCR only.
+    ZKusescr(0);
+    EXPECT_EQ(field_text(5, out, sizeof out), ZK_NOFIELD);
+    EXPECT_EQ(ZKerr, ZK_NOFIELD);
 }
 
 } // namespace

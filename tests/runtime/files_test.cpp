@@ -323,7 +323,8 @@ TEST_F(FilesTest, DeleteAsksWhileTheDisplayIsUp) {
     EXPECT_EQ(table().records.size(), 3u);
     con.pushText("y");
     EXPECT_EQ(ZKdelete(0), 0);
-    EXPECT_EQ(row(24), std::string(80, ' '));
+    EXPECT_EQ(row(24).substr(0, 8), "deleted ") << "said without a key wait";
+    EXPECT_EQ(con.keysLeft(), 0u);
     ASSERT_EQ(table().records.size(), 2u);
     // The position stays between the neighbours.
     EXPECT_EQ(ZKprev(0), 0);
@@ -550,6 +551,166 @@ TEST_F(FilesDeathTest, ExitClosesTheFilesAndTheDisplayAndEndsWithTheStatus) {
     EXPECT_EXIT(ZKexit(0), testing::ExitedWithCode(0), "^$"); // no display: not closed
     ZKpntscr();
     EXPECT_EXIT(ZKexit(5), testing::ExitedWithCode(5), "console closed");
+}
+
+} // namespace
+
+namespace {
+
+// Input functions as zkmaint writes them, for CUSTNO, NAME and BALANCE.
+int asGenerated(void* field) {
+    if (ZKinput(field) & ZK_BACK) return -1;
+    if (ZKerr == ZK_ESC) return -999;
+    if (ZKerr == ZK_PGDN) return 999;
+    return 1;
+}
+int inNumber() {
+    return asGenerated(&CUST.CUSTNO);
+}
+int inName() {
+    return asGenerated(CUST.NAME);
+}
+int inBalance() {
+    return asGenerated(&CUST.BALANCE);
+}
+
+// The maintenance program's cases on the screen: what the user sees is what is stored.
+class OnTheScreenTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        insert(1, "SMITH", 1250);
+        ZKpntscr();
+        ZKrewind(0);
+        ASSERT_EQ(ZKnext(0), 0);
+        ZKdisplayall();
+    }
+    int inputs() { return ZKfnlist(3, inNumber, inName, inBalance); }
+    std::string name() { return con.text(4, 19, 8); }
+    std::string balance() { return con.text(5, 19, 13); }
+};
+
+TEST_F(OnTheScreenTest, AnAbandonedAmendShowsTheStoredRecordAgain) {
+    con.pushCodes(keys("\rjones\r99") + std::vector<int>{kEscKey});
+    ASSERT_EQ(ZKretrieve(0), 0);
+    ZKdisplayall();
+    EXPECT_EQ(inputs(), -1);
+    EXPECT_STREQ(CUST.NAME, "SMITH");
+    EXPECT_EQ(CUST.BALANCE, 1250);
+    EXPECT_EQ(name(), "[SMITH  ");
+    EXPECT_EQ(balance(), "[      12.50]");
+    for (int c = 20; c < 25; ++c) EXPECT_EQ(con.attrAt(4, c), kZkValueAttr) << c;
+    EXPECT_EQ(table().records[0].row[1].text, "SMITH");
+}
+
+TEST_F(OnTheScreenTest, AnAbandonedInsertShowsTheClearedRecordAgain) {
+    ZKclearfbuf(0);
+    ZKdisplayall();
+    con.pushCodes(keys("77\rx") + std::vector<int>{kEscKey});
+    EXPECT_EQ(inputs(), -1);
+    EXPECT_EQ(CUST.CUSTNO, 0u);
+    EXPECT_EQ(con.text(3, 19, 7), "[    0]");
+    EXPECT_EQ(name(), "[       ");
+}
+
+int inAge() {
+    return asGenerated(&CUST.AGE);
+}
+
+TEST_F(OnTheScreenTest, AnAbandonedListLeavesAFieldItDidNotChangeWhole) {
+    // A text longer than its box, in a variable whose size the library is not told.
+    static char longText[40];
+    std::strcpy(longText, "ABCDEFGHIJKLMNOP");
+    static ZKdisp_struct rows[2] = {{3, 10, 5, 5, 0, nullptr, const_cast<char*>("Long"), 0, 0,
+                                     const_cast<char*>("[]"), longText},
+                                    {5, 10, 3, 6, 0, nullptr, const_cast<char*>("Age"), 0, 0,
+                                     const_cast<char*>("[]"), &CUST.AGE}};
+    ZKscreen[3] = rows;
+    ZKnelems[3] = 2;
+    ASSERT_EQ(ZKusescr(3), 0);
+    ZKpntscr();
+    CUST.AGE = 42;
+    con.pushCodes(keys("7") + std::vector<int>{kEscKey});
+    EXPECT_EQ(ZKfnlist(1, inAge), -1);
+    EXPECT_EQ(CUST.AGE, 42);
+    EXPECT_STREQ(longText, "ABCDEFGHIJKLMNOP");
+    ZKscreen[3] = nullptr;
+    ZKnelems[3] = 0;
+}
+
+TEST_F(OnTheScreenTest, ARefusedAmendShowsTheRecordAsStoredNow) {
+    // Another program changes the record after it was read here.
+    table().records[0].row[1].text = "OTHER";
+    table().records[0].version++;
+    std::strcpy(CUST.NAME, "MINE");
+    ZKdisplayall();
+    con.pushText(" ");
+    EXPECT_EQ(ZKamend(0), ZK_CHANGED);
+    EXPECT_TRUE(con.saw("data file CUST: changed by another user since it was read - press"));
+    EXPECT_STREQ(CUST.NAME, "OTHER");
+    EXPECT_EQ(name(), "[OTHER  ");
+    // Deleted by the other program: nothing is stored, the record shows cleared.
+    std::strcpy(CUST.NAME, "MINE");
+    table().records.clear();
+    con.pushText(" ");
+    EXPECT_EQ(ZKamend(0), ZK_CHANGED);
+    EXPECT_EQ(CUST.CUSTNO, 0u);
+    EXPECT_EQ(name(), "[       ");
+    EXPECT_EQ(con.keysLeft(), 0u);
+}
+
+TEST_F(OnTheScreenTest, AValueRefusedBeforeTheWriteShowsTheStoredOneAgain) {
+    CUST.VISITS = 70000;
+    CUST.BALANCE = 99;
+    con.pushText(" ");
+    EXPECT_EQ(ZKamend(0), ZK_TOOLARGE);
+    EXPECT_EQ(CUST.BALANCE, 1250);
+    EXPECT_EQ(balance(), "[      12.50]");
+}
+
+TEST_F(OnTheScreenTest, ARefusedInsertShowsTheClearedRecord) {
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 2;
+    std::strcpy(CUST.NAME, "JONES");
+    ZKdisplayall();
+    fakeFailNext(kStoreBusy, "CUST.DB: locked by another program");
+    con.pushText(" ");
+    EXPECT_EQ(ZKinsert(0), ZK_BUSY);
+    EXPECT_TRUE(con.saw("CUST.DB: locked by another program - press a key"));
+    EXPECT_STREQ(CUST.NAME, "");
+    EXPECT_EQ(name(), "[       ");
+    EXPECT_EQ(table().records.size(), 1u);
+}
+
+TEST_F(OnTheScreenTest, EachWriteIsConfirmedWithoutAKeyWait) {
+    const struct {
+        const char* note;
+        int (*write)(int);
+        const char* answer;
+    } writes[] = {{"inserted", ZKinsert, ""}, {"amended", ZKamend, ""}, {"deleted", ZKdelete, "y"}};
+    CUST.CUSTNO = 2;
+    for (const auto& w : writes) {
+        con.pushText(w.answer);
+        ASSERT_EQ(w.write(0), 0) << w.note;
+        EXPECT_EQ(row(24), w.note + std::string(80 - std::strlen(w.note), ' '));
+        EXPECT_EQ(con.attrAt(24, 0), kZkMessageAttr);
+        EXPECT_EQ(con.keysLeft(), 0u) << w.note;
+    }
+    // The next key takes the note off.
+    con.pushCodes(keys("5\r"));
+    EXPECT_EQ(ZKinput(&CUST.AGE), 0);
+    EXPECT_EQ(row(24), std::string(80, ' '));
+}
+
+TEST_F(FilesTest, WithoutTheDisplayARefusedWriteLeavesTheRecordVariable) {
+    insert(1, "A");
+    table().records[0].version++;
+    std::strcpy(CUST.NAME, "MINE");
+    CaptureStderr();
+    EXPECT_EQ(ZKamend(0), ZK_CHANGED);
+    GetCapturedStderr();
+    EXPECT_STREQ(CUST.NAME, "MINE");
+    EXPECT_FALSE(zk().displayUp);
 }
 
 } // namespace

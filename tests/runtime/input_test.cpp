@@ -84,6 +84,20 @@ std::vector<InputCase> inputCases() {
          keys("5\x1b"), 0, ZK_ESC, [] { return CUST.VISITS == -32768; }, 0, ""},
         {"out of range for two bytes", none, &CUST.VISITS, keys("32768\r\x1b"), 0, ZK_ESC,
          [] { return CUST.VISITS == 0; }, 1, "Visits: 32768 is out of range (-32768 to 32767)"},
+        {"a date refused as it was typed", none, &CUST.JOINED, keys("31.12.2023\r\x1b"), 0, ZK_ESC,
+         [] { return CUST.JOINED == 0; }, 1, "Joined: 31.12.2023 is not a date (YYYY-MM-DD)"},
+        {"letters are not typed into a date", none, &CUST.JOINED, keys("2024-0x2-0a5\r"), 0, 0,
+         [] { return CUST.JOINED == 20240205; }, 0, ""},
+        {"a full box refuses a further character", none, &CUST.AGE, keys("2555\r"), 0, 0,
+         [] { return CUST.AGE == 255; }, 1, "Age holds at most 3 characters"},
+        {"a full box is typed over from its start", [] { CUST.AGE = 255; }, &CUST.AGE, keys("7\r"),
+         0, 0, [] { return CUST.AGE == 7; }, 0, ""},
+        {"the last cell takes a character while it is empty", none, CUST.CODE, keys("abc123\r"), 0,
+         0, [] { return std::strcmp(CUST.CODE, "ABC123") == 0; }, 0, ""},
+        {"a full string refuses at its last cell", [] { std::strcpy(CUST.CODE, "ABC123"); },
+         CUST.CODE, ext(FS_END) + keys("a") + ext(FS_LEFT) + keys("1\r"), 0, 0,
+         [] { return std::strcmp(CUST.CODE, "ABC113") == 0; }, 1,
+         "Code holds at most 6 characters"},
         {"impossible date refused", none, &CUST.JOINED, keys("2023-02-29\r\x1b"), 0, ZK_ESC,
          [] { return CUST.JOINED == 0; }, 1, "Joined: 2023-02-29 is not a date (YYYY-MM-DD)"},
         {"too many places refused", none, &CUST.BALANCE, keys("1.234\r\x1b"), 0, ZK_ESC,
@@ -144,6 +158,32 @@ TEST_F(InputTest, ADateFieldShowsItsFormWhileItIsEdited) {
     EXPECT_EQ(con.seen, (std::vector<std::string>{"", ""}));
 }
 
+TEST_F(InputTest, AFullBoxShowsItsLimitOnTheMessageRowUntilTheNextKey) {
+    con.watchRow = 24;
+    con.pushCodes(keys("2555") + ext(FS_LEFT) + keys("\r"));
+    EXPECT_EQ(ZKinput(&CUST.AGE), 0);
+    EXPECT_EQ(CUST.AGE, 255);
+    EXPECT_EQ(con.beeps(), 1);
+    // At the keys after the refused one: the note in the message colour, then gone.
+    ASSERT_EQ(con.looks.size(), 7u);
+    const std::string note = "Age holds at most 3 characters";
+    EXPECT_EQ(con.looks[4].text, note + std::string(80 - note.size(), ' '));
+    for (size_t c = 0; c < note.size(); ++c) EXPECT_EQ(con.looks[4].attrs[c], kZkMessageAttr) << c;
+    EXPECT_EQ(con.looks[4].cursorCol, 22) << "the cursor stays on the last cell";
+    EXPECT_EQ(con.looks[6].text, std::string(80, ' '));
+    EXPECT_EQ(con.text(7, 19, 5), "[255]");
+    EXPECT_EQ(row(24), std::string(80, ' '));
+}
+
+TEST_F(InputTest, AFullBoxWithoutATitleSaysSoOfTheField) {
+    ZKusescr(1);
+    ZKpntscr();
+    con.pushCodes(keys("123456\r"));
+    EXPECT_EQ(ZKinput(&TOTAL), 0);
+    EXPECT_EQ(TOTAL, 12345u);
+    EXPECT_TRUE(con.saw("The field holds at most 5 characters"));
+}
+
 TEST_F(InputTest, ANumberIsEditedLeftAlignedAndShownRightAligned) {
     CUST.BALANCE = 1250;
     con.watchRow = 5;
@@ -177,7 +217,8 @@ TEST_F(InputTest, AStringNeverOutgrowsItsVariable) {
     // CODE holds 6 characters; its box on this screen is 10 wide. Lower case forced.
     con.pushCodes(keys("ABCDEFGHIJ\r"));
     EXPECT_EQ(ZKinput(CUST.CODE), 0);
-    EXPECT_STREQ(CUST.CODE, "abcdej");
+    EXPECT_STREQ(CUST.CODE, "abcdef");
+    EXPECT_EQ(con.beeps(), 4);
 }
 
 TEST_F(InputTest, AStringOfADataFileThatIsNotOpenKeepsToItsDesignSize) {
@@ -187,7 +228,7 @@ TEST_F(InputTest, AStringOfADataFileThatIsNotOpenKeepsToItsDesignSize) {
     CUST.RATING = 42; // the member after CODE
     con.pushCodes(keys("ABCDEFGHIJ\r"));
     EXPECT_EQ(ZKinput(CUST.CODE), 0);
-    EXPECT_STREQ(CUST.CODE, "abcdej");
+    EXPECT_STREQ(CUST.CODE, "abcdef");
     EXPECT_EQ(CUST.RATING, 42);
 }
 
@@ -201,13 +242,13 @@ TEST_F(InputTest, ATemporaryStringKeepsToItsDeclaredSizeInAWiderBox) {
     *TEMPS.NOTE = 0;
     con.pushCodes(keys("abcdefghijkl\r"));
     EXPECT_EQ(input_note(), 0);
-    EXPECT_STREQ(TEMPS.NOTE, "abcdl");
+    EXPECT_STREQ(TEMPS.NOTE, "abcde");
     EXPECT_EQ(std::string(TEMPS.CANARY, sizeof TEMPS.CANARY), canary);
     // Through a pointer the size is unknown: the text may not grow.
     std::strcpy(TEMPS.NOTE, "ab");
     con.pushCodes(keys("wxyz\r"));
     EXPECT_EQ(input_note_through_pointer(), 0);
-    EXPECT_STREQ(TEMPS.NOTE, "wz");
+    EXPECT_STREQ(TEMPS.NOTE, "wx");
     EXPECT_EQ(std::string(TEMPS.CANARY, sizeof TEMPS.CANARY), canary);
     EXPECT_EQ(con.keysLeft(), 0u);
 }
@@ -219,10 +260,12 @@ TEST_F(InputTest, ABoxPastTheRightEdgeTakesWhatTheScreenShows) {
     con.watchRow = 6;
     con.pushCodes(keys("ABCDEFGHIJKL\r"));
     EXPECT_EQ(ZKinput(CUST.NAME), 0);
-    EXPECT_STREQ(CUST.NAME, "ABCDEFGHL"); // the last cell takes each further character
+    EXPECT_STREQ(CUST.NAME, "ABCDEFGHI"); // what does not fit on the screen is refused
+    EXPECT_EQ(con.beeps(), 3);
+    EXPECT_TRUE(con.saw("Overlong holds at most 9 characters"));
     EXPECT_EQ(con.looks.back().cursorCol, 78);
     EXPECT_EQ(con.looks.back().attrs[79], kZkEditAttr) << "the whole box shows as edited";
-    EXPECT_EQ(con.text(6, 69, 11), "[ABCDEFGHL ");
+    EXPECT_EQ(con.text(6, 69, 11), "[ABCDEFGHI ");
 }
 
 TEST_F(InputTest, AFieldNotOnTheScreenIsLeftAlone) {

@@ -63,11 +63,21 @@ wait_for 'Insert  Amend  Delete  Find  Next  Prev  Exit'
 [[ $(row 0) == *'CUST File Maintenance'* ]] || fail "title: $(row 0)"
 [[ $(row 3) == '       Customer no [     ]'* ]] || fail "screen: $(row 3)"
 
+# --- Next and Prev on the empty data file say so, either way -----------------
+keys n
+wait_for 'the data file has no records'
+keys Right Left
+wait_gone 'the data file has no records'
+keys p
+wait_for 'the data file has no records'
+[[ $(screen) != *'of the data file'* ]] || fail "an end of the empty data file named: $(screen)"
+
 # --- Insert: every field typed, Enter between them ----------------------------
 keys i
 wait_for 'Customer no \[0    \]'
 keys 101 Enter smith Enter 12.5 Enter 2024-02-29 Enter 42 Enter ab Enter -3 Enter 7 Tab 99 Enter
 wait_table "$smith"
+wait_for '^inserted'
 [[ $(row 7) == *'Balance [      12.50]'* ]] || fail "decimal places shown: $(row 7)"
 [[ $(row 9) == *'Joined [2024-02-29]'* ]] || fail "date shown: $(row 9)"
 
@@ -84,6 +94,8 @@ keys 77 Enter x
 wait_for 'Customer name \[X '
 keys Escape
 wait_for 'Customer name \[ {30}\]'
+# The whole record shows cleared again, the number typed before included.
+wait_for 'Customer no \[    0\]'
 
 # --- Next and Prev, in key order; Next at the end shows the last again, and
 # says so -----------------------------------------------------------------------
@@ -186,10 +198,43 @@ wait_for 'Joined: a date as YYYY-MM-DD or YYYY/MM/DD'
 keys 2024/3/1 PageDown
 wait_table "$jones"$'\n'"101|SMYTHE|1250|20240301|42|AB|-3|7|99"
 wait_for 'Joined \[2024-03-01\]'
-[[ $(row 24) =~ ^\ *$ ]] || fail "the date's form left on the message row: $(row 24)"
+[[ $(row 24) =~ ^amended\ *$ ]] || fail "not the amend's note on the message row: $(row 24)"
+# A date refused shows as it was typed.
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter 31.12.2023 Enter
+wait_for 'Joined: 31.12.2023 is not a date \(YYYY-MM-DD\)'
+keys Escape
+wait_for 'Joined \[2024-03-01\]'
 keys a
 wait_for 'Customer no \[101  \]'
 keys Enter Enter Enter 2024-2-29 PageDown
+wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
+
+# --- Esc in Amend: the screen shows the stored record again -------------------
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter typed Enter 77
+wait_for 'Customer name \[TYPED '
+wait_for 'Balance \[77 '
+keys Escape
+wait_for 'Customer name \[SMYTHE '
+wait_for 'Balance \[      12.50\]'
+wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
+
+# --- A full field refuses a further character with a beep and a note ----------
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter Enter 1234
+wait_for 'Age holds at most 3 characters'
+wait_for 'Age \[123\]'
+[[ $(flag cursor_x) == 22 ]] || fail "the cursor left the last cell: $(flag cursor_x)"
+keys PageDown
+wait_gone 'Age holds at most'
+wait_table "$jones"$'\n'"101|SMYTHE|1250|20240229|123|AB|-3|7|99"
+keys a
+wait_for 'Customer no \[101  \]'
+keys Enter Enter Enter Enter 42 PageDown
 wait_table "$jones"$'\n'"${smith/SMITH/SMYTHE}"
 
 # --- An amend of a record another program changed is refused ------------------
@@ -202,8 +247,11 @@ bump=""
 sql "UPDATE \"CUST\" SET \"NAME\" = 'OTHER'$bump WHERE \"CUSTNO\" = 101"
 keys Enter mine PageDown
 wait_for 'changed by another user since it was read'
+[[ $(screen) == *'Customer name [MINE '* ]] || fail "the refused name not shown: $(screen)"
 keys Space
 wait_for 'Insert  Amend'
+# What is stored now is what shows.
+wait_for 'Customer name \[OTHER '
 other=${smith/SMITH/OTHER}
 wait_table "$jones"$'\n'"$other"
 
@@ -221,6 +269,7 @@ keys d
 wait_for 'Delete this record \(Yes/No\)\?'
 keys y
 wait_table "$other"
+wait_for '^deleted'
 
 # --- Exit, and the records after a restart ------------------------------------
 keys e

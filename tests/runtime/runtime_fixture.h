@@ -42,6 +42,7 @@ void ZKinit_NOTESCR(void);
 int input_note(void);
 int input_note_through_pointer(void);
 int open_cust(void);
+int field_text(int which, char* out, size_t size);
 }
 
 constexpr int kBs = 0x08, kTabKey = 0x09, kCr = 0x0D, kEscKey = 0x1B;

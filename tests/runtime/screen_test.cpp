@@ -191,6 +191,32 @@ TEST_F(ScreenTest, TheEndsOfTheFileAreNotedUntilTheNextKey) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST_F(ScreenTest, AnEmptyDataFileSaysSoEitherWay) {
+    ZKpntscr();
+    const std::string none = "the data file has no records";
+    const struct {
+        int (*step)(int);
+        int (*back)(int);
+    } ways[] = {{ZKnext, ZKprev}, {ZKprev, ZKnext}};
+    for (const auto& w : ways) {
+        // As the maintenance program does: the other way when the step finds none.
+        EXPECT_EQ(w.step(0), ZK_NSR);
+        EXPECT_EQ(w.back(0), ZK_NSR);
+        EXPECT_EQ(row(24), none + std::string(80 - none.size(), ' '));
+        EXPECT_EQ(con.keysLeft(), 0u);
+    }
+    // With records, a step past an end after another operation says which end.
+    insert(5, "E");
+    ZKpntscr();
+    ZKrewind(0);
+    EXPECT_EQ(ZKprev(0), ZK_NSR);
+    ZKclearfbuf(0);
+    CUST.CUSTNO = 9;
+    EXPECT_EQ(ZKfind(0), ZK_NSR);
+    EXPECT_EQ(ZKnext(0), ZK_NSR);
+    EXPECT_EQ(row(24).substr(0, 21), "end of the data file ");
+}
+
 TEST_F(ScreenTest, ALongMessageIsShortenedInItsMiddleAndKeepsItsEndAndThePrompt) {
     ZKpntscr();
     const std::string lost = "the connection to host=db.example.org port=5432 dbname=customers "
