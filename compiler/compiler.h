@@ -205,9 +205,6 @@ std::string cStringText(const std::string& text, bool escapeBackslashes = true);
 // --- Screens (screen_tables.cpp) ---------------------------------------------
 // `!screen`: appends a screen, binds its fields, writes its constant and temporary fields.
 int declareScreen(RunState& run, const std::string& screenName, const std::string& screenPath);
-// Position in the screen's data-file list of the entry whose last name, without
-// its extension and case aside, is the design path's last name, or -1.
-int findDataFileByName(const Screen& screen, const std::string& designPath);
 // Binds the fields of data file k (255: temporary fields) to the design's fields.
 void bindScreenFields(ScreenEntry& entry, int k, const Design& design);
 // 0 when every field is bound, else -1 after naming the first one that is not.

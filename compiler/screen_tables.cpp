@@ -105,13 +105,6 @@ int declareScreen(RunState& run, const std::string& screenName, const std::strin
     return checkScreenFields(*placed.screen);
 }
 
-int findDataFileByName(const Screen& screen, const std::string& designPath) {
-    std::string wanted = plLastComponent(designPath);
-    for (int k = 0; k < screen.dataFileCount; ++k)
-        if (plSameNoCase(stripExtension(plLastComponent(screen.dataFiles[k])), wanted)) return k;
-    return -1;
-}
-
 void bindScreenFields(ScreenEntry& entry, int k, const Design& design) {
     Screen& screen = *entry.screen;
     for (int row = 0; row < design.fieldCount; ++row) {

@@ -179,3 +179,10 @@ int saveScreen(Screen& screen) {
     };
     return plSaveFile(screen.fileName, write) == PL_SAVED ? 0 : -1;
 }
+
+int findDataFileByName(const Screen& screen, const std::string& designPath) {
+    std::string wanted = plLastComponent(designPath);
+    for (int k = 0; k < screen.dataFileCount; ++k)
+        if (plSameNoCase(stripExtension(plLastComponent(screen.dataFiles[k])), wanted)) return k;
+    return -1;
+}

@@ -75,3 +75,9 @@ void writeScreenField(const ScreenField& field, FILE* file);
 // before any character or on a read error.
 char* readValue(FILE* file, int limit, char* buffer);
 void readDataFiles(Screen& screen, FILE* file);
+
+// Which entry of the screen's data-file list a design is, as the programs
+// built from the screen bind it: the entry whose last name, without its
+// extension and case aside, is the design path's last name; -1 when none is.
+// (The painter compares whole paths instead: findDataFileByPath.)
+int findDataFileByName(const Screen& screen, const std::string& designPath);

@@ -138,16 +138,6 @@ bool keepsOtherText(const std::string& sourceName, const std::string& text) {
     return !readWhole(sourceName, old) || old != text;
 }
 
-// The position of the design's data file in the screen's data-file list, matched by the
-// last component of its path as the compiler binds them, or -1.
-int listedAs(const Screen& screen, const std::string& designPath) {
-    std::string wanted = plUpper(plLastComponent(designPath));
-    for (int k = 0; k < screen.dataFileCount; ++k) {
-        if (plUpper(stripExtension(plLastComponent(screen.dataFiles[k]))) == wanted) return k;
-    }
-    return -1;
-}
-
 bool onScreen(const Screen& screen, int k, const std::string& name) {
     for (int j = 0; j < screen.fieldCount; ++j) {
         if (screen.fields[j].dataFile == k && screen.fields[j].name == name) return true;
@@ -229,7 +219,7 @@ std::vector<std::string> maintFieldsOffScreen(const Design& design, std::string&
     Screen screen;
     if (loadScreen(screen, design.fileName, design.dataName + "scr") != 0) return {};
     screenName = screen.fileName;
-    int k = listedAs(screen, design.fileName);
+    int k = findDataFileByName(screen, design.fileName);
     std::vector<std::string> missing;
     for (size_t row = 0; row < usableFields(design); ++row) {
         const std::string name = design.fields[row].name;

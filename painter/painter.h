@@ -45,7 +45,9 @@ int loadTempDesign(Design& design, const Screen& screen);
 // and binds the fields again.
 void attachDataFile(Screen& screen, const std::string& name);
 // Position in the data-file list of the file that `name` names, the same
-// path once both are made whole from the current folder, or -1.
+// path once both are made whole from the current folder, or -1: the painter's
+// own rule by whole paths, not the programs' rule by last names
+// (findDataFileByName).
 int findDataFileByPath(const Screen& screen, const std::string& name);
 // The full path of a name, upper case, `.` and `..` resolved as text.
 std::string canonicalPath(const std::string& name);
