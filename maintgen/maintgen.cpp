@@ -5,7 +5,9 @@
 #include "platform/files.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,22 +39,126 @@ size_t usableFields(const Design& design) {
     return count < design.fields.size() ? count : design.fields.size();
 }
 
-std::string inputFunction(const std::string& n, const FieldDef& field) {
-    std::string name = field.name;
-    std::string text = "int input_" + name + "(void)\n\t{\n";
-    text += isStringField(field) ? "\tif (ZKinput(" : "\tif (ZKinput(&";
-    text += n + "." + name + ") & ZK_BACK)\n\t\treturn -1;\n";
-    text += "\tif (ZKerr == ZK_ESC)\n\t\treturn -999;\n";
-    text += "\tif (ZKerr == ZK_PGDN)\n\t\treturn 999;\n";
-    text += "\treturn 1;\n\t}\n\n";
-    return text;
+// A template's text with each @NAME@ replaced by its value, in one pass: a
+// value is never searched for names itself.
+std::string fill(const char* text, const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string out;
+    for (const char* at = text; *at;) {
+        bool replaced = false;
+        for (const auto& value : values)
+            if (std::strncmp(at, value.first.c_str(), value.first.size()) == 0) {
+                out += value.second;
+                at += value.first.size();
+                replaced = true;
+                break;
+            }
+        if (!replaced) out += *at++;
+    }
+    return out;
 }
 
-// "if (ZKfnlist(count, input_a, ...) != -1)" over the given field rows.
+// One field's input function: @N@ the data file, @FIELD@ the field, @AT@ the
+// address operator a number needs (a string's array is its address).
+const char* const kInputFunction = R"(int input_@FIELD@(void)
+	{
+	if (ZKinput(@AT@@N@.@FIELD@) & ZK_BACK)
+		return -1;
+	if (ZKerr == ZK_ESC)
+		return -999;
+	if (ZKerr == ZK_PGDN)
+		return 999;
+	return 1;
+	}
+
+)";
+
+// The program's main: @N@ the data file, @ALL@ the input functions of every
+// field and @KEYS@ those of the first index's fields, as a count and names.
+const char* const kMain = R"(main(void)
+	{
+	static char *menopts[8] = { "^Insert", "^Amend", "^Delete", "^Find",
+		"^Next", "^Prev", "^Exit", NULL };
+	FSinit();
+	FSclrscr();
+	ZKpntscr();
+	ZKtitle("@N@ File Maintenance", 0);
+	for (;;)
+		{
+		switch (ZKbarmenu(22, FS_CENTRE, 2, menopts))
+			{
+			case 0: /* Insert */
+				ZKclearfbuf(@N@);
+				ZKdisplayall();
+				if (ZKfnlist(@ALL@) != -1)
+					ZKinsert(@N@);
+				else
+					ZKrewind(@N@);
+				break;
+
+			case 1: /* Amend */
+				if (ZKretrieve(@N@) == ZK_NRS)
+					break;
+				ZKdisplayall();
+				if (ZKfnlist(@ALL@) != -1)
+					ZKamend(@N@);
+				break;
+
+			case 2: /* Delete */
+				ZKdelete(@N@);
+				ZKclearfbuf(@N@);
+				ZKdisplayall();
+				break;
+
+			case 3: /* Find */
+				ZKclearfbuf(@N@);
+				ZKdisplayall();
+				if (ZKfnlist(@KEYS@) != -1)
+					{
+					ZKfind(@N@);
+					ZKretrieve(@N@);
+					ZKdisplayall();
+					}
+				else
+					{
+					ZKclearfbuf(@N@);
+					ZKdisplayall();
+					}
+				break;
+
+			case 4: /* Next */
+				if (ZKnext(@N@) == ZK_NSR)
+					ZKprev(@N@);
+				ZKdisplayall();
+				break;
+
+			case 5: /* Prev */
+				if (ZKprev(@N@) == ZK_NSR)
+					ZKnext(@N@);
+				ZKdisplayall();
+				break;
+
+			case 6: /* Exit */
+			case -1: /* Escape */
+				FSclrscr();
+				ZKexit(0);
+				break;
+
+			}
+		}
+	}
+
+)";
+
+std::string inputFunction(const std::string& n, const FieldDef& field) {
+    return fill(kInputFunction,
+                {{"@FIELD@", field.name}, {"@AT@", isStringField(field) ? "" : "&"}, {"@N@", n}});
+}
+
+// The arguments of ZKfnlist over the given field rows: "count, input_a, ...".
 std::string fieldList(const Design& design, const std::vector<size_t>& rows) {
-    std::string text = "\t\t\t\tif (ZKfnlist(" + std::to_string(rows.size());
+    std::string text = std::to_string(rows.size());
     for (size_t row : rows) text += std::string(", input_") + design.fields[row].name;
-    return text + ") != -1)\n";
+    return text;
 }
 
 std::string allFieldsList(const Design& design) {
@@ -70,54 +176,9 @@ std::string keyFieldsList(const Design& design) {
     return fieldList(design, rows);
 }
 
-std::string mainStart(const std::string& n) {
-    std::string text = "main(void)\n\t{\n\tstatic char *menopts[8] = { \"^Insert\", \"^Amend\", "
-                       "\"^Delete\", \"^Find\",\n\t\t\"^Next\", \"^Prev\", \"^Exit\", NULL };\n";
-    text += "\tFSinit();\n\tFSclrscr();\n\tZKpntscr();\n";
-    text += "\tZKtitle(\"" + n + " File Maintenance\", 0);\n";
-    text += "\tfor (;;)\n\t\t{\n\t\tswitch (ZKbarmenu(22, FS_CENTRE, 2, menopts))\n\t\t\t{\n";
-    return text;
-}
-
-std::string insertAndAmend(const Design& design, const std::string& n) {
-    std::string text =
-        "\t\t\tcase 0: /* Insert */\n\t\t\t\tZKclearfbuf(" + n + ");\n\t\t\t\tZKdisplayall();\n";
-    text += allFieldsList(design);
-    text += "\t\t\t\t\tZKinsert(" + n + ");\n\t\t\t\telse\n\t\t\t\t\tZKrewind(" + n +
-            ");\n\t\t\t\tbreak;\n\n";
-    text += "\t\t\tcase 1: /* Amend */\n";
-    text += "\t\t\t\tif (ZKretrieve(" + n + ") == ZK_NRS)\n\t\t\t\t\tbreak;\n";
-    text += "\t\t\t\tZKdisplayall();\n";
-    text += allFieldsList(design);
-    text += "\t\t\t\t\tZKamend(" + n + ");\n\t\t\t\tbreak;\n\n";
-    return text;
-}
-
-std::string deleteAndFind(const Design& design, const std::string& n) {
-    std::string text = "\t\t\tcase 2: /* Delete */\n\t\t\t\tZKdelete(" + n +
-                       ");\n\t\t\t\tZKclearfbuf(" + n + ");\n\t\t\t\tZKdisplayall();\n" +
-                       "\t\t\t\tbreak;\n\n";
-    text += "\t\t\tcase 3: /* Find */\n\t\t\t\tZKclearfbuf(" + n + ");\n\t\t\t\tZKdisplayall();\n";
-    text += keyFieldsList(design);
-    text += "\t\t\t\t\t{\n\t\t\t\t\tZKfind(" + n + ");\n\t\t\t\t\tZKretrieve(" + n +
-            ");\n\t\t\t\t\tZKdisplayall();\n\t\t\t\t\t}\n";
-    text += "\t\t\t\telse\n\t\t\t\t\t{\n\t\t\t\t\tZKclearfbuf(" + n +
-            ");\n\t\t\t\t\tZKdisplayall();\n\t\t\t\t\t}\n";
-    text += "\t\t\t\tbreak;\n\n";
-    return text;
-}
-
-std::string browseAndExit(const std::string& n) {
-    std::string text = "\t\t\tcase 4: /* Next */\n\t\t\t\tif (ZKnext(" + n +
-                       ") == ZK_NSR)\n\t\t\t\t\tZKprev(" + n +
-                       ");\n\t\t\t\tZKdisplayall();\n\t\t\t\tbreak;\n\n";
-    text += "\t\t\tcase 5: /* Prev */\n\t\t\t\tif (ZKprev(" + n +
-            ") == ZK_NSR)\n\t\t\t\t\tZKnext(" + n +
-            ");\n\t\t\t\tZKdisplayall();\n\t\t\t\tbreak;\n\n";
-    text += "\t\t\tcase 6: /* Exit */\n\t\t\tcase -1: /* Escape */\n\t\t\t\tFSclrscr();\n"
-            "\t\t\t\tZKexit(0);\n\t\t\t\tbreak;\n\n";
-    text += "\t\t\t}\n\t\t}\n\t}\n\n";
-    return text;
+std::string mainFunction(const Design& design, const std::string& n) {
+    return fill(kMain,
+                {{"@N@", n}, {"@ALL@", allFieldsList(design)}, {"@KEYS@", keyFieldsList(design)}});
 }
 
 // The text of a file in the current directory; false when it cannot be read.
@@ -253,11 +314,7 @@ std::string maintSource(const Design& design, const std::vector<MaintDataFile>& 
     text += "\n!screen " + n + "scr " + p + "\n\n";
     for (size_t row = 0; row < usableFields(design); ++row)
         text += inputFunction(n, design.fields[row]);
-    text += mainStart(n);
-    text += insertAndAmend(design, n);
-    text += deleteAndFind(design, n);
-    text += browseAndExit(n);
-    return text;
+    return text + mainFunction(design, n);
 }
 
 int maintWriteSource(const std::string& sourceName, const std::string& text) {
