@@ -177,11 +177,6 @@ void dispatchDirective(RunState& run);
 // Word n of a chunk (word 0 holds the keyword); empty when the chunk has fewer words.
 std::string directiveWord(const char* chunk, int n);
 
-// --- Field types (field_kinds.cpp) -------------------------------------------
-// FieldKind, findFieldKind and isStringField live in formats/design.h.
-// Conversion suffix, also for sizes the table does not hold ("u" or nothing).
-const char* conversionSuffix(const FieldDef& field);
-
 // --- Data files (data_files.cpp) -------------------------------------------
 // `!file` / `!cfile`: appends a data file and writes its record structure. 0 or -1.
 int declareDataFile(RunState& run, const std::string& dataName, const std::string& designPath,
@@ -191,6 +186,9 @@ int declareField(OutputFile& output, const FieldDef& field);
 
 // --- Conversion routines (conversion.cpp) ------------------------------------
 void writeConversionRoutines(OutputFile& output, const RunState& run);
+// The suffix of a field's conversion routines (formats' field-kind table),
+// also for sizes the table does not hold ("u" or nothing).
+const char* conversionSuffix(const FieldDef& field);
 
 // --- Program entry (program_entry.cpp) ---------------------------------------
 void writeProgramEntry(RunState& run);

@@ -78,6 +78,12 @@ void writeClearRecord(OutputFile& out, const RunState& run) {
 
 } // namespace
 
+const char* conversionSuffix(const FieldDef& field) {
+    const FieldKind* kind = findFieldKind(field);
+    if (kind) return kind->suffix;
+    return field.type == 'u' ? "u" : "";
+}
+
 void writeConversionRoutines(OutputFile& output, const RunState& run) {
     writeDispatch(output, run, "\nvoid cvt_from_array(int file, char *ptrarray[])\n\t{\n",
                   "\t}\n\n", fromArrayBody);
