@@ -5,7 +5,8 @@
 #include "compiler/compiler.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
-#include "tests/compiler/harness.h"
+#include "tests/support/fixture_recipes.h"
+#include "tests/support/files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +16,16 @@ namespace {
 void makeFixtures() {
     std::string recipe;
     for (const char* name : {"cust", "screens"})
-        recipe +=
-            readFile(std::string(ZKT_SOURCE_DIR "/tests/compiler/golden/") + name + "/fixtures") +
-            "\n";
+        recipe += zkttest::readText(std::string(ZKT_SOURCE_DIR "/tests/compiler/golden/") + name +
+                                    "/fixtures") +
+                  "\n";
     std::string problem = buildFixtures(".", recipe);
     if (!problem.empty()) {
         std::fprintf(stderr, "zkt fuzz: fixtures: %s\n", problem.c_str());
         std::abort();
     }
-    writeFile("INC.H", "int shared;\n!file STOCK DATA\\STOCK\n");
-    writeFile("LOOP.H", "int again;\n!include loop.h\n");
+    zkttest::writeText("INC.H", "int shared;\n!file STOCK DATA\\STOCK\n");
+    zkttest::writeText("LOOP.H", "int again;\n!include loop.h\n");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Seeds for the fuzz targets: the designs and screens that the compiler's test
 // recipes make, and a few key sequences and wildcard pairs like those of the
 // console and file tests. Usage: fuzz_seeds CORPUS_FOLDER (one folder per target).
-#include "tests/compiler/harness.h"
+#include "tests/support/fixture_recipes.h"
+#include "tests/support/files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +28,7 @@ int recipeSeeds(const fs::path& corpus) {
         if (!fs::exists(recipe)) continue;
         fs::path work = corpus / ("recipe-" + dir.path().filename().string());
         fs::create_directories(work);
-        std::string problem = buildFixtures(work.string(), readFile(recipe.string()));
+        std::string problem = buildFixtures(work.string(), zkttest::readText(recipe.string()));
         if (!problem.empty()) std::fprintf(stderr, "fuzz_seeds: %s\n", problem.c_str());
         for (const auto& file : fs::recursive_directory_iterator(work)) {
             std::string ext = upperExtension(file.path());
@@ -46,7 +47,7 @@ int recipeSeeds(const fs::path& corpus) {
 void writeSeeds(const fs::path& folder, const std::vector<std::string>& seeds) {
     int n = 0;
     for (const std::string& seed : seeds)
-        writeFile((folder / ("seed-" + std::to_string(++n))).string(), seed);
+        zkttest::writeText((folder / ("seed-" + std::to_string(++n))).string(), seed);
 }
 
 } // namespace

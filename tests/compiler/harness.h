@@ -1,5 +1,7 @@
-// Test harness for zkcomp: scratch folders, fixture recipes, running the program, comparing text.
+// Test harness for zkcomp: scratch folders, running the program, comparing text.
 #pragma once
+
+#include "tests/support/fixture_recipes.h"
 
 #include <string>
 #include <vector>
@@ -24,10 +26,6 @@ struct RunResult {
 // never passed on from the tests' own environment; `setting` ("ZKT_LINES=1") puts it in.
 RunResult runZkcomp(const Scratch& scratch, const std::string& cwd,
                     const std::vector<std::string>& args, const std::string& setting = "");
-
-// Makes the design, screen and raw files a recipe describes, inside `dir`.
-// Empty result on success, else what went wrong.
-std::string buildFixtures(const std::string& dir, const std::string& recipe);
 
 // The shared helpers of tests/support/run.h, under the names these tests use.
 std::string readFile(const std::string& path);

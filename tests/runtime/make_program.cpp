@@ -1,6 +1,7 @@
 // Makes the designs and screens of a recipe (the compiler tests' form) in a folder, for zkcomp.
 // Usage: make_program RECIPE FOLDER
-#include "tests/compiler/harness.h"
+#include "tests/support/fixture_recipes.h"
+#include "tests/support/files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +12,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     std::filesystem::create_directories(argv[2]);
-    std::string problem = buildFixtures(argv[2], readFile(argv[1]));
+    std::string problem = buildFixtures(argv[2], zkttest::readText(argv[1]));
     if (problem.empty()) return 0;
     std::fprintf(stderr, "make_program: %s\n", problem.c_str());
     return 1;
