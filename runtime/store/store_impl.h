@@ -140,8 +140,10 @@ std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t c
 // row id order), built once per data file: of each StoreLookup one that
 // takes its LIMIT from its last parameter and one with LIMIT 1 (a plan the
 // server need not make for any limit).
+// `nullable`, by field, where a column may hold NULL (null: none may).
 using StoreLookUpTexts = std::vector<std::vector<std::string>>;
-StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect);
+StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect,
+                                  const std::vector<bool> *nullable = nullptr);
 // Where the text of a look-up for `limit` records is among those of its order.
 size_t storeLookUpText(StoreLookup how, int limit);
 

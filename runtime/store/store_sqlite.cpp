@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -183,16 +184,26 @@ int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
     return failSql();
 }
 
-// Binds one value. A number field that held no integer (another tool wrote
-// it) was read with its text, which is bound again: compared with what is
-// stored it is equal to itself, and an amend that leaves it keeps it (the
-// record checks let such a value through only unchanged).
+// Binds one value: a value of its field's kind as the field's type, any
+// other as it was read (another tool stored it), so that it compares equal
+// to itself and an amend that leaves it keeps it (the record checks let such
+// a value through only unchanged).
 void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v) {
-    bool text = storeIsText(schema().fields[field]) || !v.text.empty();
-    if (text)
-        sqlite3_bind_text(s, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
-    else
+    const std::string &t = v.text;
+    switch (v.stored) {
+    case StoreKind::Field:
+        if (storeIsText(schema().fields[field])) break;
         sqlite3_bind_int64(s, at, v.number);
+        return;
+    case StoreKind::Null: sqlite3_bind_null(s, at); return;
+    case StoreKind::Integer: sqlite3_bind_int64(s, at, v.number); return;
+    case StoreKind::Real: sqlite3_bind_double(s, at, std::strtod(t.c_str(), nullptr)); return;
+    case StoreKind::Text: break;
+    case StoreKind::Blob:
+        sqlite3_bind_blob(s, at, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+        return;
+    }
+    sqlite3_bind_text(s, at, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
 }
 
 // Binds the values of a whole record from parameter `at` on; the next free one.
@@ -201,32 +212,61 @@ int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row) {
     return at;
 }
 
-// A number field: its integer, or (a value another tool stored that is no
-// integer) number 0 with the stored value as text.
-void readNumber(sqlite3_stmt *s, int col, StoreValue &out) {
-    if (sqlite3_column_type(s, col) == SQLITE_INTEGER) {
-        out.number = sqlite3_column_int64(s, col);
-        return;
+// The shortest decimal that reads back as `d` exactly.
+void realText(double d, std::string &out) {
+    char buffer[32];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, d);
+        if (std::strtod(buffer, nullptr) == d) break;
     }
-    const unsigned char *text = sqlite3_column_text(s, col);
-    out.text = text ? reinterpret_cast<const char *>(text) : "";
+    out.assign(buffer);
+}
+
+// A value stored as another kind than its field's (`type`, SQLite's).
+void readOther(sqlite3_stmt *s, int col, int type, StoreValue &out) {
+    switch (type) {
+    case SQLITE_NULL: out.stored = StoreKind::Null; return;
+    case SQLITE_INTEGER:
+        out.stored = StoreKind::Integer;
+        out.number = sqlite3_column_int64(s, col);
+        out.text = std::to_string(out.number);
+        return;
+    case SQLITE_FLOAT:
+        out.stored = StoreKind::Real;
+        realText(sqlite3_column_double(s, col), out.text);
+        return;
+    default: break;
+    }
+    out.stored = type == SQLITE_BLOB ? StoreKind::Blob : StoreKind::Text;
+    const void *bytes = type == SQLITE_BLOB
+                            ? sqlite3_column_blob(s, col)
+                            : static_cast<const void *>(sqlite3_column_text(s, col));
+    if (bytes)
+        out.text.assign(static_cast<const char *>(bytes),
+                        static_cast<size_t>(sqlite3_column_bytes(s, col)));
+}
+
+// One value: a text field's text or a number field's integer, or a value
+// of another kind as stored.
+void readValue(sqlite3_stmt *s, int col, bool isText, StoreValue &out) {
+    int type = sqlite3_column_type(s, col);
+    if (isText && type == SQLITE_TEXT) {
+        const unsigned char *text = sqlite3_column_text(s, col);
+        out.text.assign(reinterpret_cast<const char *>(text),
+                        static_cast<size_t>(sqlite3_column_bytes(s, col)));
+    } else if (!isText && type == SQLITE_INTEGER) {
+        out.number = sqlite3_column_int64(s, col);
+    } else {
+        readOther(s, col, type, out);
+    }
 }
 
 void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
     out.rowId = sqlite3_column_int64(s, 0);
     out.version = 0;
     out.row.assign(schema().fields.size(), StoreValue());
-    for (size_t k = 0; k < out.row.size(); ++k) {
-        int col = static_cast<int>(k) + 1;
-        if (storeIsText(schema().fields[k])) {
-            const unsigned char *text = sqlite3_column_text(s, col);
-            if (text)
-                out.row[k].text.assign(reinterpret_cast<const char *>(text),
-                                       static_cast<size_t>(sqlite3_column_bytes(s, col)));
-        } else {
-            readNumber(s, col, out.row[k]);
-        }
-    }
+    for (size_t k = 0; k < out.row.size(); ++k)
+        readValue(s, static_cast<int>(k) + 1, storeIsText(schema().fields[k]), out.row[k]);
 }
 
 int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
@@ -650,15 +690,28 @@ int checkFieldNames(Opener &o) {
     return 0;
 }
 
+// Which fields' columns may hold NULL (another tool made them so).
+int nullableFields(Opener &o, std::vector<bool> &out) {
+    Rows columns;
+    if (o.query("SELECT name FROM pragma_table_info(?) WHERE \"notnull\" = 0 AND pk = 0",
+                o.schema.table, columns))
+        return -1;
+    out.assign(o.schema.fields.size(), false);
+    for (size_t k = 0; k < out.size(); ++k)
+        for (const auto &c : columns)
+            out[k] = out[k] || storeSameName(c[0], o.schema.fields[k].name);
+    return 0;
+}
+
 // The statement texts of a table, built once when it is opened.
-SqliteSql makeSql(const StoreSchema &schema) {
+SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) {
     StoreDialect d;
     d.table = quoteName(schema.table);
     d.row = kRowColumn;
     for (const StoreField &f : schema.fields) d.columns.push_back(quoteName(f.name));
     d.head = std::string("SELECT ") + kRowColumn + "," + fieldList(schema) + " FROM " + d.table;
     SqliteSql sql;
-    sql.lookUps = storeLookUpTexts(schema, d);
+    sql.lookUps = storeLookUpTexts(schema, d, &nullable);
     std::string sets;
     for (const std::string &c : d.columns) sets += (sets.empty() ? "" : ",") + c + "=?";
     sql.insert = "INSERT INTO " + d.table + "(" + fieldList(schema) + ") VALUES(" +
@@ -694,7 +747,8 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
     }
     o.db = raw;
     o.deadline = Clock::now() + std::chrono::milliseconds(settings.busyMillis);
-    if (prepareDatabase(o, settings)) return nullptr;
+    std::vector<bool> nullable;
+    if (prepareDatabase(o, settings) || nullableFields(o, nullable)) return nullptr;
     sqlite3_busy_timeout(raw, settings.busyMillis);
-    return std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema));
+    return std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema, nullable));
 }

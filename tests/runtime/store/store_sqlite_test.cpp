@@ -156,7 +156,7 @@ TEST_F(SqliteFile, RowIdColumnNameIsRefusedAsField) {
 }
 
 // Another tool stored a text and a fraction in number columns. They read as
-// number 0 with the stored value as text; the record can be deleted and
+// number 0 with the stored value as text, and their kind; the record can be deleted and
 // amended (nothing "changed"), and steps pass it once.
 TEST_F(SqliteFile, NumberColumnHoldingOtherValuesReadsAsText) {
     StoreSchema schema = customers("CUST");
@@ -178,11 +178,11 @@ TEST_F(SqliteFile, NumberColumnHoldingOtherValuesReadsAsText) {
     s->useIndex(0);
     StoreRow row;
     ASSERT_EQ(s->find({StoreValue{0, "B20"}}, row), kStoreOk);
-    EXPECT_EQ(row[1], (StoreValue{0, "abc"}));
+    EXPECT_EQ(row[1], (StoreValue{0, "abc", StoreKind::Text}));
     EXPECT_EQ(row[2], (StoreValue{99999, ""}));
     EXPECT_EQ(s->remove(), kStoreOk) << s->lastError();
     ASSERT_EQ(s->find({StoreValue{0, "C30"}}, row), kStoreOk);
-    EXPECT_EQ(row[2], (StoreValue{0, "2.5"}));
+    EXPECT_EQ(row[2], (StoreValue{0, "2.5", StoreKind::Real}));
     row[4].text = "Caroline";
     EXPECT_EQ(s->update(row), kStoreOk) << s->lastError();
     auto rows = v.rows("CODE");
