@@ -534,14 +534,22 @@ int checkColumns(Opener &o, const Rows &columns) {
     return 0;
 }
 
-int addColumns(Opener &o, const Rows &columns) {
-    for (const StoreField &f : o.schema.fields) {
+// The design's fields that have no column yet.
+std::vector<const StoreField *> missingFields(const StoreSchema &schema, const Rows &columns) {
+    std::vector<const StoreField *> out;
+    for (const StoreField &f : schema.fields) {
         bool present = false;
         for (const auto &c : columns) present = present || storeSameName(c[0], f.name);
-        if (!present && o.exec("ALTER TABLE " + quoteName(o.schema.table) + " ADD COLUMN " +
-                               columnDefinition(f)))
-            return -1;
+        if (!present) out.push_back(&f);
     }
+    return out;
+}
+
+int addColumns(Opener &o, const Rows &columns) {
+    for (const StoreField *f : missingFields(o.schema, columns))
+        if (o.exec("ALTER TABLE " + quoteName(o.schema.table) + " ADD COLUMN " +
+                   columnDefinition(*f)))
+            return -1;
     return 0;
 }
 
@@ -559,9 +567,16 @@ bool ownIndex(const std::string &name) {
     return name.size() > prefix.size() && storeSameName(name.substr(0, prefix.size()), prefix);
 }
 
+// What the library's indexes need to follow the design: those to drop (the
+// design no longer has them, or they changed) and the design's to make.
+struct IndexPlan {
+    std::vector<std::string> drops;
+    std::vector<const StoreIndex *> makes;
+};
+
 // Keeps the library's indexes that the design still has, drops its others,
 // makes the missing ones; the user's own indexes stay as they are.
-int matchIndexes(Opener &o) {
+int planIndexes(Opener &o, IndexPlan &plan) {
     Rows have;
     if (o.query("SELECT name FROM pragma_index_list(?) WHERE origin='c'", o.schema.table, have))
         return -1;
@@ -571,14 +586,23 @@ int matchIndexes(Opener &o) {
         size_t k = 0;
         while (k < kept.size() && !storeSameName(kIndexPrefix + o.schema.indexes[k].name, h[0]))
             ++k;
-        if (k < kept.size() && sameIndex(o, h[0], o.schema.indexes[k])) {
+        if (k < kept.size() && sameIndex(o, h[0], o.schema.indexes[k]))
             kept[k] = true;
-            continue;
-        }
-        if (o.exec("DROP INDEX " + quoteName(h[0]))) return -1;
+        else
+            plan.drops.push_back(h[0]);
     }
     for (size_t k = 0; k < kept.size(); ++k)
-        if (!kept[k] && o.exec(createIndex(o.schema, o.schema.indexes[k]))) return -1;
+        if (!kept[k]) plan.makes.push_back(&o.schema.indexes[k]);
+    return 0;
+}
+
+int matchIndexes(Opener &o) {
+    IndexPlan plan;
+    if (planIndexes(o, plan)) return -1;
+    for (const std::string &name : plan.drops)
+        if (o.exec("DROP INDEX " + quoteName(name))) return -1;
+    for (const StoreIndex *x : plan.makes)
+        if (o.exec(createIndex(o.schema, *x))) return -1;
     return 0;
 }
 
@@ -655,25 +679,54 @@ bool hasRowColumn(const Rows &columns) {
     return false;
 }
 
+const char *const kColumnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
+
 int migrate(Opener &o) {
-    const char *const columnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
     Rows columns;
-    if (o.query(columnsQuery, o.schema.table, columns)) return -1;
+    if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
     if (columns.empty()) return createTable(o);
     if (checkColumns(o, columns)) return -1;
     if (!hasRowColumn(columns)) {
         if (convertTable(o, columns)) return -1;
         columns.clear();
-        if (o.query(columnsQuery, o.schema.table, columns)) return -1;
+        if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
     }
     if (addColumns(o, columns)) return -1;
     return matchIndexes(o);
 }
 
+// Whether migrate has anything to do, read without changing the file: 0
+// when the table is as the design wants it, 1 when it must be changed, -1
+// when it is refused.
+int needsChange(Opener &o) {
+    Rows columns;
+    if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
+    if (columns.empty()) return 1;
+    if (checkColumns(o, columns)) return -1;
+    if (!hasRowColumn(columns) || !missingFields(o.schema, columns).empty()) return 1;
+    IndexPlan plan;
+    if (planIndexes(o, plan)) return -1;
+    return plan.drops.empty() && plan.makes.empty() ? 0 : 1;
+}
+
+// WAL mode, set only when the file is not in it yet (which takes the file's lock).
+int useWal(Opener &o) {
+    Rows mode;
+    if (o.query("PRAGMA journal_mode", "", mode)) return -1;
+    if (!mode.empty() && plUpper(mode[0][0]) == "WAL") return 0;
+    return o.exec("PRAGMA journal_mode=WAL");
+}
+
+// Brings the file in line with the design. A file that needs no change is
+// only read, so that it opens while another program writes; the write lock
+// is taken only to change it, and the checks are made again under it.
 int prepareDatabase(Opener &o, const Settings &settings) {
-    if (o.exec("PRAGMA journal_mode=WAL") ||
-        o.exec(settings.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
+    if (o.exec(settings.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL") ||
+        useWal(o) || o.exec("BEGIN"))
         return -1;
+    int needed = needsChange(o);
+    sqlite3_exec(o.db, "COMMIT", nullptr, nullptr, nullptr);
+    if (needed <= 0) return needed;
     if (o.exec("BEGIN IMMEDIATE")) return -1;
     if (migrate(o)) {
         sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);

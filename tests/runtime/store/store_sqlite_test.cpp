@@ -300,8 +300,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Another program holds the write lock: the open gives up after the busy
-// timeout with a message, and opens once the lock is gone.
+// Another program holds the write lock while the design gained an index:
+// the open, which must change the file, gives up after the busy timeout
+// with a message, and opens once the lock is gone.
 TEST_F(SqliteFile, OpenGivesUpAfterTheBusyTimeout) {
     { ASSERT_TRUE(open(counters("LOCKED"))); }
     SqliteView holder(file("LOCKED"), "LOCKED");
@@ -309,7 +310,9 @@ TEST_F(SqliteFile, OpenGivesUpAfterTheBusyTimeout) {
     ScopedEnv wait("ZKT_BUSY_TIMEOUT", "200");
     auto start = std::chrono::steady_clock::now();
     std::string error;
-    auto s = open(counters("LOCKED"), error);
+    StoreSchema more = counters("LOCKED");
+    more.indexes.push_back(indexDef("BYWHO", {1}));
+    auto s = open(more, error);
     EXPECT_LT(secondsSince(start), 4.0);
     EXPECT_FALSE(s);
     EXPECT_NE(error.find("data file LOCKED (" + file("LOCKED") +
@@ -317,7 +320,7 @@ TEST_F(SqliteFile, OpenGivesUpAfterTheBusyTimeout) {
               std::string::npos)
         << error;
     holder.release();
-    EXPECT_TRUE(open(counters("LOCKED")));
+    EXPECT_TRUE(open(more));
 }
 
 TEST_F(SqliteFile, BeginGivesUpAfterTheBusyTimeout) {
