@@ -185,6 +185,16 @@ std::string storeMessage(const StoreSchema &schema, const std::string &text);
 // The same over `out`, in its place.
 void storeMessageInto(std::string &out, const StoreSchema &schema, const char *text);
 
+// The CREATE TABLE text `created` of a table another tool made, rewritten
+// into `out` to make the table `name` with every column and rule of the old
+// one and the column definition `rowColumn` after its columns: a PRIMARY KEY
+// is kept as a UNIQUE (the row id column is the key), and the declared type
+// of each column named in `integers` becomes INTEGER. 0, or -1 with `why`
+// saying why the table cannot be rebuilt.
+int storeRebuiltTable(const std::string &created, const std::string &name,
+                      const std::string &rowColumn, const std::vector<std::string> &integers,
+                      std::string &out, std::string &why);
+
 // The SQLite store: the database `designPath`.DB beside the design.
 std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
                                        std::string &error);

@@ -485,11 +485,25 @@ int Opener::query(const char *sql, const std::string &param, Rows &rows) {
     return rc == SQLITE_DONE ? 0 : failDb();
 }
 
-bool declaredText(const std::string &type) {
+// A column's affinity, as SQLite finds it in the declared type.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const std::string &type) {
     std::string t = plUpper(type);
-    if (t.find("INT") != std::string::npos) return false;
-    return t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
-           t.find("TEXT") != std::string::npos;
+    auto has = [&t](const char *part) { return t.find(part) != std::string::npos; };
+    if (has("INT")) return Affinity::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
+    if (has("BLOB") || t.empty()) return Affinity::Blob;
+    if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// True when a column of this declared type holds a field's values: a text
+// column a text field's, any other a number field's; one without a type
+// (which stores each value as it is given) either.
+bool columnHolds(const std::string &type, const StoreField &f) {
+    Affinity a = affinityOf(type);
+    return a == Affinity::Blob || (a == Affinity::Text) == storeIsText(f);
 }
 
 std::string columnDefinition(const StoreField &f) {
@@ -527,7 +541,7 @@ int checkColumns(Opener &o, const Rows &columns) {
         if (!f)
             return o.fail("the field " + c[0] +
                           " is no longer in the design; the data file was left unchanged");
-        if (storeIsText(*f) != declaredText(c[1]))
+        if (!columnHolds(c[1], *f))
             return o.fail("the field " + c[0] +
                           " changed its type in the design; the data file was left unchanged");
     }
@@ -644,21 +658,45 @@ int userObjects(Opener &o, std::vector<std::string> &sql) {
     return 0;
 }
 
-// Rebuilds a table without a row id column of ours (as made before row ids
-// were kept) with one, keeping every record with its row id, and so its
-// order, and the user's indexes and triggers. Inside the open's transaction.
-int convertTable(Opener &o, const Rows &columns) {
-    std::string rowId = rowIdName(o.schema);
-    if (rowId.empty()) return o.fail("fields named rowid, oid and _rowid_ leave no row id to keep");
-    std::vector<std::string> keep;
-    if (userObjects(o, keep)) return -1;
-    std::string table = quoteName(o.schema.table), temp = "_zkt_new_" + o.schema.table;
-    std::string defs, names;
+// The CREATE TABLE text that rebuilds the table under `name` with a row id
+// column of ours, and the name of its present row id; -1 with a message when
+// it cannot be converted. A number field's column of type REAL becomes
+// INTEGER, so that its whole numbers are stored as such.
+int rebuildSql(Opener &o, const Rows &columns, const std::string &name, std::string &sql,
+               std::string &rowId) {
+    rowId = rowIdName(o.schema);
+    std::string head = "the table " + o.schema.table + " cannot be converted: ";
+    if (rowId.empty())
+        return o.fail(head + "fields named rowid, oid and _rowid_ leave no row id to keep");
+    Rows created;
+    if (o.query("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                o.schema.table, created))
+        return -1;
+    std::vector<std::string> integers;
     for (const auto &c : columns) {
-        defs += "," + columnDefinition(*designField(o.schema, c[0]));
-        names += "," + quoteName(c[0]);
+        const StoreField *f = designField(o.schema, c[0]);
+        if (f && !storeIsText(*f) && affinityOf(c[1]) == Affinity::Real) integers.push_back(c[0]);
     }
-    if (o.exec(createTableSql(temp, defs)) ||
+    std::string definition = std::string(kRowColumn) + " INTEGER PRIMARY KEY AUTOINCREMENT", why;
+    if (created.empty() ||
+        storeRebuiltTable(created[0][0], quoteName(name), definition, integers, sql, why))
+        return o.fail(head + (created.empty() ? "its definition could not be read" : why) +
+                      "; it was left unchanged");
+    return 0;
+}
+
+// Rebuilds a table without a row id column of ours (as made before row ids
+// were kept, or by another tool) with one, from its own definition, so that
+// every column and rule stays; keeps every record with its row id, and so
+// its order, and the user's indexes and triggers. Inside the open's
+// transaction.
+int convertTable(Opener &o, const Rows &columns) {
+    std::string table = quoteName(o.schema.table), temp = "_zkt_new_" + o.schema.table;
+    std::string create, rowId, names;
+    std::vector<std::string> keep;
+    if (rebuildSql(o, columns, temp, create, rowId) || userObjects(o, keep)) return -1;
+    for (const auto &c : columns) names += "," + quoteName(c[0]);
+    if (o.exec(create) ||
         o.exec("INSERT INTO " + quoteName(temp) + "(" + kRowColumn + names + ") SELECT " + rowId +
                names + " FROM " + table + " ORDER BY " + rowId) ||
         o.exec("DROP TABLE " + table))
@@ -703,7 +741,11 @@ int needsChange(Opener &o) {
     if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
     if (columns.empty()) return 1;
     if (checkColumns(o, columns)) return -1;
-    if (!hasRowColumn(columns) || !missingFields(o.schema, columns).empty()) return 1;
+    if (!hasRowColumn(columns)) {
+        std::string sql, rowId;
+        return rebuildSql(o, columns, "_zkt_new_" + o.schema.table, sql, rowId) ? -1 : 1;
+    }
+    if (!missingFields(o.schema, columns).empty()) return 1;
     IndexPlan plan;
     if (planIndexes(o, plan)) return -1;
     return plan.drops.empty() && plan.makes.empty() ? 0 : 1;
