@@ -139,13 +139,16 @@ std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t c
 // The texts of the look-ups of every order (position index + 1, so 0 is
 // row id order), built once per data file: of each StoreLookup one that
 // takes its LIMIT from its last parameter and one with LIMIT 1 (a plan the
-// server need not make for any limit).
-// `nullable`, by field, where a column may hold NULL (null: none may).
+// server need not make for any limit). With `nullable` (by field, where a
+// column may hold NULL), each order has besides texts of After and Before
+// that are right where a key holds NULL, which sorts first and compares as
+// nothing (the plain ones, for an order over no such column).
 using StoreLookUpTexts = std::vector<std::vector<std::string>>;
 StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect,
                                   const std::vector<bool> *nullable = nullptr);
-// Where the text of a look-up for `limit` records is among those of its order.
-size_t storeLookUpText(StoreLookup how, int limit);
+// Where the text of a look-up for `limit` records is among those of its
+// order; `nullAware` for one right where a key holds NULL.
+size_t storeLookUpText(StoreLookup how, int limit, bool nullAware = false);
 
 // One parameter of a look-up: a key value of field `field`, or (field -1) a number.
 struct StoreParam {

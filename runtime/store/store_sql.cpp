@@ -51,9 +51,8 @@ std::string nullableStep(const StoreSchema &schema, const StoreDialect &d, int i
 
 // The text of one look-up in the order of `index`, without its LIMIT; the
 // number of parameters it takes into `used`.
-std::string lookUpText(const StoreSchema &schema, const StoreDialect &d,
-                       const std::vector<bool> *nullable, StoreLookup how, int index,
-                       size_t &used) {
+std::string lookUpText(const StoreSchema &schema, const StoreDialect &d, StoreLookup how, int index,
+                       bool nullAware, size_t &used) {
     std::string asc = orderColumns(schema, d, index, "");
     std::string desc = orderColumns(schema, d, index, " DESC");
     size_t keys = keyCount(schema, index);
@@ -65,7 +64,7 @@ std::string lookUpText(const StoreSchema &schema, const StoreDialect &d,
     case StoreLookup::Before: {
         used = keys + 1;
         bool after = how == StoreLookup::After;
-        if (nullableOrder(schema, nullable, index))
+        if (nullAware)
             return d.head + " WHERE " + nullableStep(schema, d, index, after) + " ORDER BY " +
                    (after ? asc : desc);
         return d.head + " WHERE (" + asc + ")" + (after ? ">" : "<") + "(" +
@@ -93,7 +92,9 @@ std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t c
     return out;
 }
 
-size_t storeLookUpText(StoreLookup how, int limit) {
+size_t storeLookUpText(StoreLookup how, int limit, bool nullAware) {
+    if (nullAware && (how == StoreLookup::After || how == StoreLookup::Before))
+        return 12 + (how == StoreLookup::Before ? 2 : 0) + (limit == 1 ? 1 : 0);
     return static_cast<size_t>(how) * 2 + (limit == 1 ? 1 : 0);
 }
 
@@ -102,14 +103,20 @@ StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect 
     const StoreLookup all[] = {StoreLookup::First,  StoreLookup::Last,    StoreLookup::After,
                                StoreLookup::Before, StoreLookup::AtLeast, StoreLookup::ByRowId};
     StoreLookUpTexts out(schema.indexes.size() + 1);
-    for (size_t order = 0; order < out.size(); ++order)
-        for (StoreLookup how : all) {
+    for (size_t order = 0; order < out.size(); ++order) {
+        int index = static_cast<int>(order) - 1;
+        auto add = [&](StoreLookup how, bool nullAware) {
             size_t used = 0;
-            std::string text =
-                lookUpText(schema, dialect, nullable, how, static_cast<int>(order) - 1, used);
+            std::string text = lookUpText(schema, dialect, how, index, nullAware, used);
             out[order].push_back(text + " LIMIT " + placeholder(dialect, used + 1));
             out[order].push_back(text + " LIMIT 1");
-        }
+        };
+        for (StoreLookup how : all) add(how, false);
+        if (!nullable) continue;
+        bool aware = nullableOrder(schema, nullable, index);
+        add(StoreLookup::After, aware);
+        add(StoreLookup::Before, aware);
+    }
     return out;
 }
 

@@ -282,7 +282,11 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int l
 int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
                             std::vector<StoreFound> &out, size_t &n) {
     const std::vector<std::string> &texts = sql_.lookUps[index + 1];
-    size_t text = storeLookUpText(how, limit);
+    // Rows with NULL in the key are missed by the plain texts only before a
+    // record, or after one whose key holds NULL.
+    bool nullAware = how == StoreLookup::Before;
+    for (const StoreValue &v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
+    size_t text = storeLookUpText(how, limit, nullAware);
     sqlite3_stmt *s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
     if (!s) return kStoreError;
     StmtUse use{s};

@@ -1,4 +1,5 @@
 // SQLite store: tables another tool made, converted at their first open with every rule kept.
+#include "runtime/store/store_impl.h"
 #include "tests/runtime/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
@@ -216,5 +217,70 @@ TEST_F(RefusedTables, RefusedByNameAndWhyAndLeftUnchanged) {
         EXPECT_EQ(column(path, "SELECT sql FROM sqlite_master ORDER BY name"), master);
     }
 }
+
+// The definition of a rebuilt table, made from the old one's text: each
+// rule kept (a key as a UNIQUE), the row id after the columns.
+struct Rebuilt {
+    const char* name;
+    const char* created;
+    std::vector<std::string> integers;
+    const char* out; // or, after "!", why it cannot be rebuilt
+};
+
+const Rebuilt kRebuilt[] = {
+    {"ColumnKeyWithOrderAndAutoincrement",
+     "CREATE TABLE t(a INTEGER PRIMARY KEY ASC AUTOINCREMENT, b)",
+     {},
+     "CREATE TABLE \"N\"(a INTEGER UNIQUE, b, R)"},
+    {"NamedColumnKey",
+     "CREATE TABLE t(a INTEGER CONSTRAINT k PRIMARY KEY ON CONFLICT FAIL, b)",
+     {},
+     "CREATE TABLE \"N\"(a INTEGER CONSTRAINT k UNIQUE ON CONFLICT FAIL, b, R)"},
+    {"TypesMadeInteger",
+     "CREATE TABLE t(\"a\"\"b\" REAL NOT NULL, c FLOAT(10, 2) DEFAULT 1.5)",
+     {"a\"b", "C"},
+     "CREATE TABLE \"N\"(\"a\"\"b\" INTEGER NOT NULL, c INTEGER DEFAULT 1.5, R)"},
+    {"TableRulesAfterTheRowId",
+     "CREATE TABLE t(a, PRIMARY KEY(a) ON CONFLICT REPLACE, FOREIGN KEY(a) REFERENCES u(x))",
+     {},
+     "CREATE TABLE \"N\"(a, R, UNIQUE(a) ON CONFLICT REPLACE, FOREIGN KEY(a) REFERENCES u(x))"},
+    {"QuotedWordsAreNames",
+     "CREATE TABLE t(\"primary\" TEXT, [key] TEXT, `check`)",
+     {},
+     "CREATE TABLE \"N\"(\"primary\" TEXT, [key] TEXT, `check`, R)"},
+    {"Strict",
+     "CREATE TABLE t(a INT, b ANY) STRICT",
+     {"a"},
+     "CREATE TABLE \"N\"(a INTEGER, b ANY, R) STRICT"},
+    {"WithoutRowId",
+     "CREATE TABLE t(a PRIMARY KEY, b) WITHOUT ROWID",
+     {},
+     "!it is a WITHOUT ROWID table, which has no row numbers to keep"},
+    {"Virtual", "CREATE VIRTUAL TABLE t USING fts5(a)", {}, "!it is a virtual table"},
+    {"OpenQuote", "CREATE TABLE t(a TEXT DEFAULT 'x)", {}, "!its definition could not be read"},
+    {"NoColumns", "CREATE TABLE t(UNIQUE(a))", {}, "!its definition could not be read"},
+};
+
+void PrintTo(const Rebuilt& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class RebuiltTable : public ::testing::TestWithParam<Rebuilt> {};
+
+TEST_P(RebuiltTable, KeepsEveryRule) {
+    const Rebuilt& r = GetParam();
+    std::string out, why;
+    int rc = storeRebuiltTable(r.created, "\"N\"", "R", r.integers, out, why);
+    if (r.out[0] == '!') {
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(why, r.out + 1);
+    } else {
+        EXPECT_EQ(rc, 0) << why;
+        EXPECT_EQ(out, r.out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RebuiltTable, ::testing::ValuesIn(kRebuilt),
+                         [](const ::testing::TestParamInfo<Rebuilt>& i) { return i.param.name; });
 
 } // namespace
