@@ -1,5 +1,6 @@
 // SQLite store: tables another tool made, converted at their first open with every rule kept.
 #include "runtime/store/store_impl.h"
+#include "tests/runtime/store/store_raw.h"
 #include "tests/runtime/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
@@ -12,32 +13,6 @@
 using namespace storetest;
 
 namespace {
-
-// The first column of every row of a query, as text ("NULL" for none).
-std::vector<std::string> column(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* s = nullptr;
-    std::vector<std::string> out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK)
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(s, 0);
-            out.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
-        }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
-}
-
-// Runs statements on a database file, making it when there is none.
-bool exec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
-    sqlite3_close(db);
-    return rc == SQLITE_OK;
-}
 
 // Records whose row ids have a gap, the user's index, trigger and view.
 const char* const kRecords =
@@ -110,8 +85,8 @@ protected:
     }
     // What the user made beside the table, by type and name.
     std::vector<std::string> objects() {
-        return column(file(), "SELECT type || ' ' || name FROM sqlite_master WHERE "
-                              "substr(name, 1, 5) NOT IN ('_zkt_', 'sqlit') ORDER BY 1");
+        return rawColumn(file(), "SELECT type || ' ' || name FROM sqlite_master WHERE "
+                                 "substr(name, 1, 5) NOT IN ('_zkt_', 'sqlit') ORDER BY 1");
     }
     std::vector<std::string> codes(Store& s) {
         std::vector<std::string> out;
@@ -124,8 +99,8 @@ protected:
 
 TEST_P(OldTables, ConvertedWithEveryRuleRecordAndObject) {
     const OldTable& t = GetParam();
-    ASSERT_TRUE(exec(file(), std::string(t.create) + ";" + kRecords +
-                                 "UPDATE CUST SET DUE = NULL WHERE CODE = 'D40'"));
+    ASSERT_TRUE(rawExec(file(), std::string(t.create) + ";" + kRecords +
+                                    "UPDATE CUST SET DUE = NULL WHERE CODE = 'D40'"));
     SqliteView v(file(), "CUST");
     auto before = v.rows("CODE");
     if (std::string(t.name) == "Reals") // whole numbers become integers
@@ -133,7 +108,7 @@ TEST_P(OldTables, ConvertedWithEveryRuleRecordAndObject) {
             for (std::string& value : r)
                 if (value.size() > 2 && value.compare(value.size() - 2, 2, ".0") == 0)
                     value.resize(value.size() - 2);
-    auto order = column(file(), "SELECT CODE FROM CUST ORDER BY rowid");
+    auto order = rawColumn(file(), "SELECT CODE FROM CUST ORDER BY rowid");
     auto made = objects();
     std::string error;
     auto s = open(error);
@@ -141,7 +116,7 @@ TEST_P(OldTables, ConvertedWithEveryRuleRecordAndObject) {
     EXPECT_EQ(v.rows("CODE"), before);
     EXPECT_EQ(codes(*s), order);
     EXPECT_EQ(objects(), made);
-    auto definition = column(file(), "SELECT sql FROM sqlite_master WHERE name = 'CUST'");
+    auto definition = rawColumn(file(), "SELECT sql FROM sqlite_master WHERE name = 'CUST'");
     ASSERT_EQ(definition.size(), 1u);
     EXPECT_NE(definition[0].find(t.kept), std::string::npos) << definition[0];
     EXPECT_TRUE(v.sound());
@@ -154,12 +129,12 @@ TEST_P(OldTables, ConvertedWithEveryRuleRecordAndObject) {
     EXPECT_EQ(row[1], (StoreValue{33, ""})); // a REAL column now holds whole numbers as such
     row[4].text = "David";
     EXPECT_EQ(s->update(row), kStoreOk) << s->lastError();
-    EXPECT_EQ(column(file(), "SELECT quote(DUE) FROM CUST WHERE CODE = 'D40'"),
+    EXPECT_EQ(rawColumn(file(), "SELECT quote(DUE) FROM CUST WHERE CODE = 'D40'"),
               std::vector<std::string>{"NULL"});
 
     EXPECT_EQ(s->insert(customer(t.probe, t.age, t.bal, 0, "Alice")), t.probeRc) << s->lastError();
     EXPECT_EQ(v.rows("CODE").size(), t.probeRc == kStoreOk ? 5u : 4u);
-    EXPECT_EQ(column(file(), "SELECT count(*) FROM LOG"),
+    EXPECT_EQ(rawColumn(file(), "SELECT count(*) FROM LOG"),
               std::vector<std::string>{t.probeRc == kStoreOk ? "1" : "0"});
     s.reset();
     s = open(error); // converted once: opens as it is
@@ -200,10 +175,10 @@ TEST_F(RefusedTables, RefusedByNameAndWhyAndLeftUnchanged) {
         ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
         base += "/CUST";
         std::string path = base + ".DB";
-        ASSERT_TRUE(exec(path, std::string(r.create) + ";" + kRecords));
+        ASSERT_TRUE(rawExec(path, std::string(r.create) + ";" + kRecords));
         SqliteView v(path, "CUST");
         auto before = v.rows("CODE");
-        auto master = column(path, "SELECT sql FROM sqlite_master ORDER BY name");
+        auto master = rawColumn(path, "SELECT sql FROM sqlite_master ORDER BY name");
         std::string error;
         ASSERT_EQ(storeConfigure(nullptr, error), 0);
         EXPECT_FALSE(storeOpen(base, customers("CUST"), error));
@@ -214,7 +189,7 @@ TEST_F(RefusedTables, RefusedByNameAndWhyAndLeftUnchanged) {
                                             "unchanged";
         EXPECT_EQ(error, expected);
         EXPECT_EQ(v.rows("CODE"), before);
-        EXPECT_EQ(column(path, "SELECT sql FROM sqlite_master ORDER BY name"), master);
+        EXPECT_EQ(rawColumn(path, "SELECT sql FROM sqlite_master ORDER BY name"), master);
     }
 }
 

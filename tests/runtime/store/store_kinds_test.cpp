@@ -1,4 +1,5 @@
 // SQLite store: values another tool stored as another kind than their field's, in steps and writes.
+#include "tests/runtime/store/store_raw.h"
 #include "tests/runtime/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
@@ -9,31 +10,6 @@
 using namespace storetest;
 
 namespace {
-
-// The first column of every row of a query, as SQLite gives it as text ("NULL" for none).
-std::vector<std::string> column(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* s = nullptr;
-    std::vector<std::string> out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK)
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(s, 0);
-            out.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
-        }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
-}
-
-bool exec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
-    sqlite3_close(db);
-    return rc == SQLITE_OK;
-}
 
 // The codes of the records in the order of `index`, forwards from the
 // start or (after stepping past the end) backwards from the end; at most
@@ -97,12 +73,12 @@ protected:
     }
     // The engine's own order of the codes over the columns of an index.
     std::vector<std::string> engineOrder(const std::string& columns) {
-        return column(file(), "SELECT CODE FROM CUST ORDER BY " + columns + ", _zkt_row");
+        return rawColumn(file(), "SELECT CODE FROM CUST ORDER BY " + columns + ", _zkt_row");
     }
     // The stored value of a column of one record, in SQL.
     std::string stored(const std::string& code) {
-        auto v = column(file(), std::string("SELECT quote(") + GetParam().column +
-                                    ") FROM CUST WHERE CODE = '" + code + "'");
+        auto v = rawColumn(file(), std::string("SELECT quote(") + GetParam().column +
+                                       ") FROM CUST WHERE CODE = '" + code + "'");
         return v.empty() ? "(none)" : v[0];
     }
 };
@@ -111,9 +87,9 @@ TEST_P(OtherKinds, StepsVisitEachRecordOnceAndWritesKeepTheValue) {
     const KindCase& c = GetParam();
     // Columns that take NULL: the table as another tool would make it.
     if (std::string(c.sql) == "NULL") {
-        ASSERT_TRUE(exec(file(), "CREATE TABLE CUST(CODE TEXT, AGE INTEGER, BAL INTEGER, "
-                                 "DUE INTEGER, NAME TEXT, _zkt_row INTEGER PRIMARY KEY "
-                                 "AUTOINCREMENT)"));
+        ASSERT_TRUE(rawExec(file(), "CREATE TABLE CUST(CODE TEXT, AGE INTEGER, BAL INTEGER, "
+                                    "DUE INTEGER, NAME TEXT, _zkt_row INTEGER PRIMARY KEY "
+                                    "AUTOINCREMENT)"));
     }
     {
         auto s = open();
@@ -124,8 +100,8 @@ TEST_P(OtherKinds, StepsVisitEachRecordOnceAndWritesKeepTheValue) {
               customer("E50", 0, 5, 0, "")})
             ASSERT_EQ(s->insert(r), kStoreOk) << s->lastError();
     }
-    ASSERT_TRUE(exec(file(), std::string("UPDATE CUST SET ") + c.column + "=" + c.sql +
-                                 " WHERE CODE IN ('B20', 'D40')"));
+    ASSERT_TRUE(rawExec(file(), std::string("UPDATE CUST SET ") + c.column + "=" + c.sql +
+                                    " WHERE CODE IN ('B20', 'D40')"));
     std::string kept = stored("B20");
     auto s = open();
     ASSERT_TRUE(s);
@@ -145,7 +121,7 @@ TEST_P(OtherKinds, StepsVisitEachRecordOnceAndWritesKeepTheValue) {
     row[2].number = 99; // amended, the other kind's value left as it is
     EXPECT_EQ(s->update(row), kStoreOk) << s->lastError();
     EXPECT_EQ(stored("B20"), kept);
-    EXPECT_EQ(column(file(), "SELECT BAL FROM CUST WHERE CODE = 'B20'"),
+    EXPECT_EQ(rawColumn(file(), "SELECT BAL FROM CUST WHERE CODE = 'B20'"),
               std::vector<std::string>{"99"});
     // The value itself is never overwritten.
     row[field] = field == 1 ? StoreValue{7, ""} : StoreValue{0, "Bert"};
@@ -172,9 +148,9 @@ TEST_F(KindPages, PagesPassValuesOfOtherKinds) {
     ASSERT_TRUE(s) << error;
     for (int k = 0; k < 6; ++k)
         ASSERT_EQ(s->insert(customer("K" + std::to_string(k), k, 0, 0, "")), kStoreOk);
-    ASSERT_TRUE(exec(file, "UPDATE CUST SET AGE = x'00' WHERE CODE = 'K1';"
-                           "UPDATE CUST SET AGE = '' WHERE CODE = 'K3';"
-                           "UPDATE CUST SET AGE = 2.5 WHERE CODE = 'K5'"));
+    ASSERT_TRUE(rawExec(file, "UPDATE CUST SET AGE = x'00' WHERE CODE = 'K1';"
+                              "UPDATE CUST SET AGE = '' WHERE CODE = 'K3';"
+                              "UPDATE CUST SET AGE = 2.5 WHERE CODE = 'K5'"));
     std::vector<std::string> seen;
     StorePage ask;
     ask.count = 2;
@@ -186,7 +162,7 @@ TEST_F(KindPages, PagesPassValuesOfOtherKinds) {
         ask.from = StorePageFrom::After;
         ask.at = page.back();
     }
-    EXPECT_EQ(seen, column(file, "SELECT CODE FROM CUST ORDER BY AGE, NAME, _zkt_row"));
+    EXPECT_EQ(seen, rawColumn(file, "SELECT CODE FROM CUST ORDER BY AGE, NAME, _zkt_row"));
     EXPECT_EQ(seen, (std::vector<std::string>{"K0", "K2", "K5", "K4", "K3", "K1"}));
 }
 
