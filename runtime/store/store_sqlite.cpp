@@ -662,6 +662,11 @@ int userObjects(Opener &o, std::vector<std::string> &sql) {
     return 0;
 }
 
+// The name the table is rebuilt under before it takes its own again.
+std::string rebuildName(const StoreSchema &schema) {
+    return "_zkt_new_" + schema.table;
+}
+
 // The CREATE TABLE text that rebuilds the table under `name` with a row id
 // column of ours, and the name of its present row id; -1 with a message when
 // it cannot be converted. A number field's column of type REAL becomes
@@ -695,7 +700,7 @@ int rebuildSql(Opener &o, const Rows &columns, const std::string &name, std::str
 // its order, and the user's indexes and triggers. Inside the open's
 // transaction.
 int convertTable(Opener &o, const Rows &columns) {
-    std::string table = quoteName(o.schema.table), temp = "_zkt_new_" + o.schema.table;
+    std::string table = quoteName(o.schema.table), temp = rebuildName(o.schema);
     std::string create, rowId, names;
     std::vector<std::string> keep;
     if (rebuildSql(o, columns, temp, create, rowId) || userObjects(o, keep)) return -1;
@@ -747,7 +752,7 @@ int needsChange(Opener &o) {
     if (checkColumns(o, columns)) return -1;
     if (!hasRowColumn(columns)) {
         std::string sql, rowId;
-        return rebuildSql(o, columns, "_zkt_new_" + o.schema.table, sql, rowId) ? -1 : 1;
+        return rebuildSql(o, columns, rebuildName(o.schema), sql, rowId) ? -1 : 1;
     }
     if (!missingFields(o.schema, columns).empty()) return 1;
     IndexPlan plan;
