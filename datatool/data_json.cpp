@@ -143,7 +143,8 @@ void dataJsonRecord(const DataDesign& design, const StoreRow& row, std::string& 
         appendString(fields[k].name, out);
         out += ':';
         std::string text = dataValueText(design, k, row[k]);
-        bool number = fields[k].type != 's' && fields[k].type != 'd' && row[k].text.empty();
+        bool number = fields[k].type != 's' && fields[k].type != 'd' && row[k].text.empty() &&
+                      row[k].stored == StoreKind::Field;
         if (number)
             out += text;
         else

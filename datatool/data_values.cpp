@@ -70,6 +70,23 @@ std::string rangeProblem(const DataDesign& design, size_t field, long long value
            zkNumberText(high, places) + ")";
 }
 
+// Why a value another program stored as another kind than its field's does
+// not fit; empty for a value of the field's kind.
+std::string kindProblem(const FieldKind& kind, const StoreValue& value) {
+    const char* wanted = kind.isString ? " is not a text" : " is not a number";
+    switch (value.stored) {
+    case StoreKind::Field: return "";
+    case StoreKind::Null: return std::string("NULL") + wanted;
+    case StoreKind::Blob:
+        return "a BLOB of " + std::to_string(value.text.size()) + " bytes" + wanted;
+    case StoreKind::Text:
+        if (value.text.empty()) return std::string("an empty text") + wanted;
+        break;
+    default: break;
+    }
+    return value.text + wanted;
+}
+
 } // namespace
 
 int dataLoadDesign(const std::string& path, DataDesign& design, std::string& error) {
@@ -100,7 +117,7 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
 
 std::string dataValueText(const DataDesign& design, size_t field, const StoreValue& value) {
     const FieldKind& kind = kindOf(design, field);
-    if (kind.isString || !value.text.empty()) return value.text;
+    if (kind.isString || !value.text.empty() || value.stored != StoreKind::Field) return value.text;
     if (zkIsDate(kind)) return zkDateText(value.number);
     return zkNumberText(value.number, design.places[field]);
 }
@@ -123,6 +140,7 @@ int dataParseValue(const DataDesign& design, size_t field, const std::string& te
 
 std::string dataCheckValue(const DataDesign& design, size_t field, const StoreValue& value) {
     const FieldKind& kind = kindOf(design, field);
+    if (value.stored != StoreKind::Field) return kindProblem(kind, value);
     if (kind.isString) return stringProblem(design, field, value.text);
     if (!value.text.empty()) return value.text + " is not a number";
     std::string shown = dataValueText(design, field, value), why;

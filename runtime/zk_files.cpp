@@ -124,10 +124,11 @@ int rowFromRecord(int file, StoreRow &row, std::string &why, bool asRead) {
 
 // True when a stored value surely comes back whole from a record variable
 // that was checked against the design: printable ASCII text within its size,
-// or a number in its kind's range (a real day for a date).
+// or a number in its kind's range (a real day for a date); never a value
+// stored as another kind than its field's.
 bool surelyWhole(const FieldDef &field, const StoreValue &v) {
     const FieldKind *kind = zkFieldKind(field);
-    if (!kind) return false;
+    if (!kind || v.stored != StoreKind::Field) return false;
     if (kind->isString) {
         if (v.text.size() > static_cast<size_t>(field.size)) return false;
         for (unsigned char c : v.text)

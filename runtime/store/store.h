@@ -44,12 +44,23 @@ struct StoreSchema {
     std::vector<StoreIndex> indexes;
 };
 
+// How a value is stored when another program stored it otherwise than its
+// field would: no value, an integer in a text field, a real, a text in a
+// number field, or bytes. Kept so that the value is compared and left as it
+// is stored; Field for every value the stores write.
+enum class StoreKind : char { Field, Null, Integer, Real, Text, Blob };
+
 // One field's value: `number` for i, u and d (dates as YYYYMMDD, decimal
-// places as the scaled integer), `text` (UTF-8) for s.
+// places as the scaled integer), `text` (UTF-8) for s. A value of another
+// kind has its content in `text` (a real as its shortest exact decimal, an
+// integer also in `number`), and `stored` says which.
 struct StoreValue {
     long long number = 0;
     std::string text;
-    bool operator==(const StoreValue &o) const { return number == o.number && text == o.text; }
+    StoreKind stored = StoreKind::Field;
+    bool operator==(const StoreValue &o) const {
+        return number == o.number && text == o.text && stored == o.stored;
+    }
 };
 using StoreRow = std::vector<StoreValue>; // one value per field, in design order
 

@@ -31,8 +31,10 @@ void storeNumberRange(const StoreField &field, long long &low, long long &high) 
 namespace {
 
 // True when a value fits its field: a text of at most its size in
-// characters, a number in its range (and no text: a stored non-number).
+// characters, a number in its range (and no text: a stored non-number);
+// never a value stored as another kind.
 bool valueFits(const StoreField &f, const StoreValue &v) {
+    if (v.stored != StoreKind::Field) return false;
     if (storeIsText(f)) return utf8Length(v.text) <= static_cast<size_t>(f.size);
     long long low = 0, high = 0;
     storeNumberRange(f, low, high);

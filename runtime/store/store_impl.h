@@ -139,11 +139,16 @@ std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t c
 // The texts of the look-ups of every order (position index + 1, so 0 is
 // row id order), built once per data file: of each StoreLookup one that
 // takes its LIMIT from its last parameter and one with LIMIT 1 (a plan the
-// server need not make for any limit).
+// server need not make for any limit). With `nullable` (by field, where a
+// column may hold NULL), each order has besides texts of After and Before
+// that are right where a key holds NULL, which sorts first and compares as
+// nothing (the plain ones, for an order over no such column).
 using StoreLookUpTexts = std::vector<std::vector<std::string>>;
-StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect);
-// Where the text of a look-up for `limit` records is among those of its order.
-size_t storeLookUpText(StoreLookup how, int limit);
+StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect,
+                                  const std::vector<bool> *nullable = nullptr);
+// Where the text of a look-up for `limit` records is among those of its
+// order; `nullAware` for one right where a key holds NULL.
+size_t storeLookUpText(StoreLookup how, int limit, bool nullAware = false);
 
 // One parameter of a look-up: a key value of field `field`, or (field -1) a number.
 struct StoreParam {
@@ -182,6 +187,16 @@ bool storeSameName(const std::string &a, const std::string &b);
 std::string storeMessage(const StoreSchema &schema, const std::string &text);
 // The same over `out`, in its place.
 void storeMessageInto(std::string &out, const StoreSchema &schema, const char *text);
+
+// The CREATE TABLE text `created` of a table another tool made, rewritten
+// into `out` to make the table `name` with every column and rule of the old
+// one and the column definition `rowColumn` after its columns: a PRIMARY KEY
+// is kept as a UNIQUE (the row id column is the key), and the declared type
+// of each column named in `integers` becomes INTEGER. 0, or -1 with `why`
+// saying why the table cannot be rebuilt.
+int storeRebuiltTable(const std::string &created, const std::string &name,
+                      const std::string &rowColumn, const std::vector<std::string> &integers,
+                      std::string &out, std::string &why);
 
 // The SQLite store: the database `designPath`.DB beside the design.
 std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,

@@ -22,10 +22,37 @@ size_t keyCount(const StoreSchema &schema, int index) {
     return index >= 0 ? schema.indexes[index].fields.size() : 0;
 }
 
+bool nullableOrder(const StoreSchema &schema, const std::vector<bool> *nullable, int index) {
+    if (index < 0 || !nullable) return false;
+    for (int f : schema.indexes[index].fields)
+        if ((*nullable)[f]) return true;
+    return false;
+}
+
+// The records after (before) the mark in an order whose columns may hold
+// NULL, which sorts first and compares as nothing: column by column, the
+// mark's values equal so far and this one greater (less). Each parameter is
+// named by its number, as it is used more than once.
+std::string nullableStep(const StoreSchema &schema, const StoreDialect &d, int index, bool after) {
+    const std::vector<int> &fields = schema.indexes[index].fields;
+    std::string out, same;
+    for (size_t k = 0; k <= fields.size(); ++k) {
+        std::string p = (d.numbered ? "$" : "?") + std::to_string(k + 1);
+        std::string c = k < fields.size() ? d.columns[fields[k]] : d.row;
+        std::string step = c + (after ? ">" : "<") + p;
+        if (k < fields.size())
+            step += after ? " OR (" + p + " IS NULL AND " + c + " IS NOT NULL)"
+                          : " OR (" + c + " IS NULL AND " + p + " IS NOT NULL)";
+        out += (k ? " OR (" : "(") + same + "(" + step + "))";
+        same += c + " IS " + p + " AND ";
+    }
+    return out;
+}
+
 // The text of one look-up in the order of `index`, without its LIMIT; the
 // number of parameters it takes into `used`.
 std::string lookUpText(const StoreSchema &schema, const StoreDialect &d, StoreLookup how, int index,
-                       size_t &used) {
+                       bool nullAware, size_t &used) {
     std::string asc = orderColumns(schema, d, index, "");
     std::string desc = orderColumns(schema, d, index, " DESC");
     size_t keys = keyCount(schema, index);
@@ -37,6 +64,9 @@ std::string lookUpText(const StoreSchema &schema, const StoreDialect &d, StoreLo
     case StoreLookup::Before: {
         used = keys + 1;
         bool after = how == StoreLookup::After;
+        if (nullAware)
+            return d.head + " WHERE " + nullableStep(schema, d, index, after) + " ORDER BY " +
+                   (after ? asc : desc);
         return d.head + " WHERE (" + asc + ")" + (after ? ">" : "<") + "(" +
                storePlaceholders(d, 1, used) + ") ORDER BY " + (after ? asc : desc);
     }
@@ -62,21 +92,31 @@ std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t c
     return out;
 }
 
-size_t storeLookUpText(StoreLookup how, int limit) {
+size_t storeLookUpText(StoreLookup how, int limit, bool nullAware) {
+    if (nullAware && (how == StoreLookup::After || how == StoreLookup::Before))
+        return 12 + (how == StoreLookup::Before ? 2 : 0) + (limit == 1 ? 1 : 0);
     return static_cast<size_t>(how) * 2 + (limit == 1 ? 1 : 0);
 }
 
-StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect) {
+StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect,
+                                  const std::vector<bool> *nullable) {
     const StoreLookup all[] = {StoreLookup::First,  StoreLookup::Last,    StoreLookup::After,
                                StoreLookup::Before, StoreLookup::AtLeast, StoreLookup::ByRowId};
     StoreLookUpTexts out(schema.indexes.size() + 1);
-    for (size_t order = 0; order < out.size(); ++order)
-        for (StoreLookup how : all) {
+    for (size_t order = 0; order < out.size(); ++order) {
+        int index = static_cast<int>(order) - 1;
+        auto add = [&](StoreLookup how, bool nullAware) {
             size_t used = 0;
-            std::string text = lookUpText(schema, dialect, how, static_cast<int>(order) - 1, used);
+            std::string text = lookUpText(schema, dialect, how, index, nullAware, used);
             out[order].push_back(text + " LIMIT " + placeholder(dialect, used + 1));
             out[order].push_back(text + " LIMIT 1");
-        }
+        };
+        for (StoreLookup how : all) add(how, false);
+        if (!nullable) continue;
+        bool aware = nullableOrder(schema, nullable, index);
+        add(StoreLookup::After, aware);
+        add(StoreLookup::Before, aware);
+    }
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -183,16 +184,26 @@ int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
     return failSql();
 }
 
-// Binds one value. A number field that held no integer (another tool wrote
-// it) was read with its text, which is bound again: compared with what is
-// stored it is equal to itself, and an amend that leaves it keeps it (the
-// record checks let such a value through only unchanged).
+// Binds one value: a value of its field's kind as the field's type, any
+// other as it was read (another tool stored it), so that it compares equal
+// to itself and an amend that leaves it keeps it (the record checks let such
+// a value through only unchanged).
 void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v) {
-    bool text = storeIsText(schema().fields[field]) || !v.text.empty();
-    if (text)
-        sqlite3_bind_text(s, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
-    else
+    const std::string &t = v.text;
+    switch (v.stored) {
+    case StoreKind::Field:
+        if (storeIsText(schema().fields[field])) break;
         sqlite3_bind_int64(s, at, v.number);
+        return;
+    case StoreKind::Null: sqlite3_bind_null(s, at); return;
+    case StoreKind::Integer: sqlite3_bind_int64(s, at, v.number); return;
+    case StoreKind::Real: sqlite3_bind_double(s, at, std::strtod(t.c_str(), nullptr)); return;
+    case StoreKind::Text: break;
+    case StoreKind::Blob:
+        sqlite3_bind_blob(s, at, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+        return;
+    }
+    sqlite3_bind_text(s, at, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
 }
 
 // Binds the values of a whole record from parameter `at` on; the next free one.
@@ -201,32 +212,61 @@ int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row) {
     return at;
 }
 
-// A number field: its integer, or (a value another tool stored that is no
-// integer) number 0 with the stored value as text.
-void readNumber(sqlite3_stmt *s, int col, StoreValue &out) {
-    if (sqlite3_column_type(s, col) == SQLITE_INTEGER) {
-        out.number = sqlite3_column_int64(s, col);
-        return;
+// The shortest decimal that reads back as `d` exactly.
+void realText(double d, std::string &out) {
+    char buffer[32];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, d);
+        if (std::strtod(buffer, nullptr) == d) break;
     }
-    const unsigned char *text = sqlite3_column_text(s, col);
-    out.text = text ? reinterpret_cast<const char *>(text) : "";
+    out.assign(buffer);
+}
+
+// A value stored as another kind than its field's (`type`, SQLite's).
+void readOther(sqlite3_stmt *s, int col, int type, StoreValue &out) {
+    switch (type) {
+    case SQLITE_NULL: out.stored = StoreKind::Null; return;
+    case SQLITE_INTEGER:
+        out.stored = StoreKind::Integer;
+        out.number = sqlite3_column_int64(s, col);
+        out.text = std::to_string(out.number);
+        return;
+    case SQLITE_FLOAT:
+        out.stored = StoreKind::Real;
+        realText(sqlite3_column_double(s, col), out.text);
+        return;
+    default: break;
+    }
+    out.stored = type == SQLITE_BLOB ? StoreKind::Blob : StoreKind::Text;
+    const void *bytes = type == SQLITE_BLOB
+                            ? sqlite3_column_blob(s, col)
+                            : static_cast<const void *>(sqlite3_column_text(s, col));
+    if (bytes)
+        out.text.assign(static_cast<const char *>(bytes),
+                        static_cast<size_t>(sqlite3_column_bytes(s, col)));
+}
+
+// One value: a text field's text or a number field's integer, or a value
+// of another kind as stored.
+void readValue(sqlite3_stmt *s, int col, bool isText, StoreValue &out) {
+    int type = sqlite3_column_type(s, col);
+    if (isText && type == SQLITE_TEXT) {
+        const unsigned char *text = sqlite3_column_text(s, col);
+        out.text.assign(reinterpret_cast<const char *>(text),
+                        static_cast<size_t>(sqlite3_column_bytes(s, col)));
+    } else if (!isText && type == SQLITE_INTEGER) {
+        out.number = sqlite3_column_int64(s, col);
+    } else {
+        readOther(s, col, type, out);
+    }
 }
 
 void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
     out.rowId = sqlite3_column_int64(s, 0);
     out.version = 0;
     out.row.assign(schema().fields.size(), StoreValue());
-    for (size_t k = 0; k < out.row.size(); ++k) {
-        int col = static_cast<int>(k) + 1;
-        if (storeIsText(schema().fields[k])) {
-            const unsigned char *text = sqlite3_column_text(s, col);
-            if (text)
-                out.row[k].text.assign(reinterpret_cast<const char *>(text),
-                                       static_cast<size_t>(sqlite3_column_bytes(s, col)));
-        } else {
-            readNumber(s, col, out.row[k]);
-        }
-    }
+    for (size_t k = 0; k < out.row.size(); ++k)
+        readValue(s, static_cast<int>(k) + 1, storeIsText(schema().fields[k]), out.row[k]);
 }
 
 int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
@@ -242,7 +282,11 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int l
 int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
                             std::vector<StoreFound> &out, size_t &n) {
     const std::vector<std::string> &texts = sql_.lookUps[index + 1];
-    size_t text = storeLookUpText(how, limit);
+    // Rows with NULL in the key are missed by the plain texts only before a
+    // record, or after one whose key holds NULL.
+    bool nullAware = how == StoreLookup::Before;
+    for (const StoreValue &v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
+    size_t text = storeLookUpText(how, limit, nullAware);
     sqlite3_stmt *s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
     if (!s) return kStoreError;
     StmtUse use{s};
@@ -445,11 +489,25 @@ int Opener::query(const char *sql, const std::string &param, Rows &rows) {
     return rc == SQLITE_DONE ? 0 : failDb();
 }
 
-bool declaredText(const std::string &type) {
+// A column's affinity, as SQLite finds it in the declared type.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const std::string &type) {
     std::string t = plUpper(type);
-    if (t.find("INT") != std::string::npos) return false;
-    return t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
-           t.find("TEXT") != std::string::npos;
+    auto has = [&t](const char *part) { return t.find(part) != std::string::npos; };
+    if (has("INT")) return Affinity::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
+    if (has("BLOB") || t.empty()) return Affinity::Blob;
+    if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// True when a column of this declared type holds a field's values: a text
+// column a text field's, any other a number field's; one without a type
+// (which stores each value as it is given) either.
+bool columnHolds(const std::string &type, const StoreField &f) {
+    Affinity a = affinityOf(type);
+    return a == Affinity::Blob || (a == Affinity::Text) == storeIsText(f);
 }
 
 std::string columnDefinition(const StoreField &f) {
@@ -487,21 +545,29 @@ int checkColumns(Opener &o, const Rows &columns) {
         if (!f)
             return o.fail("the field " + c[0] +
                           " is no longer in the design; the data file was left unchanged");
-        if (storeIsText(*f) != declaredText(c[1]))
+        if (!columnHolds(c[1], *f))
             return o.fail("the field " + c[0] +
                           " changed its type in the design; the data file was left unchanged");
     }
     return 0;
 }
 
-int addColumns(Opener &o, const Rows &columns) {
-    for (const StoreField &f : o.schema.fields) {
+// The design's fields that have no column yet.
+std::vector<const StoreField *> missingFields(const StoreSchema &schema, const Rows &columns) {
+    std::vector<const StoreField *> out;
+    for (const StoreField &f : schema.fields) {
         bool present = false;
         for (const auto &c : columns) present = present || storeSameName(c[0], f.name);
-        if (!present && o.exec("ALTER TABLE " + quoteName(o.schema.table) + " ADD COLUMN " +
-                               columnDefinition(f)))
-            return -1;
+        if (!present) out.push_back(&f);
     }
+    return out;
+}
+
+int addColumns(Opener &o, const Rows &columns) {
+    for (const StoreField *f : missingFields(o.schema, columns))
+        if (o.exec("ALTER TABLE " + quoteName(o.schema.table) + " ADD COLUMN " +
+                   columnDefinition(*f)))
+            return -1;
     return 0;
 }
 
@@ -519,9 +585,16 @@ bool ownIndex(const std::string &name) {
     return name.size() > prefix.size() && storeSameName(name.substr(0, prefix.size()), prefix);
 }
 
+// What the library's indexes need to follow the design: those to drop (the
+// design no longer has them, or they changed) and the design's to make.
+struct IndexPlan {
+    std::vector<std::string> drops;
+    std::vector<const StoreIndex *> makes;
+};
+
 // Keeps the library's indexes that the design still has, drops its others,
 // makes the missing ones; the user's own indexes stay as they are.
-int matchIndexes(Opener &o) {
+int planIndexes(Opener &o, IndexPlan &plan) {
     Rows have;
     if (o.query("SELECT name FROM pragma_index_list(?) WHERE origin='c'", o.schema.table, have))
         return -1;
@@ -531,14 +604,23 @@ int matchIndexes(Opener &o) {
         size_t k = 0;
         while (k < kept.size() && !storeSameName(kIndexPrefix + o.schema.indexes[k].name, h[0]))
             ++k;
-        if (k < kept.size() && sameIndex(o, h[0], o.schema.indexes[k])) {
+        if (k < kept.size() && sameIndex(o, h[0], o.schema.indexes[k]))
             kept[k] = true;
-            continue;
-        }
-        if (o.exec("DROP INDEX " + quoteName(h[0]))) return -1;
+        else
+            plan.drops.push_back(h[0]);
     }
     for (size_t k = 0; k < kept.size(); ++k)
-        if (!kept[k] && o.exec(createIndex(o.schema, o.schema.indexes[k]))) return -1;
+        if (!kept[k]) plan.makes.push_back(&o.schema.indexes[k]);
+    return 0;
+}
+
+int matchIndexes(Opener &o) {
+    IndexPlan plan;
+    if (planIndexes(o, plan)) return -1;
+    for (const std::string &name : plan.drops)
+        if (o.exec("DROP INDEX " + quoteName(name))) return -1;
+    for (const StoreIndex *x : plan.makes)
+        if (o.exec(createIndex(o.schema, *x))) return -1;
     return 0;
 }
 
@@ -580,21 +662,50 @@ int userObjects(Opener &o, std::vector<std::string> &sql) {
     return 0;
 }
 
-// Rebuilds a table without a row id column of ours (as made before row ids
-// were kept) with one, keeping every record with its row id, and so its
-// order, and the user's indexes and triggers. Inside the open's transaction.
-int convertTable(Opener &o, const Rows &columns) {
-    std::string rowId = rowIdName(o.schema);
-    if (rowId.empty()) return o.fail("fields named rowid, oid and _rowid_ leave no row id to keep");
-    std::vector<std::string> keep;
-    if (userObjects(o, keep)) return -1;
-    std::string table = quoteName(o.schema.table), temp = "_zkt_new_" + o.schema.table;
-    std::string defs, names;
+// The name the table is rebuilt under before it takes its own again.
+std::string rebuildName(const StoreSchema &schema) {
+    return "_zkt_new_" + schema.table;
+}
+
+// The CREATE TABLE text that rebuilds the table under `name` with a row id
+// column of ours, and the name of its present row id; -1 with a message when
+// it cannot be converted. A number field's column of type REAL becomes
+// INTEGER, so that its whole numbers are stored as such.
+int rebuildSql(Opener &o, const Rows &columns, const std::string &name, std::string &sql,
+               std::string &rowId) {
+    rowId = rowIdName(o.schema);
+    std::string head = "the table " + o.schema.table + " cannot be converted: ";
+    if (rowId.empty())
+        return o.fail(head + "fields named rowid, oid and _rowid_ leave no row id to keep");
+    Rows created;
+    if (o.query("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                o.schema.table, created))
+        return -1;
+    std::vector<std::string> integers;
     for (const auto &c : columns) {
-        defs += "," + columnDefinition(*designField(o.schema, c[0]));
-        names += "," + quoteName(c[0]);
+        const StoreField *f = designField(o.schema, c[0]);
+        if (f && !storeIsText(*f) && affinityOf(c[1]) == Affinity::Real) integers.push_back(c[0]);
     }
-    if (o.exec(createTableSql(temp, defs)) ||
+    std::string definition = std::string(kRowColumn) + " INTEGER PRIMARY KEY AUTOINCREMENT", why;
+    if (created.empty() ||
+        storeRebuiltTable(created[0][0], quoteName(name), definition, integers, sql, why))
+        return o.fail(head + (created.empty() ? "its definition could not be read" : why) +
+                      "; it was left unchanged");
+    return 0;
+}
+
+// Rebuilds a table without a row id column of ours (as made before row ids
+// were kept, or by another tool) with one, from its own definition, so that
+// every column and rule stays; keeps every record with its row id, and so
+// its order, and the user's indexes and triggers. Inside the open's
+// transaction.
+int convertTable(Opener &o, const Rows &columns) {
+    std::string table = quoteName(o.schema.table), temp = rebuildName(o.schema);
+    std::string create, rowId, names;
+    std::vector<std::string> keep;
+    if (rebuildSql(o, columns, temp, create, rowId) || userObjects(o, keep)) return -1;
+    for (const auto &c : columns) names += "," + quoteName(c[0]);
+    if (o.exec(create) ||
         o.exec("INSERT INTO " + quoteName(temp) + "(" + kRowColumn + names + ") SELECT " + rowId +
                names + " FROM " + table + " ORDER BY " + rowId) ||
         o.exec("DROP TABLE " + table))
@@ -615,25 +726,58 @@ bool hasRowColumn(const Rows &columns) {
     return false;
 }
 
+const char *const kColumnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
+
 int migrate(Opener &o) {
-    const char *const columnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
     Rows columns;
-    if (o.query(columnsQuery, o.schema.table, columns)) return -1;
+    if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
     if (columns.empty()) return createTable(o);
     if (checkColumns(o, columns)) return -1;
     if (!hasRowColumn(columns)) {
         if (convertTable(o, columns)) return -1;
         columns.clear();
-        if (o.query(columnsQuery, o.schema.table, columns)) return -1;
+        if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
     }
     if (addColumns(o, columns)) return -1;
     return matchIndexes(o);
 }
 
+// Whether migrate has anything to do, read without changing the file: 0
+// when the table is as the design wants it, 1 when it must be changed, -1
+// when it is refused.
+int needsChange(Opener &o) {
+    Rows columns;
+    if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
+    if (columns.empty()) return 1;
+    if (checkColumns(o, columns)) return -1;
+    if (!hasRowColumn(columns)) {
+        std::string sql, rowId;
+        return rebuildSql(o, columns, rebuildName(o.schema), sql, rowId) ? -1 : 1;
+    }
+    if (!missingFields(o.schema, columns).empty()) return 1;
+    IndexPlan plan;
+    if (planIndexes(o, plan)) return -1;
+    return plan.drops.empty() && plan.makes.empty() ? 0 : 1;
+}
+
+// WAL mode, set only when the file is not in it yet (which takes the file's lock).
+int useWal(Opener &o) {
+    Rows mode;
+    if (o.query("PRAGMA journal_mode", "", mode)) return -1;
+    if (!mode.empty() && plUpper(mode[0][0]) == "WAL") return 0;
+    return o.exec("PRAGMA journal_mode=WAL");
+}
+
+// Brings the file in line with the design. A file that needs no change is
+// only read, so that it opens while another program writes; the write lock
+// is taken only to change it, and the checks are made again under it.
 int prepareDatabase(Opener &o, const Settings &settings) {
-    if (o.exec("PRAGMA journal_mode=WAL") ||
-        o.exec(settings.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"))
+    if (o.exec(settings.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL") ||
+        useWal(o) || o.exec("BEGIN"))
         return -1;
+    int needed = needsChange(o);
+    sqlite3_exec(o.db, "COMMIT", nullptr, nullptr, nullptr);
+    if (needed <= 0) return needed;
     if (o.exec("BEGIN IMMEDIATE")) return -1;
     if (migrate(o)) {
         sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -650,15 +794,28 @@ int checkFieldNames(Opener &o) {
     return 0;
 }
 
+// Which fields' columns may hold NULL (another tool made them so).
+int nullableFields(Opener &o, std::vector<bool> &out) {
+    Rows columns;
+    if (o.query("SELECT name FROM pragma_table_info(?) WHERE \"notnull\" = 0 AND pk = 0",
+                o.schema.table, columns))
+        return -1;
+    out.assign(o.schema.fields.size(), false);
+    for (size_t k = 0; k < out.size(); ++k)
+        for (const auto &c : columns)
+            out[k] = out[k] || storeSameName(c[0], o.schema.fields[k].name);
+    return 0;
+}
+
 // The statement texts of a table, built once when it is opened.
-SqliteSql makeSql(const StoreSchema &schema) {
+SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) {
     StoreDialect d;
     d.table = quoteName(schema.table);
     d.row = kRowColumn;
     for (const StoreField &f : schema.fields) d.columns.push_back(quoteName(f.name));
     d.head = std::string("SELECT ") + kRowColumn + "," + fieldList(schema) + " FROM " + d.table;
     SqliteSql sql;
-    sql.lookUps = storeLookUpTexts(schema, d);
+    sql.lookUps = storeLookUpTexts(schema, d, &nullable);
     std::string sets;
     for (const std::string &c : d.columns) sets += (sets.empty() ? "" : ",") + c + "=?";
     sql.insert = "INSERT INTO " + d.table + "(" + fieldList(schema) + ") VALUES(" +
@@ -694,7 +851,8 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
     }
     o.db = raw;
     o.deadline = Clock::now() + std::chrono::milliseconds(settings.busyMillis);
-    if (prepareDatabase(o, settings)) return nullptr;
+    std::vector<bool> nullable;
+    if (prepareDatabase(o, settings) || nullableFields(o, nullable)) return nullptr;
     sqlite3_busy_timeout(raw, settings.busyMillis);
-    return std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema));
+    return std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema, nullable));
 }

@@ -156,7 +156,7 @@ TEST_F(SqliteFile, RowIdColumnNameIsRefusedAsField) {
 }
 
 // Another tool stored a text and a fraction in number columns. They read as
-// number 0 with the stored value as text; the record can be deleted and
+// number 0 with the stored value as text, and their kind; the record can be deleted and
 // amended (nothing "changed"), and steps pass it once.
 TEST_F(SqliteFile, NumberColumnHoldingOtherValuesReadsAsText) {
     StoreSchema schema = customers("CUST");
@@ -178,11 +178,11 @@ TEST_F(SqliteFile, NumberColumnHoldingOtherValuesReadsAsText) {
     s->useIndex(0);
     StoreRow row;
     ASSERT_EQ(s->find({StoreValue{0, "B20"}}, row), kStoreOk);
-    EXPECT_EQ(row[1], (StoreValue{0, "abc"}));
+    EXPECT_EQ(row[1], (StoreValue{0, "abc", StoreKind::Text}));
     EXPECT_EQ(row[2], (StoreValue{99999, ""}));
     EXPECT_EQ(s->remove(), kStoreOk) << s->lastError();
     ASSERT_EQ(s->find({StoreValue{0, "C30"}}, row), kStoreOk);
-    EXPECT_EQ(row[2], (StoreValue{0, "2.5"}));
+    EXPECT_EQ(row[2], (StoreValue{0, "2.5", StoreKind::Real}));
     row[4].text = "Caroline";
     EXPECT_EQ(s->update(row), kStoreOk) << s->lastError();
     auto rows = v.rows("CODE");
@@ -300,8 +300,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Another program holds the write lock: the open gives up after the busy
-// timeout with a message, and opens once the lock is gone.
+// Another program holds the write lock while the design gained an index:
+// the open, which must change the file, gives up after the busy timeout
+// with a message, and opens once the lock is gone.
 TEST_F(SqliteFile, OpenGivesUpAfterTheBusyTimeout) {
     { ASSERT_TRUE(open(counters("LOCKED"))); }
     SqliteView holder(file("LOCKED"), "LOCKED");
@@ -309,7 +310,9 @@ TEST_F(SqliteFile, OpenGivesUpAfterTheBusyTimeout) {
     ScopedEnv wait("ZKT_BUSY_TIMEOUT", "200");
     auto start = std::chrono::steady_clock::now();
     std::string error;
-    auto s = open(counters("LOCKED"), error);
+    StoreSchema more = counters("LOCKED");
+    more.indexes.push_back(indexDef("BYWHO", {1}));
+    auto s = open(more, error);
     EXPECT_LT(secondsSince(start), 4.0);
     EXPECT_FALSE(s);
     EXPECT_NE(error.find("data file LOCKED (" + file("LOCKED") +
@@ -317,7 +320,7 @@ TEST_F(SqliteFile, OpenGivesUpAfterTheBusyTimeout) {
               std::string::npos)
         << error;
     holder.release();
-    EXPECT_TRUE(open(counters("LOCKED")));
+    EXPECT_TRUE(open(more));
 }
 
 TEST_F(SqliteFile, BeginGivesUpAfterTheBusyTimeout) {
