@@ -1,0 +1,153 @@
+// Reports: the records streamed from the store in index order, from the start of the range
+// to its end, through the filter, into groups with their totals.
+#include "report/report.h"
+
+#include "formats/values.h"
+
+namespace {
+
+constexpr long long kProgressEvery = 256;
+
+// The state of one run: the open groups, their first records and totals.
+struct Run {
+    const ReportDefinition& report;
+    ReportWriter& writer;
+    std::vector<StoreRow> firsts;     // the first record of each open group
+    std::vector<ReportTotals> totals; // of each open group
+    ReportTotals grand;
+
+    void add(ReportTotals& t, const StoreRow& row) const {
+        ++t.count;
+        for (size_t k = 0; k < report.totals.size(); ++k) {
+            int field = report.totals[k].field;
+            if (field < 0 || !row[field].text.empty()) continue;
+            long long v = row[field].number;
+            ReportTotals::Item& item = t.items[k];
+            item.min = item.values == 0 || v < item.min ? v : item.min;
+            item.max = item.values == 0 || v > item.max ? v : item.max;
+            item.sum += v;
+            ++item.values;
+        }
+    }
+    ReportTotals empty() const {
+        ReportTotals t;
+        t.items.resize(report.totals.size());
+        return t;
+    }
+    // The outermost level whose field differs from the open group's.
+    size_t breakLevel(const StoreRow& row) const {
+        for (size_t level = 0; level < firsts.size(); ++level) {
+            int field = report.groups[level];
+            const ReportField& f = report.design.fields[field];
+            if (reportCompare(f, row[field], firsts[level][field]) != 0) return level;
+        }
+        return firsts.size();
+    }
+    int closeTo(size_t level) {
+        while (firsts.size() > level) {
+            size_t last = firsts.size() - 1;
+            if (writer.groupEnd(static_cast<int>(last), firsts[last], totals[last]) != 0) return -1;
+            firsts.pop_back();
+            totals.pop_back();
+        }
+        return 0;
+    }
+    int take(const StoreRow& row) {
+        if (closeTo(breakLevel(row)) != 0) return -1;
+        while (firsts.size() < report.groups.size()) {
+            if (writer.groupStart(static_cast<int>(firsts.size()), row) != 0) return -1;
+            firsts.push_back(row);
+            totals.push_back(empty());
+        }
+        for (ReportTotals& t : totals) add(t, row);
+        add(grand, row);
+        return writer.record(row);
+    }
+};
+
+// True when a record lies past the range's end: its first key field is
+// greater than the end; a text is compared on the end's length, so that
+// `to "M"` takes every key that begins with M.
+bool pastEnd(const ReportDefinition& report, const StoreRow& row) {
+    if (!report.hasHigh) return false;
+    int field = report.design.schema.indexes[report.index].fields[0];
+    const ReportField& f = report.design.fields[field];
+    if (!reportIsText(f)) return reportCompare(f, row[field], report.high) > 0;
+    const std::string& text = row[field].text;
+    return text.compare(0, report.high.text.size(), report.high.text) > 0;
+}
+
+// Positions the store before the range's first record: its start key, the
+// other key fields at their lowest. `row` holds the first record, `got` says so.
+int seekStart(const ReportDefinition& report, Store& store, StoreRow& row, bool& got) {
+    got = false;
+    if (!report.hasLow) return kStoreOk;
+    const std::vector<int>& fields = report.design.schema.indexes[report.index].fields;
+    StoreRow key{report.low};
+    for (size_t k = 1; k < fields.size(); ++k) {
+        const ReportField& f = report.design.fields[fields[k]];
+        StoreValue lowest;
+        if (!reportIsText(f)) lowest.number = zkMinimum(*f.kind);
+        key.push_back(lowest);
+    }
+    int rc = store.find(key, row);
+    if (rc == kStoreNoSuchRecord && !store.selected()) return rc;
+    got = rc == kStoreOk || rc == kStoreNoSuchRecord;
+    return got ? kStoreOk : rc;
+}
+
+} // namespace
+
+std::string reportTotalsText(const ReportDefinition& report, const ReportTotals& totals) {
+    std::string text;
+    for (size_t k = 0; k < report.totals.size(); ++k) {
+        const ReportTotal& total = report.totals[k];
+        const ReportTotals::Item& item = totals.items[k];
+        if (!text.empty()) text += ", ";
+        if (total.kind == ReportTotalKind::Count) {
+            text += "count " + std::to_string(totals.count);
+            continue;
+        }
+        const ReportField& field = report.design.fields[total.field];
+        static const char* const names[] = {"count", "sum", "min", "max", "avg"};
+        text += std::string(names[static_cast<int>(total.kind)]) + " " +
+                reportFieldHeading(report, total.field) + " ";
+        StoreValue value;
+        if (total.kind == ReportTotalKind::Sum) value.number = item.sum;
+        if (total.kind == ReportTotalKind::Min) value.number = item.min;
+        if (total.kind == ReportTotalKind::Max) value.number = item.max;
+        if (total.kind == ReportTotalKind::Avg && item.values > 0) {
+            long long half = item.values / 2;
+            value.number = (item.sum >= 0 ? item.sum + half : item.sum - half) / item.values;
+        }
+        bool none = item.values == 0 && total.kind != ReportTotalKind::Sum;
+        text += none ? "-" : reportValueText(field, value);
+    }
+    return text;
+}
+
+int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer,
+              std::string& error, const ReportProgress& progress) {
+    error.clear();
+    Run run{report, writer, {}, {}, {}};
+    run.grand = run.empty();
+    if (writer.begin() != 0) return -1;
+    int rc = store.useIndex(report.index);
+    StoreRow row;
+    bool got = false;
+    if (rc == kStoreOk) rc = seekStart(report, store, row, got);
+    long long read = 0;
+    if (rc == kStoreOk && !got) rc = store.next(row);
+    for (; rc == kStoreOk; rc = store.next(row)) {
+        if (progress && ++read % kProgressEvery == 0) progress(read);
+        if (pastEnd(report, row)) break;
+        if (report.hasWhere && !reportMatches(report, report.where, row)) continue;
+        if (run.take(row) != 0) return -1;
+    }
+    if (rc != kStoreOk && rc != kStoreNoSuchRecord) {
+        error = store.lastError();
+        return rc;
+    }
+    if (run.closeTo(0) != 0 || writer.end(run.grand) != 0) return -1;
+    return 0;
+}
