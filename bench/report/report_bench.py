@@ -14,7 +14,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
+
+# The timed runs under /usr/bin/time, as the zkdata benchmark makes them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "datatool"))
+from zkdata_bench import best, run  # noqa: E402
 
 FIELDS = [  # name, title, type, size, special
     (b"AUTHOR", b"Author", b"s", 20, b"\0"),
@@ -66,22 +69,6 @@ def write_rows(path, rows):
             author = f"{SURNAMES[k % 25]} {k % 4000:04d}"
             out.write(f"{author},Book number {k},{1900 + k % 121},{k % 5000}.{k % 100:02d},"
                       f"{['A1', 'A2', 'B1'][k % 3]},2020-{1 + k % 12:02d}-{1 + k % 28:02d}\r\n")
-
-
-def run(args, cwd, env=None, stdout=subprocess.DEVNULL):
-    """Runs a program under /usr/bin/time; its wall time in seconds and peak memory in MiB."""
-    with tempfile.NamedTemporaryFile(mode="r") as peak:
-        start = time.perf_counter()
-        proc = subprocess.run(["/usr/bin/time", "-o", peak.name, "-f", "%M"] + args, cwd=cwd,
-                              stdout=stdout, stderr=subprocess.PIPE, env=env)
-        seconds = time.perf_counter() - start
-        if proc.returncode != 0:
-            sys.exit(f"{' '.join(args)} failed ({proc.returncode}): {proc.stderr.decode()}")
-        return seconds, int(peak.read().split()[-1]) / 1024
-
-
-def best(times):
-    return min(t for t, _ in times), max(m for _, m in times)
 
 
 def make_data(work, name, rows, bin_dir, env):
