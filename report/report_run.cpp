@@ -96,32 +96,40 @@ int seekStart(const ReportDefinition& report, Store& store, StoreRow& row, bool&
     return got ? kStoreOk : rc;
 }
 
+// The value of a total other than count; an average is rounded to the field's places.
+StoreValue totalValue(const ReportTotal& total, const ReportTotals::Item& item) {
+    StoreValue value;
+    switch (total.kind) {
+    case ReportTotalKind::Sum: value.number = item.sum; break;
+    case ReportTotalKind::Min: value.number = item.min; break;
+    case ReportTotalKind::Max: value.number = item.max; break;
+    default: {
+        long long half = item.values / 2, values = item.values > 0 ? item.values : 1;
+        value.number = (item.sum >= 0 ? item.sum + half : item.sum - half) / values;
+    }
+    }
+    return value;
+}
+
 } // namespace
 
 std::string reportTotalsText(const ReportDefinition& report, const ReportTotals& totals) {
+    static const char* const names[] = {"count", "sum", "min", "max", "avg"};
     std::string text;
     for (size_t k = 0; k < report.totals.size(); ++k) {
         const ReportTotal& total = report.totals[k];
-        const ReportTotals::Item& item = totals.items[k];
         if (!text.empty()) text += ", ";
+        text += names[static_cast<int>(total.kind)];
         if (total.kind == ReportTotalKind::Count) {
-            text += "count " + std::to_string(totals.count);
+            text += " " + std::to_string(totals.count);
             continue;
         }
-        const ReportField& field = report.design.fields[total.field];
-        static const char* const names[] = {"count", "sum", "min", "max", "avg"};
-        text += std::string(names[static_cast<int>(total.kind)]) + " " +
-                reportFieldHeading(report, total.field) + " ";
-        StoreValue value;
-        if (total.kind == ReportTotalKind::Sum) value.number = item.sum;
-        if (total.kind == ReportTotalKind::Min) value.number = item.min;
-        if (total.kind == ReportTotalKind::Max) value.number = item.max;
-        if (total.kind == ReportTotalKind::Avg && item.values > 0) {
-            long long half = item.values / 2;
-            value.number = (item.sum >= 0 ? item.sum + half : item.sum - half) / item.values;
-        }
+        const ReportTotals::Item& item = totals.items[k];
         bool none = item.values == 0 && total.kind != ReportTotalKind::Sum;
-        text += none ? "-" : reportValueText(field, value);
+        text +=
+            " " + reportFieldHeading(report, total.field) + " " +
+            (none ? "-"
+                  : reportValueText(report.design.fields[total.field], totalValue(total, item)));
     }
     return text;
 }

@@ -155,33 +155,39 @@ bool matchesOne(const ReportDefinition& report, const ReportCondition& c, const 
     }
 }
 
+// The token that starts at `i` (no blank); `i` moves past it. -1 for an unclosed quote.
+int takeToken(const std::string& line, size_t& i, ReportToken& token) {
+    char c = line[i];
+    if (c == '"') {
+        token.kind = ReportToken::Text;
+        return quoted(line, i, token.text);
+    }
+    if (c == ',' || c == '(' || c == ')') {
+        token.kind = c == ','   ? ReportToken::Comma
+                     : c == '(' ? ReportToken::Open
+                                : ReportToken::Close;
+        token.text = std::string(1, c);
+        ++i;
+        return 0;
+    }
+    bool sign = isSignChar(c);
+    token.kind = sign ? ReportToken::Sign : ReportToken::Word;
+    while (i < line.size() && (sign ? isSignChar(line[i]) : !endsWord(line[i])))
+        token.text += line[i++];
+    return 0;
+}
+
 } // namespace
 
 int reportTokens(const std::string& line, std::vector<ReportToken>& tokens) {
     tokens.clear();
     for (size_t i = 0; i < line.size();) {
-        char c = line[i];
-        ReportToken token;
-        if (plIsBlank(c)) {
+        if (plIsBlank(line[i])) {
             ++i;
             continue;
         }
-        if (c == '"') {
-            token.kind = ReportToken::Text;
-            if (quoted(line, i, token.text) != 0) return -1;
-        } else if (c == ',' || c == '(' || c == ')') {
-            token.kind = c == ','   ? ReportToken::Comma
-                         : c == '(' ? ReportToken::Open
-                                    : ReportToken::Close;
-            token.text = std::string(1, c);
-            ++i;
-        } else {
-            bool sign = isSignChar(c);
-            token.kind = sign ? ReportToken::Sign : ReportToken::Word;
-            while (i < line.size() && (sign ? isSignChar(line[i]) : !endsWord(line[i])))
-                token.text += line[i++];
-        }
-        tokens.push_back(std::move(token));
+        tokens.emplace_back();
+        if (takeToken(line, i, tokens.back()) != 0) return -1;
     }
     return 0;
 }
