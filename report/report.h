@@ -168,8 +168,9 @@ int reportIndexLines(FILE* file, ReportText& text);
 // Line `line` of the text, without its line end.
 std::string reportLine(const ReportText& text, size_t line);
 // Shows the text over the whole screen until Esc or q: arrows, PgUp, PgDn,
-// Home, End, / to search and n to search again. The screen is left as the
-// viewer drew it.
+// Home, End, / to search and n to search again. The cursor is hidden but
+// while a search is typed, and its shape put back at the end; the screen is
+// left as the viewer drew it.
 void reportView(const std::string& title, const ReportText& text);
 
 // Reads, runs and shows the report NAME in the viewer, with a progress line

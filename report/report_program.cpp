@@ -74,7 +74,6 @@ struct ScreenProgress {
         last = now;
         std::string line = " Reading " + what + ": " + std::to_string(read) + " records ";
         FSprint(line.c_str(), 0x70, 12, static_cast<int16_t>((80 - line.size()) / 2));
-        FScursor(25, 0);
         FSkeyready(); // puts the line on the screen
     }
 };

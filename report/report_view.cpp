@@ -13,6 +13,7 @@ namespace {
 constexpr int kFirstRow = 1, kLastRow = 23, kRows = kLastRow - kFirstRow + 1;
 constexpr int kCols = 80, kSideStep = 10, kSearchWidth = 60;
 constexpr uint8_t kTextAttr = 0x07, kBarAttr = 0x70, kFoundAttr = 0x70;
+constexpr uint8_t kHiddenShape = 0x20; // a cursor shape that shows no cursor
 const char* const kHelp = " Arrows PgUp PgDn Home End   / search   n again   Esc or q leave";
 
 std::string upper(std::string text) {
@@ -24,8 +25,9 @@ struct Viewer {
     const std::string& title;
     const ReportText& text;
     long top = 0, left = 0;
-    std::string search;  // code page 437
-    std::string message; // on the bottom row until the next key
+    std::string search;                   // code page 437
+    std::string message;                  // on the bottom row until the next key
+    int16_t shapeStart = 6, shapeEnd = 7; // the cursor's shape, shown while a search is typed
 
     long lines() const { return static_cast<long>(text.starts.size()); }
     long lastTop() const { return std::max(0L, lines() - kRows); }
@@ -74,7 +76,6 @@ void Viewer::draw() const {
     bar(0, " " + zkUtf8ToCp437(title), where + " ");
     for (int r = 0; r < kRows; ++r) drawLine(kFirstRow + r, top + r);
     bar(kLastRow + 1, message.empty() ? kHelp : " " + message, "");
-    FScursor(25, 0);
 }
 
 // The first line from `from` on that holds the search text; the top moves there.
@@ -92,7 +93,9 @@ void Viewer::ask() {
     bar(kLastRow + 1, "/", "");
     char typed[kSearchWidth + 1] = "";
     std::strncpy(typed, search.c_str(), kSearchWidth);
+    FSsetshape(static_cast<uint8_t>(shapeStart), static_cast<uint8_t>(shapeEnd));
     int done = FSinput(kLastRow + 1, 1, kSearchWidth, kBarAttr, 0, nullptr, typed);
+    FSsetshape(kHiddenShape, 0);
     if (done != FS_LEAVE_ENTER || !*typed) return;
     search = typed;
     find(top + 1);
@@ -150,11 +153,14 @@ std::string reportLine(const ReportText& text, size_t line) {
 }
 
 void reportView(const std::string& title, const ReportText& text) {
-    Viewer viewer{title, text, 0, 0, "", ""};
+    Viewer viewer{title, text, 0, 0, "", "", 6, 7};
+    FSgetshape(&viewer.shapeStart, &viewer.shapeEnd);
+    FSsetshape(kHiddenShape, 0);
     for (;;) {
         viewer.draw();
         int code = FSgetkey();
         int scan = code == 0 ? FSgetkey() : 0;
-        if (!viewer.key(code, scan)) return;
+        if (!viewer.key(code, scan)) break;
     }
+    FSsetshape(static_cast<uint8_t>(viewer.shapeStart), static_cast<uint8_t>(viewer.shapeEnd));
 }

@@ -35,10 +35,13 @@ main()
 ZKT
 PATH="$bin:$PATH" zkc REPAPP.ZKT >build.log 2>&1 || { fail "zkc REPAPP.ZKT: $(cat build.log)"; exit 1; }
 
+cursor_on() { [[ $(flag cursor_flag) == 1 ]]; }
+
 session r 80 25 "$work" "PATH=$bin:/usr/bin:/bin" "ZKT_REPORT_DATE=2027-01-02"
 keys "zkreport LIST; echo status=\$?" Enter
 wait_for '^ All the books +lines 1-23 of [0-9]+$'
 [[ $(flag alternate_on) == 1 ]] || fail "the viewer is not on the alternate screen"
+[[ $(flag cursor_flag) == 0 ]] || fail "the cursor shows in the viewer"
 [[ $(row 1) == 'All the books'*'2027-01-02' ]] || fail "first line: $(row 1)"
 [[ $(row 3) == 'Author '*'Title '*'Year'*'Price' ]] || fail "headings: $(row 3)"
 shows '^ Arrows PgUp PgDn Home End   / search   n again   Esc or q leave' || fail "help row: $(row 24)"
@@ -47,6 +50,7 @@ keys PageDown
 wait_for 'lines 24-46 of'
 keys /
 wait_at 24 0 '/'
+poll cursor_on || fail "no cursor while the search is typed"
 text "book 170"
 keys Enter
 wait_for '^Carver 20 +Book 170 +'
@@ -59,6 +63,7 @@ wait_for '^Total: count 300, sum Price '
 keys Escape
 wait_for '^status=0'
 [[ $(flag alternate_on) == 0 ]] || fail "the terminal was not put back"
+[[ $(flag cursor_flag) == 1 ]] || fail "the cursor was not shown again"
 hides 'All the books' || fail "the report stayed on the screen"
 
 # --- a program that shows the report from its own screen -----------------------

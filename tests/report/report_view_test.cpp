@@ -57,6 +57,9 @@ TEST_F(ReportViewTest, ScrollsByLineAndPageAndLeavesOnEsc) {
     EXPECT_EQ(trimmedRow(23), "B\x94ll ? wide line");
     EXPECT_EQ(trimmedRow(24), " Arrows PgUp PgDn Home End   / search   n again   Esc or q leave");
     EXPECT_EQ(con.keysLeft(), 0u);
+    // The cursor's shape as it was before.
+    EXPECT_EQ(con.shapeStart(), 6);
+    EXPECT_EQ(con.shapeEnd(), 7);
 }
 
 TEST_F(ReportViewTest, PageDownThenHomeAndSidewaysSteps) {
