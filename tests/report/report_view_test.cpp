@@ -1,7 +1,10 @@
-// The report viewer on the memory console: what each key shows, cell by cell.
-#include "report/report.h"
+// The report viewer on the memory console: what each key shows, cell by cell, and a
+// report read from its data file and shown.
 #include "console/memory_console.h"
 #include "fs/fs.h"
+#include "report/report.h"
+#include "tests/report/report_testing.h"
+#include "tests/support/run.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,52 @@ TEST_F(ReportViewTest, AnEmptyTextShowsNoLines) {
     reportView("Empty", none);
     EXPECT_NE(trimmedRow(0).find("empty"), std::string::npos);
     EXPECT_EQ(trimmedRow(1), "");
+}
+
+} // namespace
+
+namespace {
+
+// A report read from its data file and shown, as ZKreport shows it.
+class ReportShowTest : public ReportViewTest {
+protected:
+    void SetUp() override {
+        ReportViewTest::SetUp();
+        reporttest::writeBooksDesign(dir.str("BOOKS"));
+        ReportDesign design;
+        std::string error;
+        ASSERT_EQ(reportLoadDesign(dir.str("BOOKS"), design, error), 0) << error;
+        ASSERT_EQ(storeConfigure("", error), 0) << error;
+        auto store = storeOpen(dir.str("BOOKS"), design.schema, error);
+        ASSERT_TRUE(store) << error;
+        for (const StoreRow& r : reporttest::books()) ASSERT_EQ(store->insert(r), kStoreOk);
+    }
+    TempDir dir;
+};
+
+TEST_F(ReportShowTest, TheReportIsShownFromItsDataFile) {
+    zkttest::writeText(dir.str("BYAUTH.RPT"), reporttest::exampleReport("BOOKS"));
+    con.pushExtended(FS_DOWN);
+    con.pushCodes({FS_ESC});
+    std::string error;
+    EXPECT_EQ(reportShow(dir.str("byauth"), error), 0) << error;
+    EXPECT_EQ(trimmedRow(0),
+              " Books by author                                               lines 2-24 of 32");
+    // Shown without pages: the date alone in the heading.
+    EXPECT_EQ(trimmedRow(1), "");
+    EXPECT_EQ(trimmedRow(2),
+              "Author               Title                           Year        Price");
+    EXPECT_EQ(trimmedRow(4), "Author: Adams");
+    EXPECT_EQ(trimmedRow(9), "Author: B\x94ll");
+}
+
+TEST_F(ReportShowTest, AReportWithMistakesGivesTheFirstOne) {
+    zkttest::writeText(dir.str("BAD.RPT"), "from BOOKS\ncolumns AUTHR\ntotal sum TITLE\n");
+    std::string error;
+    EXPECT_EQ(reportShow(dir.str("BAD"), error), kStoreError);
+    EXPECT_EQ(error, dir.str("BAD.RPT") + ":2: AUTHR: BOOKS has no such field (and 1 more)");
+    EXPECT_EQ(reportShow(dir.str("NOSUCH"), error), kStoreError);
+    EXPECT_EQ(error, "Can't open " + dir.str("NOSUCH.RPT"));
 }
 
 } // namespace
