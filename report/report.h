@@ -20,6 +20,7 @@ struct ReportField {
     const FieldKind* kind = nullptr;
     int size = 0;
     int places = 0;
+    char caseMode = 0; // 'u' or 'l': the field's texts are typed in that case
 };
 
 struct ReportDesign {
@@ -38,8 +39,9 @@ bool reportIsDate(const ReportField& field);
 // A value as written out: numbers with their decimal places, dates YYYY-MM-DD
 // (empty for no date), texts as stored (UTF-8).
 std::string reportValueText(const ReportField& field, const StoreValue& value);
-// Reads a constant typed for a field (a number, a date as typed on screens, a
-// text); 0, or -1 with `why` set.
+// Reads a constant typed for a field as it would be typed on a screen: a
+// number, a date, a text (in upper or lower case when the field forces one);
+// 0, or -1 with `why` set.
 int reportParseValue(const ReportField& field, const std::string& text, StoreValue& value,
                      std::string& why);
 // Below 0, 0 or above 0 as a is before, equal to or after b in the stores' order.

@@ -21,6 +21,7 @@ ReportField fieldOf(const FieldDef& f) {
     field.kind = findFieldKind(f);
     field.size = f.size;
     field.places = zkPlaces(f.special);
+    field.caseMode = f.special == 'u' || f.special == 'l' ? f.special : 0;
     return field;
 }
 
@@ -77,6 +78,8 @@ int reportParseValue(const ReportField& field, const std::string& text, StoreVal
     value = StoreValue();
     if (reportIsText(field)) {
         value.text = text;
+        for (char& c : value.text)
+            c = field.caseMode == 'u' ? plUpperChar(c) : field.caseMode == 'l' ? plLowerChar(c) : c;
         return 0;
     }
     if (text.empty()) {

@@ -114,8 +114,9 @@ TEST_F(ReportFileTest, TheFilterTakesTextsNumbersDatesAndParentheses) {
     for (const Case& c : cases)
         EXPECT_EQ(reportMatches(r, r.where, c.row), c.passes)
             << c.row[0].text << " " << c.row[1].text;
-    r = good("from BOOKS\nwhere SHELF = A1 or YEAR > 1980 and YEAR <= 1983\n");
+    r = good("from BOOKS\nwhere SHELF = a1 or YEAR > 1980 and YEAR <= 1983\n");
     EXPECT_EQ(r.where.kind, ReportCondition::Or); // and binds closer than or
+    EXPECT_EQ(r.where.parts[0].value.text, "A1"); // typed into an upper-case field
     EXPECT_TRUE(reportMatches(r, r.where, book("X", "Y", 1950, 0, "A1", 0)));
     EXPECT_TRUE(reportMatches(r, r.where, book("X", "Y", 1983, 0, "B2", 0)));
     EXPECT_FALSE(reportMatches(r, r.where, book("X", "Y", 1984, 0, "B2", 0)));
