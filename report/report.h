@@ -137,8 +137,9 @@ public:
 using ReportProgress = std::function<void(long long read)>;
 
 // Streams the records of the report from `store` (opened on its design) to
-// `writer`. 0; a kStore code with `error` set when reading failed; -1 with
-// `error` empty when the writer failed.
+// `writer`, in pages of the report's index from the start of its range to its
+// end, so that memory does not grow with the records. 0; a kStore code with `error` set when
+// reading failed; -1 with `error` empty when the writer failed.
 int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer,
               std::string& error, const ReportProgress& progress = nullptr);
 

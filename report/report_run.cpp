@@ -4,9 +4,12 @@
 
 #include "formats/values.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr long long kProgressEvery = 256;
+constexpr int kFirstPage = 64, kLargestPage = 4096; // records
 
 // The state of one run: the open groups, their first records and totals.
 struct Run {
@@ -77,24 +80,46 @@ bool pastEnd(const ReportDefinition& report, const StoreRow& row) {
     return text.compare(0, report.high.text.size(), report.high.text) > 0;
 }
 
-// Positions the store before the range's first record: its start key, the
-// other key fields at their lowest. `row` holds the first record, `got` says so.
-int seekStart(const ReportDefinition& report, Store& store, StoreRow& row, bool& got) {
-    got = false;
-    if (!report.hasLow) return kStoreOk;
-    const std::vector<int>& fields = report.design.schema.indexes[report.index].fields;
-    StoreRow key{report.low};
-    for (size_t k = 1; k < fields.size(); ++k) {
-        const ReportField& f = report.design.fields[fields[k]];
-        StoreValue lowest;
-        if (!reportIsText(f)) lowest.number = zkMinimum(*f.kind);
-        key.push_back(lowest);
+// The records of an order from the range's start on, read a page at a
+// time; the pages grow, so that a short range reads little and a long one
+// takes few round trips.
+class Pages {
+public:
+    Pages(const ReportDefinition& report, Store& store) : store_(store), index_(report.index) {
+        ask_.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
+        if (report.hasLow) ask_.key = {report.low};
     }
-    int rc = store.find(key, row);
-    if (rc == kStoreNoSuchRecord && !store.selected()) return rc;
-    got = rc == kStoreOk || rc == kStoreNoSuchRecord;
-    return got ? kStoreOk : rc;
-}
+    // The next record: kStoreOk, kStoreNoSuchRecord after the last, or a failure.
+    int next(const StoreRow*& row) {
+        if (next_ == page_.size()) {
+            if (ended_) return kStoreNoSuchRecord;
+            if (int rc = read()) return rc;
+            if (page_.empty()) return kStoreNoSuchRecord;
+        }
+        row = &page_[next_++].row;
+        return kStoreOk;
+    }
+
+private:
+    int read() {
+        ask_.count = size_;
+        int rc = store_.page(index_, ask_, page_);
+        next_ = 0;
+        if (rc != kStoreOk) return rc;
+        ended_ = page_.size() < static_cast<size_t>(size_);
+        if (!page_.empty()) ask_.at = page_.back();
+        ask_.from = StorePageFrom::After;
+        size_ = std::min(size_ * 4, kLargestPage);
+        return kStoreOk;
+    }
+    Store& store_;
+    int index_;
+    StorePage ask_;
+    std::vector<StoreListed> page_;
+    size_t next_ = 0;
+    int size_ = kFirstPage;
+    bool ended_ = false;
+};
 
 // The value of a total other than count; an average is rounded to the field's places.
 StoreValue totalValue(const ReportTotal& total, const ReportTotals::Item& item) {
@@ -140,17 +165,15 @@ int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer
     Run run{report, writer, {}, {}, {}};
     run.grand = run.empty();
     if (writer.begin() != 0) return -1;
-    int rc = store.useIndex(report.index);
-    StoreRow row;
-    bool got = false;
-    if (rc == kStoreOk) rc = seekStart(report, store, row, got);
+    Pages pages(report, store);
+    const StoreRow* row = nullptr;
     long long read = 0;
-    if (rc == kStoreOk && !got) rc = store.next(row);
-    for (; rc == kStoreOk; rc = store.next(row)) {
+    int rc;
+    while ((rc = pages.next(row)) == kStoreOk) {
         if (progress && ++read % kProgressEvery == 0) progress(read);
-        if (pastEnd(report, row)) break;
-        if (report.hasWhere && !reportMatches(report, report.where, row)) continue;
-        if (run.take(row) != 0) return -1;
+        if (pastEnd(report, *row)) break;
+        if (report.hasWhere && !reportMatches(report, report.where, *row)) continue;
+        if (run.take(*row) != 0) return -1;
     }
     if (rc != kStoreOk && rc != kStoreNoSuchRecord) {
         error = store.lastError();

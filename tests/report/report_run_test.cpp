@@ -34,11 +34,14 @@ public:
     int commit() override { return s_.commit(); }
     int rollback() override { return s_.rollback(); }
     int page(int index, const StorePage& ask, std::vector<StoreListed>& out) override {
-        return s_.page(index, ask, out);
+        int rc = s_.page(index, ask, out);
+        reads += static_cast<int>(out.size());
+        ++pages;
+        return rc;
     }
     int select(const StoreListed& record, StoreRow& row) override { return s_.select(record, row); }
     std::string lastError() const override { return s_.lastError(); }
-    int reads = 0;
+    int reads = 0, pages = 0;
 
 private:
     int count(int rc) {
@@ -179,9 +182,10 @@ TEST_P(ReportRunTest, TheRangeIsReadThroughTheIndex) {
     EventWriter writer(r);
     std::string error;
     ASSERT_EQ(reportRun(r, counting, writer, error), 0) << error;
-    // Mann and Miller (M and everything that begins with it), then Nabokov
-    // ends the range: four records read of sixteen.
+    // From Mann on, in one page: Mann and Miller (M and everything that
+    // begins with it), then Nabokov ends the range: four records read of sixteen.
     EXPECT_EQ(counting.reads, 4);
+    EXPECT_EQ(counting.pages, 1);
     EXPECT_EQ(writer.events,
               (std::vector<std::string>{
                   "start 0 Mann", "record Doctor Faustus", "record The Holy Sinner",
