@@ -210,6 +210,11 @@ void ZKclearfbuf(int file); /* empties a record; ZKclearfbuf(N) passes N's numbe
 int ZKin();
 #endif
 
+/* Reports. Shows the report file NAME.RPT in the viewer over the whole screen
+   (arrows, PgUp, PgDn, Home, End, / to search, Esc or q to leave) and puts the
+   screen back: 0, or a ZK_ code after the message. */
+int ZKreport(const char *name);
+
 #ifdef __cplusplus
 }
 #endif

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$prefix" "$work"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
-for f in bin/tabledef bin/formdraw bin/zkcomp bin/zkmaint bin/zkc bin/zkr bin/zkn bin/zkt bin/zkdata \
+for f in bin/tabledef bin/formdraw bin/zkcomp bin/zkmaint bin/zkc bin/zkr bin/zkn bin/zkt bin/zkdata bin/zkreport \
     include/zkt.h lib/libzkt.so lib/libzkt.a lib/pkgconfig/zkt.pc; do
     [ -e "$prefix/$f" ] || { echo "FAIL: $f not installed"; status=1; }
 done

@@ -1,0 +1,184 @@
+// Reports: the records streamed from the store in index order, from the start of the range
+// to its end, through the filter, into groups with their totals.
+#include "report/report.h"
+
+#include "formats/values.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr long long kProgressEvery = 256;
+constexpr int kFirstPage = 64, kLargestPage = 4096; // records
+
+// The state of one run: the open groups, their first records and totals.
+struct Run {
+    const ReportDefinition& report;
+    ReportWriter& writer;
+    std::vector<StoreRow> firsts;     // the first record of each open group
+    std::vector<ReportTotals> totals; // of each open group
+    ReportTotals grand;
+
+    void add(ReportTotals& t, const StoreRow& row) const {
+        ++t.count;
+        for (size_t k = 0; k < report.totals.size(); ++k) {
+            int field = report.totals[k].field;
+            if (field < 0 || !row[field].text.empty()) continue;
+            long long v = row[field].number;
+            ReportTotals::Item& item = t.items[k];
+            item.min = item.values == 0 || v < item.min ? v : item.min;
+            item.max = item.values == 0 || v > item.max ? v : item.max;
+            item.sum += v;
+            ++item.values;
+        }
+    }
+    ReportTotals empty() const {
+        ReportTotals t;
+        t.items.resize(report.totals.size());
+        return t;
+    }
+    // The outermost level whose field differs from the open group's.
+    size_t breakLevel(const StoreRow& row) const {
+        for (size_t level = 0; level < firsts.size(); ++level) {
+            int field = report.groups[level];
+            const ReportField& f = report.design.fields[field];
+            if (reportCompare(f, row[field], firsts[level][field]) != 0) return level;
+        }
+        return firsts.size();
+    }
+    int closeTo(size_t level) {
+        while (firsts.size() > level) {
+            size_t last = firsts.size() - 1;
+            if (writer.groupEnd(static_cast<int>(last), firsts[last], totals[last]) != 0) return -1;
+            firsts.pop_back();
+            totals.pop_back();
+        }
+        return 0;
+    }
+    int take(const StoreRow& row) {
+        if (closeTo(breakLevel(row)) != 0) return -1;
+        while (firsts.size() < report.groups.size()) {
+            if (writer.groupStart(static_cast<int>(firsts.size()), row) != 0) return -1;
+            firsts.push_back(row);
+            totals.push_back(empty());
+        }
+        for (ReportTotals& t : totals) add(t, row);
+        add(grand, row);
+        return writer.record(row);
+    }
+};
+
+// True when a record lies past the range's end: its first key field is
+// greater than the end; a text is compared on the end's length, so that
+// `to "M"` takes every key that begins with M.
+bool pastEnd(const ReportDefinition& report, const StoreRow& row) {
+    if (!report.hasHigh) return false;
+    int field = report.design.schema.indexes[report.index].fields[0];
+    const ReportField& f = report.design.fields[field];
+    if (!reportIsText(f)) return reportCompare(f, row[field], report.high) > 0;
+    const std::string& text = row[field].text;
+    return text.compare(0, report.high.text.size(), report.high.text) > 0;
+}
+
+// The records of an order from the range's start on, read a page at a
+// time; the pages grow, so that a short range reads little and a long one
+// takes few round trips.
+class Pages {
+public:
+    Pages(const ReportDefinition& report, Store& store) : store_(store), index_(report.index) {
+        ask_.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
+        if (report.hasLow) ask_.key = {report.low};
+    }
+    // The next record: kStoreOk, kStoreNoSuchRecord after the last, or a failure.
+    int next(const StoreRow*& row) {
+        if (next_ == page_.size()) {
+            if (ended_) return kStoreNoSuchRecord;
+            if (int rc = read()) return rc;
+            if (page_.empty()) return kStoreNoSuchRecord;
+        }
+        row = &page_[next_++].row;
+        return kStoreOk;
+    }
+
+private:
+    int read() {
+        ask_.count = size_;
+        int rc = store_.page(index_, ask_, page_);
+        next_ = 0;
+        if (rc != kStoreOk) return rc;
+        ended_ = page_.size() < static_cast<size_t>(size_);
+        if (!page_.empty()) ask_.at = page_.back();
+        ask_.from = StorePageFrom::After;
+        size_ = std::min(size_ * 4, kLargestPage);
+        return kStoreOk;
+    }
+    Store& store_;
+    int index_;
+    StorePage ask_;
+    std::vector<StoreListed> page_;
+    size_t next_ = 0;
+    int size_ = kFirstPage;
+    bool ended_ = false;
+};
+
+// The value of a total other than count; an average is rounded to the field's places.
+StoreValue totalValue(const ReportTotal& total, const ReportTotals::Item& item) {
+    StoreValue value;
+    switch (total.kind) {
+    case ReportTotalKind::Sum: value.number = item.sum; break;
+    case ReportTotalKind::Min: value.number = item.min; break;
+    case ReportTotalKind::Max: value.number = item.max; break;
+    default: {
+        long long half = item.values / 2, values = item.values > 0 ? item.values : 1;
+        value.number = (item.sum >= 0 ? item.sum + half : item.sum - half) / values;
+    }
+    }
+    return value;
+}
+
+} // namespace
+
+std::string reportTotalsText(const ReportDefinition& report, const ReportTotals& totals) {
+    static const char* const names[] = {"count", "sum", "min", "max", "avg"};
+    std::string text;
+    for (size_t k = 0; k < report.totals.size(); ++k) {
+        const ReportTotal& total = report.totals[k];
+        if (!text.empty()) text += ", ";
+        text += names[static_cast<int>(total.kind)];
+        if (total.kind == ReportTotalKind::Count) {
+            text += " " + std::to_string(totals.count);
+            continue;
+        }
+        const ReportTotals::Item& item = totals.items[k];
+        bool none = item.values == 0 && total.kind != ReportTotalKind::Sum;
+        text +=
+            " " + reportFieldHeading(report, total.field) + " " +
+            (none ? "-"
+                  : reportValueText(report.design.fields[total.field], totalValue(total, item)));
+    }
+    return text;
+}
+
+int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer,
+              std::string& error, const ReportProgress& progress) {
+    error.clear();
+    Run run{report, writer, {}, {}, {}};
+    run.grand = run.empty();
+    if (writer.begin() != 0) return -1;
+    Pages pages(report, store);
+    const StoreRow* row = nullptr;
+    long long read = 0;
+    int rc;
+    while ((rc = pages.next(row)) == kStoreOk) {
+        if (progress && ++read % kProgressEvery == 0) progress(read);
+        if (pastEnd(report, *row)) break;
+        if (report.hasWhere && !reportMatches(report, report.where, *row)) continue;
+        if (run.take(*row) != 0) return -1;
+    }
+    if (rc != kStoreOk && rc != kStoreNoSuchRecord) {
+        error = store.lastError();
+        return rc;
+    }
+    if (run.closeTo(0) != 0 || writer.end(run.grand) != 0) return -1;
+    return 0;
+}
