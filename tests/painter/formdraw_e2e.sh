@@ -7,9 +7,17 @@
 # data file, after SIGTERM and after Ctrl-C in Temp Fields, with mouse
 # reporting off; a screen built from single fields, one of them taken off
 # again with Del, and Esc at the exit question back to the menu.
+#
+# Usage: formdraw_e2e.sh FORMDRAW ZKCOMP [generate|single]: the sessions from
+# Generate to Ctrl-C, or those of the screen of single fields; both without
+# the third word. The two halves share nothing but the designs, so that ctest
+# can run them side by side.
 set -u
-formdraw=$(realpath "${1:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}")
-zkcomp=$(realpath "${2:?usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp}")
+usage="usage: formdraw_e2e.sh path/to/formdraw path/to/zkcomp [generate|single]"
+formdraw=$(realpath "${1:?$usage}")
+zkcomp=$(realpath "${2:?$usage}")
+half=${3:-both}
+case $half in generate | single | both) ;; *) echo "$usage" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux.sh"
 tmux_setup formdraw
@@ -56,6 +64,7 @@ PY
 
 session s 80 25 "$work/d" "LSAN_OPTIONS=suppressions=$here/../fs/lsan.supp:print_suppressions=0"
 
+if [[ $half != single ]]; then
 # --- the main menu and Generate --------------------------------------------------
 keys "clear; $formdraw people; echo status=\$?" Enter
 wait_for '^ FORMDRAW ' || { echo "the painter did not open; giving up"; exit 1; }
@@ -210,6 +219,9 @@ given_back Ctrl-C
 cmp -s "$work/d/PEOPLE.ZKV" "$work/zkv.before" || fail "PEOPLE.ZKV changed by Ctrl-C"
 cmp -s "$work/d/PEOPLE.SCR" "$work/expected.scr" || fail "PEOPLE.SCR changed by Ctrl-C"
 
+fi
+
+if [[ $half != generate ]]; then
 # --- a screen built from single fields, with keys and the mouse ----------------------
 keys "clear; $formdraw shop; echo status=\$?" Enter
 wait_for '^ FORMDRAW '
@@ -350,5 +362,7 @@ keys y
 printf 'NAME,,4,6,,0,,0,[],0\r\nAGE,,8,30,,0,,0,[],0\r\nNUMBER,,13,30,,0,,0,[],1\r\n\r\nPEOPLE\r\nORDERS\r\n' \
     >"$work/shop3.scr"
 cmp "$work/d/SHOP.SCR" "$work/shop3.scr" || fail "SHOP.SCR after Esc at the question: $(od -c "$work/d/SHOP.SCR")"
+
+fi
 
 summary
