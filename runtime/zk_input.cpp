@@ -46,20 +46,6 @@ Edit startEdit(ZKdisp_struct &row, int capacity) {
     return e;
 }
 
-// Letters of code page 437 beyond ASCII that have both cases: lower, upper.
-const unsigned char kCasePairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                                       {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-
-int forceCase(int ch, int special) {
-    if (special == 'u' && ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
-    if (special == 'l' && ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
-    for (const auto &pair : kCasePairs) {
-        if (special == 'u' && ch == pair[0]) return pair[1];
-        if (special == 'l' && ch == pair[1]) return pair[0];
-    }
-    return ch;
-}
-
 bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
     if (e.kind->isString) return ch >= 0x20 && ch != 0x7F;
     if (ch >= '0' && ch <= '9') return true;
@@ -71,7 +57,7 @@ bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
 // The editing core's filter: the field's case, then what its kind may hold.
 int filterChar(int ch, const char *text, int pos, const void *context) {
     const Edit &e = *static_cast<const Edit *>(context);
-    ch = forceCase(ch, e.row->special);
+    ch = zkForceCase(ch, e.row->special);
     return allowedByKind(e, ch, text, pos) ? ch : -1;
 }
 

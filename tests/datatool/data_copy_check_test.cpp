@@ -59,7 +59,9 @@ TEST(DataCheck, TextInANumberColumn) {
     Backend sqlite{"Sqlite", false};
     TempDir dir;
     writePartsDesign(dir.str("TXT"));
-    RunResult made = zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " check TXT");
+    zkttest::writeText(dir.str("none.csv"), "CODE\n");
+    RunResult made =
+        zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " import TXT none.csv");
     ASSERT_EQ(made.status, 0) << made.err;
     writeRaw(sqlite, dir.path, "TXT", {"'A', 'abc', 0, 0, ''"});
     DataDesign design;
@@ -180,7 +182,7 @@ TEST(DataCommandLine, BadCommandLinesGiveTheUsage) {
     }
     RunResult missing = zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " check NOPE");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Can't open NOPE\n");
+    EXPECT_EQ(missing.err, "Can't open NOPE.ZKD\n");
     RunResult noFile = zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " import P no.csv");
     EXPECT_EQ(noFile.status, 1);
     EXPECT_EQ(noFile.err, "Can't open no.csv\n");
