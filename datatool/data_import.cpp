@@ -180,9 +180,6 @@ long long sizeOf(FILE* in) {
 }
 
 int finish(Import& im, bool dryRun) {
-    if (im.bad > kReportedRows)
-        dataTell("... and " + std::to_string(im.bad - kReportedRows) + " more bad rows");
-    noteMissing(im);
     const std::string& table = im.design.schema.table;
     if (!im.storeFailure.empty()) {
         im.store->rollback();
@@ -190,6 +187,9 @@ int finish(Import& im, bool dryRun) {
         dataTell(im.file + ": the import stopped; nothing was imported into " + table);
         return 1;
     }
+    if (im.bad > kReportedRows)
+        dataTell("... and " + std::to_string(im.bad - kReportedRows) + " more bad rows");
+    noteMissing(im);
     if (im.bad > 0) {
         if (im.store) im.store->rollback();
         dataTell(im.file + ": " + std::to_string(im.bad) + " bad rows; nothing was imported into " +
