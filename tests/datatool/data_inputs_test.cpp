@@ -127,9 +127,9 @@ TEST_P(DataInputs, CsvFaultsAreToldNotDropped) {
 // Any readable stream is an input: a FIFO, /dev/stdin.
 TEST_P(DataInputs, StreamsAreInputs) {
     ASSERT_EQ(mkfifo(dir.str("rows").c_str(), 0600), 0);
-    RunResult fifo = zkdata("import " + name +
-                            " rows --format csv & printf 'CODE\\nF1\\n' >rows; "
-                            "wait $!");
+    // The writer gives up when no reader comes.
+    RunResult fifo = zkdata("import " + name + " rows --format csv & " +
+                            "timeout 20 sh -c \"printf 'CODE\\nF1\\n' >rows\"; wait $!");
     EXPECT_EQ(fifo.status, 0) << fifo.err;
     write("more.csv", "CODE\nF2\n");
     RunResult in = zkdata("import " + name + " /dev/stdin --format csv <more.csv");

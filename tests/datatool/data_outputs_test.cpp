@@ -4,6 +4,7 @@
 #include "tests/datatool/data_testing.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -168,15 +169,31 @@ TEST_F(DataOutputFiles, TheDataFileAndDesignFilesAreNeverWrittenOver) {
 
 TEST_F(DataOutputFiles, AFifoIsWrittenAsAStream) {
     ASSERT_EQ(mkfifo(dir.str("out.fifo").c_str(), 0600), 0);
-    RunResult r = zkdata("export P -o out.fifo & cat out.fifo >got.csv; wait $!; echo $?");
+    // A FIFO replaced by a file would never get its writer: the reader gives up.
+    RunResult r =
+        zkdata("export P -o out.fifo & timeout 20 cat out.fifo >got.csv; wait $!; echo $?");
     EXPECT_EQ(r.out, "0\n") << r.err;
     EXPECT_EQ(zkttest::readText(dir.str("got.csv")), exported());
     struct stat st;
     ASSERT_EQ(lstat(dir.str("out.fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(zkdata("export P -o /dev/null").status, 0);
-    ASSERT_EQ(stat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Devices of the test's own (those of /dev are no place to find a fault) are
+// written in place and stay devices.
+TEST_F(DataOutputFiles, ADeviceIsWrittenInPlace) {
+    if (mknod(dir.str("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0 ||
+        mknod(dir.str("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "no right to make device nodes";
+    EXPECT_EQ(zkdata("export P -o null").status, 0);
+    RunResult full = zkdata("export P -o full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Error writing file full: No space left on device\n");
+    for (const char* device : {"null", "full"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(dir.str(device).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
+    }
 }
 
 // A link is followed: its target gets the export, the link stays a link.
@@ -201,9 +218,6 @@ TEST_F(DataOutputFiles, AFailedWriteIsTold) {
     RunResult full = zkdata("export P >/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "Error writing the standard output: No space left on device\n");
-    RunResult device = zkdata("export P -o /dev/full");
-    EXPECT_EQ(device.status, 1);
-    EXPECT_EQ(device.err, "Error writing file /dev/full: No space left on device\n");
     std::string rows = "CODE,NAME\n";
     for (int k = 0; k < 6000; ++k) rows += "C" + std::to_string(k) + ",a name of a length\n";
     zkttest::writeText(dir.str("many.csv"), rows);
