@@ -157,9 +157,10 @@ int storeConfigure(const char *database, std::string &error);
 std::unique_ptr<Store> storeOpenExisting(const std::string &designPath, const StoreSchema &schema,
                                          bool &absent, std::string &error);
 
-// What tells one server from another however its connection string is
-// written (its system identifier and the database's object id): 0, or -1
-// with `error` set, naming `database` as shown.
+// What tells one server's tables from another's however its connection
+// string is written (its system identifier, the database's object id and the
+// schema its tables are found in): 0, or -1 with `error` set, naming
+// `database` as shown.
 int storeServerIdentity(const std::string &database, std::string &identity, std::string &error);
 
 // Opens (creating or migrating as needed) the data file of design path

@@ -885,13 +885,14 @@ int storePgIdentity(const StorePgTarget &target, std::string &identity, std::str
         return -1;
     }
     // The system identifier is kept from those without the right to read it;
-    // then the server's address, port and data directory's socket stand in.
+    // then the server's address (or socket directory) and port stand in. The
+    // schema the tables are found in is part of it.
     const char *const queries[] = {
         "SELECT (SELECT system_identifier::text FROM pg_control_system()) || '/' || oid::text "
-        "FROM pg_database WHERE datname = current_database()",
+        "|| '/' || current_schema() FROM pg_database WHERE datname = current_database()",
         "SELECT coalesce(host(inet_server_addr()), current_setting('unix_socket_directories')) "
-        "|| ':' || current_setting('port') || '/' || oid::text FROM pg_database "
-        "WHERE datname = current_database()"};
+        "|| ':' || current_setting('port') || '/' || oid::text || '/' || current_schema() "
+        "FROM pg_database WHERE datname = current_database()"};
     for (const char *sql : queries) {
         Result r;
         PgWait w = link.exec(sql, Params(), r);

@@ -2,6 +2,8 @@
 // line.
 #include "tests/datatool/data_testing.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -163,6 +165,23 @@ TEST_F(DataCopy, TheSameServerWrittenAnotherWayIsRefused) {
     EXPECT_EQ(run(here, server, "export " + table).out, "CODE,QTY,PRICE,DUE,NAME,FLAGS,TINY,"
                                                         "COUNT,TOTAL,SERIAL\r\nA,0,0.00,,,0,0,0,"
                                                         "0.0,0\r\nB,0,0.00,,,0,0,0,0.0,0\r\n");
+}
+
+// Another database of the same server is another store.
+TEST_F(DataCopy, AnotherDatabaseOfTheSameServerIsAnotherStore) {
+    std::string other = "zkt_copy_" + std::to_string(getpid());
+    storetest::PgView admin(server, table);
+    ASSERT_TRUE(admin.exec("CREATE DATABASE " + other));
+    std::string target = server.substr(0, server.find("dbname=")) + "dbname=" + other +
+                         server.substr(server.find(' ', server.find("dbname=")));
+    zkttest::writeText(here.str("p.csv"), "CODE\nA\n");
+    ASSERT_EQ(run(here, server, "import " + table + " p.csv").status, 0);
+    RunResult r = run(here, server, "copy " + table + " " + quote(target));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "copied 1 records of " + table +
+                         " to the server: 1 in the source, 1 in the "
+                         "target\n");
+    admin.exec("DROP DATABASE " + other + " WITH (FORCE)");
 }
 
 // A text with a NUL (SQLite holds it, the server cannot) is told, and nothing is copied.
