@@ -76,12 +76,18 @@ int chooseIndex(const DataDesign& design, const std::string& name) {
     return -2;
 }
 
+constexpr int kReadFailed = -2; // writeAll: a read failed, and its message is out
+
+// Writes the export on `out`: 0, kReadFailed, or -1 for a failed write with
+// errno as the write left it.
 int writeAll(const DataArgs& args, const DataDesign& design, Store* store, int index,
              DataFormat format, FILE* out) {
     std::string text;
     if (format == DataFormat::Csv) dataCsvHeader(design, text);
-    auto flush = [&text, out]() {
+    int writeErrno = 0;
+    auto flush = [&text, &writeErrno, out]() {
         bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (!ok) writeErrno = errno;
         text.clear();
         return ok ? 0 : -1;
     };
@@ -95,9 +101,10 @@ int writeAll(const DataArgs& args, const DataDesign& design, Store* store, int i
         writeFailed = true;
         return -1;
     });
-    if (read != 0 && !writeFailed) return -2; // told already
-    if (writeFailed || flush() != 0) return -1;
-    return std::fflush(out) == 0 ? 0 : -1;
+    if (read != 0 && !writeFailed) return kReadFailed;
+    if (!writeFailed && flush() == 0 && std::fflush(out) == 0) return 0;
+    if (writeErrno) errno = writeErrno; // the store's rollback may have set it since
+    return -1;
 }
 
 bool endsWithNoCase(const std::string& name, const char* ext) {
@@ -125,7 +132,7 @@ int exportToFile(const DataArgs& args, const DataDesign& design,
     std::string target = plOutputPath(args.output);
     if (protectedOutput(design, args.output, target)) {
         dataTell("zkdata writes no export over " + args.output +
-                 ": it is a data file, a design or a screen file");
+                 ": it is a data file, a design, rules or screen file");
         return 1;
     }
     bool told = false;
@@ -134,7 +141,7 @@ int exportToFile(const DataArgs& args, const DataDesign& design,
         target,
         [&](FILE* out) {
             int rc = write(out);
-            told = rc == -2;
+            told = rc == kReadFailed;
             return rc == 0 ? 0 : -1;
         },
         error);

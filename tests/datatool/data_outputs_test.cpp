@@ -159,7 +159,7 @@ TEST_F(DataOutputFiles, TheDataFileAndDesignFilesAreNeverWrittenOver) {
         RunResult r = zkdata(std::string("export P -o ") + output);
         EXPECT_EQ(r.status, 1) << output;
         EXPECT_EQ(r.err, std::string("zkdata writes no export over ") + output +
-                             ": it is a data file, a design or a screen file\n");
+                             ": it is a data file, a design, rules or screen file\n");
     }
     EXPECT_EQ(zkttest::readText(dir.str("P.DB")), data);
     EXPECT_EQ(zkttest::readText(dir.str("P.ZKD")), design);
