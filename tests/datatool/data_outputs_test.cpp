@@ -18,7 +18,7 @@ class DataOutputs : public DataStoreTest {};
 std::vector<StoreRow> numbered(int count) {
     std::vector<StoreRow> rows;
     for (int k = 0; k < count; ++k) {
-        char code[8];
+        char code[16];
         std::snprintf(code, sizeof code, "K%03d", k);
         rows.push_back(part(code, k, 0, 0, "part"));
     }
