@@ -4,6 +4,7 @@
 #include "maintgen/maintgen.h"
 #include "platform/files.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
 
-void writeUsage() {
+void writeUsage(FILE* to) {
     std::fputs("zkdata - ZKT Data Tool Version: 01.00 (Release)\n"
                "Usage: zkdata export dfile [--format csv|json] [--index INDEX] [-o FILE]\n"
                "       zkdata import dfile FILE|- [--format csv|json] [--dry-run]\n"
@@ -20,7 +21,7 @@ void writeUsage() {
                "Part of the ZKT system for C. For more details, please "
                "read the README\n"
                "that comes with the ZKT tool set.\n",
-               stderr);
+               to);
 }
 
 // Takes the option at argv[i] (and its value); false for one zkdata does not know.
@@ -75,23 +76,82 @@ int chooseIndex(const DataDesign& design, const std::string& name) {
     return -2;
 }
 
-int writeAll(const DataDesign& design, Store& store, int index, DataFormat format, FILE* out) {
+constexpr int kReadFailed = -2; // writeAll: a read failed, and its message is out
+
+// Writes the export on `out`: 0, kReadFailed, or -1 for a failed write with
+// errno as the write left it.
+int writeAll(const DataArgs& args, const DataDesign& design, Store* store, int index,
+             DataFormat format, FILE* out) {
     std::string text;
     if (format == DataFormat::Csv) dataCsvHeader(design, text);
-    auto flush = [&text, out]() {
+    int writeErrno = 0;
+    auto flush = [&text, &writeErrno, out]() {
         bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (!ok) writeErrno = errno;
         text.clear();
         return ok ? 0 : -1;
     };
-    int read = dataEachRecord(store, index, [&](const StoreRow& row, long long) {
+    bool writeFailed = false;
+    int read = dataEachRecord(args, store, index, [&](const StoreRow& row, long long) {
         if (format == DataFormat::Csv)
             dataCsvRecord(design, row, text);
         else
             dataJsonRecord(design, row, text);
-        return text.size() < kFlushAt ? 0 : flush();
+        if (text.size() < kFlushAt || flush() == 0) return 0;
+        writeFailed = true;
+        return -1;
     });
-    if (read != 0 || flush() != 0) return -1;
-    return std::fflush(out) == 0 ? 0 : -1;
+    if (read != 0 && !writeFailed) return kReadFailed;
+    if (!writeFailed && flush() == 0 && std::fflush(out) == 0) return 0;
+    if (writeErrno) errno = writeErrno; // the store's rollback may have set it since
+    return -1;
+}
+
+bool endsWithNoCase(const std::string& name, const char* ext) {
+    std::string e = ext;
+    return name.size() > e.size() && plSameNoCase(name.substr(name.size() - e.size()), e);
+}
+
+// True when an export at `output` would write over a data file, or a design,
+// rules or screen file: by the name given, by the name a link leads to, or
+// as the very data file of the design under another name.
+bool protectedOutput(const DataDesign& design, const std::string& output,
+                     const std::string& target) {
+    for (const std::string& name : {plLastComponent(output), plLastComponent(target)})
+        for (const char* ext : {".DB", ".ZKD", ".ZKV", ".ZKR", ".SCR"})
+            if (endsWithNoCase(name, ext)) return true;
+    return plSameFileAt(target, plHostPath(design.path + ".DB"));
+}
+
+std::string withReason(const std::string& text, int error) {
+    return error ? text + ": " + plErrorText(error) : text;
+}
+
+int exportToFile(const DataArgs& args, const DataDesign& design,
+                 const std::function<int(FILE*)>& write) {
+    std::string target = plOutputPath(args.output);
+    if (protectedOutput(design, args.output, target)) {
+        dataTell("zkdata writes no export over " + args.output +
+                 ": it is a data file, a design, rules or screen file");
+        return 1;
+    }
+    bool told = false;
+    int error = 0;
+    PlSaveResult saved = plWriteOutput(
+        target,
+        [&](FILE* out) {
+            int rc = write(out);
+            told = rc == kReadFailed;
+            return rc == 0 ? 0 : -1;
+        },
+        error);
+    if (saved == PL_SAVED) return 0;
+    if (!told)
+        dataTell(withReason(
+            (saved == PL_SAVE_CANT_CREATE ? "Error creating file " : "Error writing file ") +
+                args.output,
+            error));
+    return 1;
 }
 
 int exportRecords(const DataArgs& args) {
@@ -99,19 +159,18 @@ int exportRecords(const DataArgs& args) {
     dataFormatOf(args.format, args.output, format);
     DataDesign design;
     std::unique_ptr<Store> store;
-    if (dataOpen(args, std::getenv("ZKT_DATABASE"), design, store) != 0) return 1;
+    if (dataOpenToRead(args, std::getenv("ZKT_DATABASE"), design, store) != 0) return 1;
     int index = chooseIndex(design, args.index);
     if (index == -2) {
-        dataTell("There is no index " + args.index + " in " + design.path);
+        dataTell("There is no index " + dataShown(args.index) + " in " + design.path);
         return 1;
     }
-    auto write = [&](FILE* out) { return writeAll(design, *store, index, format, out); };
-    if (args.output.empty()) return write(stdout) == 0 ? 0 : 1;
-    PlSaveResult saved = plSaveFile(args.output, write);
-    if (saved == PL_SAVED) return 0;
-    dataTell((saved == PL_SAVE_CANT_CREATE ? "Error creating file " : "Error writing file ") +
-             args.output);
-    return 1;
+    auto write = [&](FILE* out) { return writeAll(args, design, store.get(), index, format, out); };
+    if (!args.output.empty()) return exportToFile(args, design, write);
+    errno = 0;
+    int rc = write(stdout);
+    if (rc == -1) dataTell(withReason("Error writing the standard output", errno));
+    return rc == 0 ? 0 : 1;
 }
 
 // The key of a record for check's report: the first index's fields, or its number.
@@ -120,7 +179,7 @@ std::string recordKey(const DataDesign& design, const StoreRow& row, long long n
     std::string key;
     for (int f : design.schema.indexes[0].fields)
         key += (key.empty() ? "" : ", ") + design.schema.fields[f].name + "=" +
-               dataValueText(design, f, row[f]);
+               dataShown(dataValueText(design, f, row[f]));
     return "record " + key;
 }
 
@@ -153,10 +212,10 @@ struct Findings {
 int checkRecords(const DataArgs& args) {
     DataDesign design;
     std::unique_ptr<Store> store;
-    if (dataOpen(args, std::getenv("ZKT_DATABASE"), design, store) != 0) return 1;
+    if (dataOpenToRead(args, std::getenv("ZKT_DATABASE"), design, store) != 0) return 1;
     Findings found{design};
     int read = dataEachRecord(
-        *store, design.schema.indexes.empty() ? -1 : 0,
+        args, store.get(), design.schema.indexes.empty() ? -1 : 0,
         [&found](const StoreRow& row, long long number) { return found.take(row, number); });
     found.progress.finish();
     if (read != 0) return 1;
@@ -190,28 +249,51 @@ int dataOpen(const DataArgs& args, const char* database, DataDesign& design,
     return store ? 0 : -1;
 }
 
-int dataEachRecord(Store& store, int index,
-                   const std::function<int(const StoreRow& row, long long number)>& take) {
-    if (store.useIndex(index) != kStoreOk) {
-        dataTell(store.lastError());
+int dataOpenToRead(const DataArgs& args, const char* database, DataDesign& design,
+                   std::unique_ptr<Store>& store) {
+    std::string error;
+    bool absent = false;
+    if (dataLoadDesign(args.positional[0], design, error) == 0 &&
+        storeConfigure(database, error) == 0)
+        store = storeOpenExisting(design.path, design.schema, absent, error);
+    if (!store && !absent) dataTell(error);
+    return store || absent ? 0 : -1;
+}
+
+int dataEachRecord(const DataArgs& args, Store* store, int index, const DataTake& take) {
+    if (!store) return 0;
+    if (store->useIndex(index) != kStoreOk || store->beginRead() != kStoreOk) {
+        dataTell(store->lastError());
         return -1;
     }
     StoreRow row;
     long long number = 0;
     int rc;
-    while ((rc = store.next(row)) == kStoreOk)
-        if (take(row, ++number) != 0) return -1;
-    if (rc == kStoreNoSuchRecord) return 0;
-    dataTell(store.lastError());
+    while ((rc = store->next(row)) == kStoreOk) {
+        if (take(row, ++number) != 0) {
+            store->rollback();
+            return -1;
+        }
+        if (args.afterRecord) args.afterRecord(number);
+    }
+    if (rc == kStoreNoSuchRecord && store->commit() == kStoreOk) return 0;
+    dataTell(store->lastError());
+    store->rollback();
     return -1;
 }
 
-int dataRun(int argc, char** argv) {
+int dataRun(int argc, char** argv, const std::function<void(long long number)>& afterRecord) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        writeUsage(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     DataArgs args;
     if (parseArgs(argc, argv, args) != 0) {
-        writeUsage();
+        writeUsage(stderr);
         return 1;
     }
+    args.afterRecord = afterRecord;
+    plIgnoreFileSizeLimit(); // a write past the limit fails and is told
     if (args.command == "export") return exportRecords(args);
     if (args.command == "import") return dataImport(args);
     if (args.command == "copy") return dataCopy(args);

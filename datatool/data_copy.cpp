@@ -6,28 +6,41 @@
 namespace {
 
 // The store's records counted; -1 after the message of a failed read.
-long long countRecords(Store& store) {
+long long countRecords(Store* store) {
     long long count = 0;
-    int read = dataEachRecord(store, -1, [&count](const StoreRow&, long long number) {
+    DataArgs none;
+    int read = dataEachRecord(none, store, -1, [&count](const StoreRow&, long long number) {
         count = number;
         return 0;
     });
     return read == 0 ? count : -1;
 }
 
+// Why a record cannot go into a store whole (a text with a NUL, which the
+// library's records end at and the server cannot hold), or empty.
+std::string notWhole(const DataDesign& design, const StoreRow& row) {
+    for (size_t k = 0; k < row.size(); ++k)
+        if (row[k].text.find('\0') != std::string::npos)
+            return design.schema.fields[k].name + ": " + dataCheckValue(design, k, row[k]);
+    return "";
+}
+
 // Inserts every record of `from` into `to` in one transaction, in insertion
 // order; the number copied, or -1 after the message (nothing then stays).
-long long copyRecords(Store& from, Store& to) {
+long long copyRecords(const DataArgs& args, const DataDesign& design, Store* from, Store& to) {
     if (to.begin() != kStoreOk) {
         dataTell(to.lastError());
         return -1;
     }
     DataProgress progress("copying");
     long long copied = 0;
-    int read = dataEachRecord(from, -1, [&](const StoreRow& row, long long number) {
-        if (to.insert(row) != kStoreOk) {
+    int read = dataEachRecord(args, from, -1, [&](const StoreRow& row, long long number) {
+        std::string why = notWhole(design, row);
+        if (!why.empty() || to.insert(row) != kStoreOk) {
             progress.finish();
-            dataTell(to.lastError());
+            dataTell(why.empty() ? to.lastError()
+                                 : design.schema.table + " record " + std::to_string(number) +
+                                       ": " + why + "; nothing was copied");
             return -1;
         }
         copied = number;
@@ -46,6 +59,19 @@ std::string targetDatabase(const std::string& target) {
     return target == "sqlite" ? "" : target;
 }
 
+// True when the source and the target are one store: both SQLite, or one
+// server however its two connection strings are written. -1 after the
+// message when a server cannot be asked.
+int sameStore(const std::string& current, const std::string& target) {
+    if (current.empty() || target.empty()) return current == target ? 1 : 0;
+    std::string a, b, error;
+    if (storeServerIdentity(current, a, error) != 0 || storeServerIdentity(target, b, error) != 0) {
+        dataTell(error);
+        return -1;
+    }
+    return a == b ? 1 : 0;
+}
+
 int report(const DataDesign& design, const std::string& shown, long long copied, long long source,
            long long target, long long before) {
     std::printf("copied %lld records of %s to %s: %lld in the source, %lld in the target\n", copied,
@@ -60,23 +86,30 @@ int report(const DataDesign& design, const std::string& shown, long long copied,
 int dataCopy(const DataArgs& args) {
     const char* env = std::getenv("ZKT_DATABASE");
     std::string current = env ? env : "", database = targetDatabase(args.positional[1]);
-    std::string shown = database.empty() ? "sqlite" : "the server";
-    if (current == database) {
-        dataTell("The target is the store the records are in already");
+    std::string shown = database.empty() ? "sqlite" : "the server", error;
+    if (storeConfigure(database.c_str(), error) != 0) {
+        dataTell("The target " + dataShown(args.positional[1]) +
+                 " is neither sqlite nor a postgresql:// URI or connection string of key=value "
+                 "pairs");
         return 1;
     }
     DataDesign design, again;
     std::unique_ptr<Store> from, to;
-    if (dataOpen(args, env, design, from) != 0) return 1;
+    if (dataOpenToRead(args, env, design, from) != 0) return 1;
+    int same = sameStore(current, database);
+    if (same != 0) {
+        if (same == 1) dataTell("The target is the store the records are in already");
+        return 1;
+    }
     if (dataOpen(args, database.c_str(), again, to) != 0) return 1;
-    long long before = countRecords(*to);
+    long long before = countRecords(to.get());
     if (before < 0) return 1;
     if (before > 0 && !args.append) {
         dataTell("The data file " + design.schema.table + " in " + shown + " already holds " +
                  std::to_string(before) + " records; give --append to add to them");
         return 1;
     }
-    long long copied = copyRecords(*from, *to);
+    long long copied = copyRecords(args, design, from.get(), *to);
     if (copied < 0) return 1;
-    return report(design, shown, copied, countRecords(*from), countRecords(*to), before);
+    return report(design, shown, copied, countRecords(from.get()), countRecords(to.get()), before);
 }

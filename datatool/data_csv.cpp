@@ -32,6 +32,7 @@ public:
     explicit CsvReader(FILE* in) : bytes_(in) {}
     int next(DataRecord& record, std::string& why, bool& fatal) override;
     long long consumed() const override { return bytes_.consumed(); }
+    std::vector<std::string> columns() const override { return names_; }
 
 private:
     int readRecord(std::vector<std::string>& cells, std::string& why, bool& fatal);
@@ -102,8 +103,13 @@ int CsvReader::readPlain(std::string& cell, std::string& why) {
 
 // One record's cells; 1, 0 at the end, -1 with `why`.
 int CsvReader::readRecord(std::vector<std::string>& cells, std::string& why, bool& fatal) {
-    while (bytes_.peek() == '\n' || bytes_.peek() == '\r')
-        if (!atLineEnd()) break;
+    while (bytes_.peek() == '\n' || bytes_.peek() == '\r') {
+        start_ = line_;
+        if (!atLineEnd()) {
+            why = "a carriage return alone";
+            return -1;
+        }
+    }
     start_ = line_;
     if (bytes_.peek() == EOF) return 0;
     count_ = 0;
@@ -128,9 +134,13 @@ int CsvReader::readRecord(std::vector<std::string>& cells, std::string& why, boo
 
 int CsvReader::header(std::string& why, bool& fatal) {
     started_ = true;
-    if (bytes_.peek() == 0xEF) { // a UTF-8 byte order mark
+    if (bytes_.peek() == 0xEF) { // a UTF-8 byte order mark, whole or not at all
         for (unsigned char b : {0xEF, 0xBB, 0xBF})
-            if (bytes_.peek() == b) bytes_.get();
+            if (bytes_.get() != b) {
+                why = "the file begins with a broken byte order mark";
+                fatal = true;
+                return -1;
+            }
     }
     int read = readRecord(names_, why, fatal);
     names_.resize(count_);

@@ -8,6 +8,20 @@
 namespace {
 
 constexpr long kReportedRows = 100;
+constexpr size_t kMessagesPerRow = 5;
+
+// The messages of one row or header: the first few, and how many more.
+struct RowMessages {
+    std::vector<std::string> first;
+    long long more = 0;
+    void add(std::string text) {
+        if (first.size() < kMessagesPerRow)
+            first.push_back(std::move(text));
+        else
+            ++more;
+    }
+    bool empty() const { return first.empty(); }
+};
 
 struct Import {
     Import(const DataDesign& d, const std::string& f, DataFormat fm, Store* s)
@@ -17,18 +31,27 @@ struct Import {
     DataFormat format;
     Store* store; // null for a dry run
     long long good = 0, bad = 0;
-    std::vector<bool> missing;       // fields some record had no value for
-    std::vector<std::string> names;  // the columns of the records now being read
-    std::vector<int> fieldOfColumn;  // their fields (-1: none, or one taken already)
-    std::vector<std::string> faults; // of these names
+    std::vector<bool> missing;      // fields some record had no value for
+    std::vector<std::string> names; // the columns of the records now being read
+    std::vector<int> fieldOfColumn; // their fields (-1: none, or one taken already)
+    RowMessages faults;             // of these names
+    std::string storeFailure;       // why the store refused to go on; the import stops
     StoreRow row;
     DataProgress progress{"importing"};
 
-    // Reports one bad row (its messages); counts it.
-    void badRow(const std::vector<std::string>& messages) {
+    // Reports one bad row (its messages, the first few of them); counts it.
+    void badRow(const RowMessages& messages, long line) {
         if (bad++ >= kReportedRows) return;
         progress.finish();
-        for (const std::string& m : messages) dataTell(m);
+        for (const std::string& m : messages.first) dataTell(m);
+        if (messages.more > 0)
+            dataTell(at(line) + "... and " + std::to_string(messages.more) +
+                     " more faults in this row");
+    }
+    void badRow(const std::string& message, long line) {
+        RowMessages one;
+        one.add(message);
+        badRow(one, line);
     }
     std::string at(long line) const { return file + ":" + std::to_string(line) + ": "; }
 };
@@ -37,21 +60,21 @@ struct Import {
 // change: the field of each column, the faults of the names (told for each
 // JSON record, and for a CSV header once as a bad row of its own) and the
 // fields without a column.
-void mapColumns(Import& im, const DataRecord& record, std::vector<std::string>& messages) {
+void mapColumns(Import& im, const DataRecord& record, RowMessages& messages) {
     bool csv = im.format == DataFormat::Csv;
     if (record.names != im.names || im.fieldOfColumn.size() != record.names.size()) {
         im.names = record.names;
         im.fieldOfColumn.assign(im.names.size(), -1);
-        im.faults.clear();
+        im.faults = RowMessages();
         std::vector<bool> taken(im.design.schema.fields.size(), false);
         for (size_t c = 0; c < im.names.size(); ++c) {
             int f = dataFieldOf(im.design, im.names[c]);
             if (f < 0)
-                im.faults.push_back(im.names[c] + ": there is no such field in " +
-                                    im.design.schema.table);
+                im.faults.add(dataShown(im.names[c]) + ": there is no such field in " +
+                              im.design.schema.table);
             else if (taken[f])
-                im.faults.push_back(im.names[c] + ": a second column for " +
-                                    im.design.schema.fields[f].name);
+                im.faults.add(dataShown(im.names[c]) + ": a second column for " +
+                              im.design.schema.fields[f].name);
             else
                 im.fieldOfColumn[c] = f;
             if (f >= 0) taken[f] = true;
@@ -59,13 +82,15 @@ void mapColumns(Import& im, const DataRecord& record, std::vector<std::string>& 
         for (size_t f = 0; f < taken.size(); ++f)
             if (!taken[f]) im.missing[f] = true;
         if (csv && !im.faults.empty()) {
-            std::vector<std::string> header;
-            for (const std::string& fault : im.faults) header.push_back(im.at(1) + fault);
-            im.badRow(header);
+            RowMessages header = im.faults;
+            for (std::string& fault : header.first) fault = im.at(1) + fault;
+            im.badRow(header, 1);
         }
     }
-    if (!csv)
-        for (const std::string& fault : im.faults) messages.push_back(im.at(record.line) + fault);
+    if (!csv) {
+        for (const std::string& fault : im.faults.first) messages.add(im.at(record.line) + fault);
+        messages.more += im.faults.more;
+    }
 }
 
 // Why a JSON value of this kind cannot be the field's, or empty.
@@ -73,14 +98,25 @@ std::string kindProblem(const Import& im, const DataCell& cell, size_t field) {
     if (im.format != DataFormat::Json) return "";
     bool number =
         im.design.schema.fields[field].type != 's' && im.design.schema.fields[field].type != 'd';
-    if (cell.kind == DataCellKind::Other) return cell.text + " is not a value of this field";
+    if (cell.kind == DataCellKind::Other)
+        return dataShown(cell.text) + " is not a value of this field";
     if (number && cell.kind != DataCellKind::Number) return "a JSON number is expected";
     if (!number && cell.kind != DataCellKind::Text) return "a JSON string is expected";
     return "";
 }
 
+// Inserts the row read. A value the store finds too large is the row's
+// fault; any other refusal (a full disk, a lock held too long, the server
+// gone) is the store's, and stops the import.
+void insertRow(Import& im, long line, RowMessages& messages) {
+    int rc = im.store->insert(im.row);
+    if (rc == kStoreTooLarge) messages.add(im.at(line) + im.store->lastError());
+    if (rc != kStoreOk && rc != kStoreTooLarge)
+        im.storeFailure = im.at(line) + im.store->lastError();
+}
+
 void importRecord(Import& im, const DataRecord& record) {
-    std::vector<std::string> messages;
+    RowMessages messages;
     mapColumns(im, record, messages);
     StoreRow& row = im.row;
     row.resize(im.design.schema.fields.size());
@@ -96,14 +132,14 @@ void importRecord(Import& im, const DataRecord& record) {
         std::string why = kindProblem(im, cell, f);
         if (why.empty()) dataParseValue(im.design, f, cell.text, row[f], why);
         if (!why.empty())
-            messages.push_back(im.at(record.line) + im.design.schema.fields[f].name + ": " + why);
+            messages.add(im.at(record.line) + im.design.schema.fields[f].name + ": " + why);
     }
-    if (messages.empty() && im.bad == 0 && im.store && im.store->insert(row) != kStoreOk)
-        messages.push_back(im.at(record.line) + im.store->lastError());
+    if (messages.empty() && im.bad == 0 && im.store) insertRow(im, record.line, messages);
+    if (!im.storeFailure.empty()) return;
     if (messages.empty())
         ++im.good;
     else
-        im.badRow(messages);
+        im.badRow(messages, record.line);
 }
 
 // Reads every record; 0 when the input could be read to its end.
@@ -113,11 +149,17 @@ int readAll(Import& im, DataReader& reader, long long size) {
     bool fatal = false;
     for (int got; (got = reader.next(record, why, fatal)) != 0;) {
         if (got == 1) importRecord(im, record);
-        if (got == -1) im.badRow({im.at(record.line) + why});
-        if (fatal) break;
+        if (got == -1) im.badRow(im.at(record.line) + why, record.line);
+        if (fatal || !im.storeFailure.empty()) break;
         im.progress.tick(im.good + im.bad, reader.consumed(), size);
     }
     im.progress.finish();
+    // A header with no record after it is checked all the same.
+    if (im.format == DataFormat::Csv && im.good + im.bad == 0 && !reader.columns().empty()) {
+        record.names = reader.columns();
+        RowMessages none;
+        mapColumns(im, record, none);
+    }
     return 0;
 }
 
@@ -138,10 +180,16 @@ long long sizeOf(FILE* in) {
 }
 
 int finish(Import& im, bool dryRun) {
+    const std::string& table = im.design.schema.table;
+    if (!im.storeFailure.empty()) {
+        im.store->rollback();
+        dataTell(im.storeFailure);
+        dataTell(im.file + ": the import stopped; nothing was imported into " + table);
+        return 1;
+    }
     if (im.bad > kReportedRows)
         dataTell("... and " + std::to_string(im.bad - kReportedRows) + " more bad rows");
     noteMissing(im);
-    const std::string& table = im.design.schema.table;
     if (im.bad > 0) {
         if (im.store) im.store->rollback();
         dataTell(im.file + ": " + std::to_string(im.bad) + " bad rows; nothing was imported into " +
@@ -175,7 +223,7 @@ int dataImport(const DataArgs& args) {
         if (!error.empty()) dataTell(error);
         return 1;
     }
-    PlFile opened(file == "-" ? nullptr : plOpenRead(file));
+    PlFile opened(file == "-" ? nullptr : plOpenReadStream(file));
     FILE* in = file == "-" ? stdin : opened.get();
     if (!in) {
         dataTell("Can't open " + file);
@@ -188,6 +236,6 @@ int dataImport(const DataArgs& args) {
     Import im(design, file == "-" ? "stdin" : file, format, store.get());
     auto reader = format == DataFormat::Csv ? dataCsvReader(in) : dataJsonReader(in);
     readAll(im, *reader, file == "-" ? 0 : sizeOf(in));
-    if (std::ferror(in)) im.badRow({im.file + ": cannot be read to its end"});
+    if (std::ferror(in)) im.badRow(im.file + ": cannot be read to its end", 0);
     return finish(im, args.dryRun);
 }

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unordered_set>
+
 namespace {
 
 using Json = nlohmann::json;
@@ -55,8 +57,8 @@ public:
     bool binary(binary_t&) override { return nested(); }
     bool start_object(std::size_t) override { return depth_++ == 0 ? true : nested(); }
     bool key(string_t& name) override {
-        for (const std::string& n : record_.names)
-            if (n == name) return stop("the key " + name + " is given twice");
+        if (!seen_.insert(name).second)
+            return stop("the key " + dataShown(name) + " is given twice");
         record_.names.push_back(name);
         return true;
     }
@@ -84,6 +86,7 @@ private:
         return false;
     }
     DataRecord& record_;
+    std::unordered_set<std::string> seen_; // the keys so far
     int depth_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "formats/design.h"
 #include "formats/values.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -13,32 +14,49 @@ const FieldKind& kindOf(const DataDesign& design, size_t field) {
     return kind ? *kind : *findFieldKind('s', 1);
 }
 
-// The UTF-8 character at `i`: its bytes, or empty when the bytes there are not UTF-8.
-std::string utf8At(const std::string& text, size_t i) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t bytes = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (bytes == 0 || i + bytes > text.size()) return "";
-    for (size_t k = 1; k < bytes; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return "";
-    return text.substr(i, bytes);
+constexpr size_t kShownCharacters = 40;
+
+// The length of the UTF-8 character at `i` (1 for ASCII), or 0 when the bytes
+// there are none.
+int utf8At(const std::string& text, size_t i, char32_t& u) {
+    u = static_cast<unsigned char>(text[i]);
+    return u < 0x80 ? 1 : plUtf8Sequence(text, i, u);
 }
 
-// Empty when every character of a UTF-8 text is one of code page 437 (a
-// NUL is not: a record's text ends there), else why not.
+bool isControl(char32_t u) {
+    return u < 0x20 || u == 0x7F;
+}
+
+std::string hexByte(unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
+    return std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+}
+
+// Empty when every character of a UTF-8 text is one of code page 437 that a
+// user can type (a NUL is not: a record's text ends there), else why not.
 std::string textProblem(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 0) return "the text holds a NUL character";
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::string one = utf8At(text, i);
-        if (one.empty()) return "the text is not UTF-8";
-        if (zkUtf8ToCp437(one) == "?") return "the character " + one + " is not in code page 437";
-        i += one.size();
+        char32_t u = 0;
+        int n = utf8At(text, i, u);
+        if (n == 0) return "the text is not UTF-8";
+        if (u == 0) return "the text holds a NUL character";
+        if (isControl(u))
+            return "the text holds the control character " + hexByte(static_cast<unsigned char>(u));
+        std::string one = text.substr(i, n);
+        if (n > 1 && zkUtf8ToCp437(one) == "?")
+            return "the character " + one + " is not in code page 437";
+        i += n;
     }
     return "";
+}
+
+// A valid text in the case its field's input forces on it.
+std::string inForcedCase(const std::string& text, int special) {
+    if (special != 'u' && special != 'l') return text;
+    std::string cp437 = zkUtf8ToCp437(text);
+    for (char& c : cp437)
+        c = static_cast<char>(zkForceCase(static_cast<unsigned char>(c), special));
+    return zkCp437ToUtf8(cp437.data(), cp437.size());
 }
 
 size_t characters(const std::string& text) {
@@ -84,7 +102,7 @@ std::string kindProblem(const FieldKind& kind, const StoreValue& value) {
         break;
     default: break;
     }
-    return value.text + wanted;
+    return dataShown(value.text) + wanted;
 }
 
 } // namespace
@@ -92,7 +110,7 @@ std::string kindProblem(const FieldKind& kind, const StoreValue& value) {
 int dataLoadDesign(const std::string& path, DataDesign& design, std::string& error) {
     Design d;
     if (d.load(path, plLastComponent(path)) != 0) {
-        error = "Can't open " + path;
+        error = "Can't open " + path + ".ZKD";
         return -1;
     }
     design.path = path;
@@ -102,6 +120,7 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
         const FieldDef& f = d.fields[i];
         design.schema.fields.push_back({f.name, f.type, f.size});
         design.places.push_back(zkPlaces(f.special));
+        design.cases.push_back(f.special == 'u' || f.special == 'l' ? f.special : 0);
         design.kinds.push_back(findFieldKind(f));
     }
     for (int x = 0; x < d.indexCount; ++x) {
@@ -128,21 +147,31 @@ int dataParseValue(const DataDesign& design, size_t field, const std::string& te
     value = StoreValue();
     if (kind.isString) {
         why = stringProblem(design, field, text);
-        value.text = text;
+        value.text = why.empty() ? inForcedCase(text, design.cases[field]) : text;
         return why.empty() ? 0 : -1;
     }
     int parsed = zkIsDate(kind) ? zkParseDate(text, value.number, why)
                                 : zkParseNumber(text, design.places[field], value.number, why);
-    if (parsed != 0) return -1;
-    why = rangeProblem(design, field, value.number, text);
+    if (parsed != 0) {
+        // The text those messages begin with, shown as every message shows a value.
+        if (why.compare(0, text.size(), text) == 0) why = dataShown(text) + why.substr(text.size());
+        return -1;
+    }
+    why = rangeProblem(design, field, value.number, dataShown(text));
     return why.empty() ? 0 : -1;
 }
 
 std::string dataCheckValue(const DataDesign& design, size_t field, const StoreValue& value) {
     const FieldKind& kind = kindOf(design, field);
     if (value.stored != StoreKind::Field) return kindProblem(kind, value);
-    if (kind.isString) return stringProblem(design, field, value.text);
-    if (!value.text.empty()) return value.text + " is not a number";
+    if (kind.isString) {
+        std::string why = stringProblem(design, field, value.text);
+        if (why.empty() && inForcedCase(value.text, design.cases[field]) != value.text)
+            why = dataShown(value.text) + " is not in the " +
+                  (design.cases[field] == 'u' ? "upper" : "lower") + " case of the field";
+        return why;
+    }
+    if (!value.text.empty()) return dataShown(value.text) + " is not a number";
     std::string shown = dataValueText(design, field, value), why;
     if (zkIsDate(kind) && value.number != 0) {
         long long checked = 0;
@@ -157,4 +186,19 @@ int dataFieldOf(const DataDesign& design, const std::string& name) {
     for (size_t k = 0; k < fields.size(); ++k)
         if (plSameNoCase(fields[k].name, name)) return static_cast<int>(k);
     return -1;
+}
+
+std::string dataShown(const std::string& text) {
+    std::string out;
+    size_t shown = 0, i = 0;
+    for (; i < text.size() && shown < kShownCharacters; ++shown) {
+        char32_t u = 0;
+        int n = utf8At(text, i, u);
+        if (n == 0 || isControl(u))
+            out += hexByte(static_cast<unsigned char>(text[i]));
+        else
+            out.append(text, i, n);
+        i += n > 0 ? n : 1;
+    }
+    return i < text.size() ? out + "..." : out;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct DataDesign {
     std::string path;        // the design path as given (a DOS name without extension)
     StoreSchema schema;      // table, fields and indexes as the run-time library opens them
     std::vector<int> places; // decimal places of each field (0 for none)
+    std::vector<char> cases; // the case each field's input forces: 'u', 'l' or 0
     std::vector<const FieldKind*> kinds; // of each field; null for a type and size of none
 };
 
@@ -30,13 +32,19 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
 std::string dataValueText(const DataDesign& design, size_t field, const StoreValue& value);
 
 // Reads the text of a value for field `field`, checked as a user's typing is
-// checked: size, range, decimal places, real dates, code page 437. 0, or -1
-// with `why` set.
+// checked: size, range, decimal places, real dates, strict UTF-8 of
+// characters of code page 437 without control characters; a text in the
+// case its field forces (as the input makes it). 0, or -1 with `why` set.
 int dataParseValue(const DataDesign& design, size_t field, const std::string& text,
                    StoreValue& value, std::string& why);
 
-// Empty when a stored value fits its field, else why it does not.
+// Empty when a stored value fits its field, else why it does not (a text not
+// in its field's forced case does not).
 std::string dataCheckValue(const DataDesign& design, size_t field, const StoreValue& value);
+
+// A value or name as messages show it: control characters and bytes that
+// are not UTF-8 as \xHH, cut after 40 characters with "...".
+std::string dataShown(const std::string& text);
 
 // The field of a column name (matched without regard to case), or -1.
 int dataFieldOf(const DataDesign& design, const std::string& name);
@@ -81,6 +89,8 @@ public:
     virtual int next(DataRecord& record, std::string& why, bool& fatal) = 0;
     // Bytes taken from the stream so far.
     virtual long long consumed() const = 0;
+    // The column names a header row gave (CSV), also when no record follows.
+    virtual std::vector<std::string> columns() const { return {}; }
 };
 std::unique_ptr<DataReader> dataCsvReader(FILE* in);
 std::unique_ptr<DataReader> dataJsonReader(FILE* in);
@@ -109,5 +119,6 @@ private:
 
 // --- The program (data_commands.cpp) -----------------------------------------
 
-// Runs zkdata with its arguments; the exit status.
-int dataRun(int argc, char** argv);
+// Runs zkdata with its arguments; the exit status. `afterRecord`, when set,
+// is called after each record that export, check or copy has read.
+int dataRun(int argc, char** argv, const std::function<void(long long number)>& afterRecord = {});

@@ -130,6 +130,24 @@ bool zkRealDate(long long n) {
     return n > 0 && y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysIn(y, m);
 }
 
+namespace {
+
+// Letters of code page 437 beyond ASCII that have both cases: lower, upper.
+const unsigned char kCasePairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                       {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+
+} // namespace
+
+int zkForceCase(int ch, int special) {
+    if (special == 'u' && ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
+    if (special == 'l' && ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
+    for (const auto& pair : kCasePairs) {
+        if (special == 'u' && ch == pair[0]) return pair[1];
+        if (special == 'l' && ch == pair[1]) return pair[0];
+    }
+    return ch;
+}
+
 std::string zkCp437ToUtf8(const char* text, size_t length) {
     std::string out;
     for (size_t i = 0; i < length && text[i]; ++i) {

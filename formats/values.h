@@ -34,6 +34,11 @@ bool zkRealDate(long long yyyymmdd);
 // Decimal places of a special code ('1' to '9'), else 0.
 int zkPlaces(int special);
 
+// A code page 437 character as a field's input takes it: in upper case for
+// the special code 'u', in lower case for 'l' (ASCII letters and the letters
+// beyond ASCII that have both cases), else unchanged.
+int zkForceCase(int ch, int special);
+
 // Code page 437 and UTF-8.
 std::string zkCp437ToUtf8(const char* text, size_t length);
 std::string zkUtf8ToCp437(const std::string& text);

@@ -130,6 +130,42 @@ int plReplaceFile(const std::string& fromDos, const std::string& toDos);
 // the directories resolved, the last component exactly as given.
 std::string plNewHostPath(const std::string& toDos);
 
+// ---------------------------------------------------------------------------
+// Outputs and inputs a user names (file_outputs.cpp)
+// ---------------------------------------------------------------------------
+
+// The host path an output named `dosName` goes to: symbolic links followed
+// to what they finally name (also when that does not exist yet).
+std::string plOutputPath(const std::string& dosName);
+
+// What is at a host path (links followed): nothing, an ordinary file, a
+// directory, or a stream (a FIFO, a device, a socket).
+enum class PlOutputKind { None, Regular, Directory, Stream };
+PlOutputKind plOutputKind(const std::string& hostPath);
+
+// True when two host paths name the same existing file.
+bool plSameFileAt(const std::string& hostA, const std::string& hostB);
+
+// Writes an output at `hostPath` (from plOutputPath). A stream is opened as
+// it is (never created or truncated) and written in place; an ordinary or
+// new file is saved whole through a temporary file beside it, as plSaveFile
+// does, and that temporary file is removed also when SIGINT, SIGTERM or
+// SIGHUP ends the program meanwhile. A directory is refused. On failure
+// `error` holds the errno of what failed (0 when none was set).
+PlSaveResult plWriteOutput(const std::string& hostPath, const PlWriter& write, int& error);
+
+// Makes a write beyond the file size limit fail (EFBIG) instead of ending
+// the program with SIGXFSZ.
+void plIgnoreFileSizeLimit();
+
+// The system's text for an errno value; empty for 0.
+std::string plErrorText(int error);
+
+// Opens an input for reading: an ordinary file as plOpenRead does, or any
+// other readable stream (a FIFO, a device, /dev/stdin), waiting for a FIFO's
+// writer. Null for a directory or what cannot be opened.
+FILE* plOpenReadStream(const std::string& dosName);
+
 // An exclusive lock on a directory, held until the lock goes out of scope.
 // A program that asks for the lock of a directory held by another waits for
 // its turn.

@@ -37,6 +37,9 @@ int plUtf8Sequence(const std::string& text, size_t at, char32_t& u) {
         if (!plUtf8Continues(c)) return 0;
         value = (value << 6) | (c & 0x3F);
     }
+    // The shortest form only, and no surrogate halves or values above U+10FFFF.
+    static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kLeast[n] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
     u = value;
     return n;
 }

@@ -14,5 +14,7 @@ inline bool plUtf8Continues(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 // The length of the whole, valid sequence of two to four bytes at `at`, with
-// its character in `u`; 0 when there is none there.
+// its character in `u`; 0 when there is none there. Only the shortest form of
+// a character is one: overlong forms, surrogate halves (U+D800 to U+DFFF) and
+// values above U+10FFFF are none.
 int plUtf8Sequence(const std::string& text, size_t at, char32_t& u);

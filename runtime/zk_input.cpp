@@ -48,20 +48,6 @@ Edit startEdit(ZKdisp_struct &row, int capacity) {
     return e;
 }
 
-// Letters of code page 437 beyond ASCII that have both cases: lower, upper.
-const unsigned char kCasePairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                                       {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-
-int forceCase(int ch, int special) {
-    if (special == 'u' && ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
-    if (special == 'l' && ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
-    for (const auto &pair : kCasePairs) {
-        if (special == 'u' && ch == pair[0]) return pair[1];
-        if (special == 'l' && ch == pair[1]) return pair[0];
-    }
-    return ch;
-}
-
 // A date takes any separator as it is typed, so that a refusal shows the text
 // the user typed; only letters are not typed into it.
 bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
@@ -95,7 +81,7 @@ bool overFullBox(const Edit &e, const char *text, int pos) {
 // then room for it.
 int filterChar(int ch, const char *text, int pos, const void *context) {
     const Edit &e = *static_cast<const Edit *>(context);
-    ch = forceCase(ch, e.row->special);
+    ch = zkForceCase(ch, e.row->special);
     if (!allowedByKind(e, ch, text, pos)) return -1;
     return overFullBox(e, text, pos) ? -1 : ch;
 }
@@ -292,10 +278,6 @@ void restoreScreen(const ScreenValues &values) {
 }
 
 } // namespace
-
-int zkForceCase(int ch, int special) {
-    return forceCase(ch, special);
-}
 
 extern "C" {
 

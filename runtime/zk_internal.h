@@ -132,10 +132,6 @@ std::string zkValueText(const ZKdisp_struct &row);
 // length of the text it holds, at most the box width.
 int zkStringCapacity(const ZKdisp_struct &row, size_t varSize);
 
-// A character of code page 437 in the case that an input format forces ('u'
-// upper, 'l' lower, anything else as it is), letters beyond ASCII included.
-int zkForceCase(int ch, int special);
-
 // Where a display row's field stands, by the painter's rules (FSplacefield).
 FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
 // Writes `text` into the field's box in `attr`, padded or cut to the width;

@@ -137,6 +137,12 @@ public:
     virtual int begin() = 0;
     virtual int commit() = 0;
     virtual int rollback() = 0;
+    // A read transaction, ended by commit or rollback like the others: from
+    // its first read on, every read sees the data file as it was then,
+    // whatever other programs write meanwhile (SQLite: one read transaction;
+    // the server: a repeatable-read, read-only transaction). A store that
+    // cannot read so begins a transaction of writes.
+    virtual int beginRead() { return begin(); }
     // A page of a list: up to `ask.count` records in the order of `index`
     // (-1: insertion order), nearest first, so backwards for Last and
     // Before. The position does not move. Fewer records when the order
@@ -155,6 +161,18 @@ public:
 // Chooses the store for the whole program from the value of ZKT_DATABASE
 // (null or empty: SQLite beside each design). 0, or -1 with `error` set.
 int storeConfigure(const char *database, std::string &error);
+
+// As storeOpen, for a program that only reads: a data file (SQLite: the
+// database file or its table; the server: the table) that does not exist is
+// not made; then null with `error` empty and `absent` set.
+std::unique_ptr<Store> storeOpenExisting(const std::string &designPath, const StoreSchema &schema,
+                                         bool &absent, std::string &error);
+
+// What tells one server's tables from another's however its connection
+// string is written (its system identifier, the database's object id and the
+// schema its tables are found in): 0, or -1 with `error` set, naming
+// `database` as shown.
+int storeServerIdentity(const std::string &database, std::string &identity, std::string &error);
 
 // Opens (creating or migrating as needed) the data file of design path
 // `designPath` (a DOS name without extension) with the configured store.

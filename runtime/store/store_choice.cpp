@@ -307,3 +307,21 @@ std::unique_ptr<Store> storeOpen(const std::string &designPath, const StoreSchem
     if (choice.server) return storeOpenPg(choice.target, schema, error);
     return storeOpenSqlite(designPath, schema, error);
 }
+
+std::unique_ptr<Store> storeOpenExisting(const std::string &designPath, const StoreSchema &schema,
+                                         bool &absent, std::string &error) {
+    const StoreChoice &choice = storeChoice();
+    absent = false;
+    error.clear();
+    if (checkSchema(schema, error)) return nullptr;
+    bool exists = true;
+    if (choice.server ? storePgExists(choice.target, schema, exists, error) != 0
+                      : storeSqliteExists(designPath, schema, exists) != 0)
+        return nullptr;
+    absent = !exists;
+    return exists ? storeOpen(designPath, schema, error) : nullptr;
+}
+
+int storeServerIdentity(const std::string &database, std::string &identity, std::string &error) {
+    return storePgIdentity(storePgTarget(database), identity, error);
+}

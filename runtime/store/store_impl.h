@@ -64,6 +64,7 @@ public:
     int begin() override;
     int commit() override;
     int rollback() override;
+    int beginRead() override;
     int page(int index, const StorePage &ask, std::vector<StoreListed> &out) override;
     int select(const StoreListed &record, StoreRow &row) override;
     std::string lastError() const override { return error_; }
@@ -83,6 +84,9 @@ protected:
                        long long &version) = 0;
     // Runs one step of a transaction on the database.
     virtual int transact(StoreTx step) = 0;
+    // Begins a read transaction that sees one state of the database; a
+    // database part without one begins an ordinary transaction.
+    virtual int snapshot() { return transact(StoreTx::Begin); }
     // The database's state before records are read ahead, and whether
     // records read at `stamp` still show what a fresh look-up would.
     virtual int stamp(long long &now) = 0;
@@ -217,6 +221,16 @@ StorePgTarget storePgTarget(const std::string &conninfo);
 
 // `text` with every secret removed.
 std::string storeWithoutSecrets(const std::string &text, const std::vector<std::string> &secrets);
+
+// Whether the SQLite data file of `designPath` holds the schema's table:
+// 0 with `exists` set (true also when the file cannot be looked into).
+int storeSqliteExists(const std::string &designPath, const StoreSchema &schema, bool &exists);
+// Whether the server of `target` holds the schema's table: 0 with `exists`
+// set, or -1 with `error` set.
+int storePgExists(const StorePgTarget &target, const StoreSchema &schema, bool &exists,
+                  std::string &error);
+// The server's system identifier and the database's object id, as one text.
+int storePgIdentity(const StorePgTarget &target, std::string &identity, std::string &error);
 
 // The PostgreSQL store of `target`.
 std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchema &schema,

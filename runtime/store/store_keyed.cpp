@@ -234,6 +234,14 @@ int StoreKeyed::commit() {
     return rc;
 }
 
+int StoreKeyed::beginRead() {
+    moved();
+    if (inTransaction_) return fail(kStoreError, "a transaction is already open");
+    if (int rc = snapshot()) return rc;
+    inTransaction_ = true;
+    return kStoreOk;
+}
+
 int StoreKeyed::rollback() {
     moved();
     if (!inTransaction_) return fail(kStoreError, "no transaction is open");

@@ -293,6 +293,7 @@ protected:
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
     int transact(StoreTx step) override;
+    int snapshot() override;
     int stamp(long long &now) override;
     int stillFresh(long long stamp, bool &fresh) override;
 
@@ -523,6 +524,20 @@ int PgStore::transact(StoreTx step) {
     if (step == StoreTx::Commit && std::string(PQcmdStatus(r.get())) != "COMMIT")
         return fail(kStoreError,
                     "an earlier failure in the transaction undid it; nothing was written");
+    return kStoreOk;
+}
+
+// A repeatable-read transaction that only reads: every statement in it sees
+// the state of its first one.
+int PgStore::snapshot() {
+    writes_.clear();
+    std::string why;
+    if (!link_.alive() && link_.connect(why)) return fail(kStoreLost, why);
+    Result r;
+    counted();
+    PgWait w = link_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", Params(), r);
+    if (w != PgWait::Answered) return unanswered(w);
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return failResult(r.get());
     return kStoreOk;
 }
 
@@ -843,4 +858,50 @@ std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchem
     if (preparePgTable(o)) return nullptr;
     PgSql sql = makeSql(link.conn.get(), schema);
     return std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
+}
+
+int storePgExists(const StorePgTarget &target, const StoreSchema &schema, bool &exists,
+                  std::string &error) {
+    PgLink link;
+    link.target = target;
+    std::string why;
+    if (link.connect(why)) {
+        error = storeMessage(schema, why);
+        return -1;
+    }
+    PgOpener o{link, schema, error};
+    Rows columns;
+    if (o.query(kColumnsQuery, schema.table, columns)) return -1;
+    exists = !columns.empty();
+    return 0;
+}
+
+int storePgIdentity(const StorePgTarget &target, std::string &identity, std::string &error) {
+    PgLink link;
+    link.target = target;
+    std::string why;
+    if (link.connect(why)) {
+        error = target.shown + ": " + why;
+        return -1;
+    }
+    // The system identifier is kept from those without the right to read it;
+    // then the server's address (or socket directory) and port stand in. The
+    // schema the tables are found in is part of it.
+    const char *const queries[] = {
+        "SELECT (SELECT system_identifier::text FROM pg_control_system()) || '/' || oid::text "
+        "|| '/' || current_schema() FROM pg_database WHERE datname = current_database()",
+        "SELECT coalesce(host(inet_server_addr()), current_setting('unix_socket_directories')) "
+        "|| ':' || current_setting('port') || '/' || oid::text || '/' || current_schema() "
+        "FROM pg_database WHERE datname = current_database()"};
+    for (const char *sql : queries) {
+        Result r;
+        PgWait w = link.exec(sql, Params(), r);
+        if (w != PgWait::Answered) break;
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1) {
+            identity = PQgetvalue(r.get(), 0, 0);
+            return 0;
+        }
+    }
+    error = target.shown + ": the server does not say who it is";
+    return -1;
 }

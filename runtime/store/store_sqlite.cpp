@@ -81,6 +81,7 @@ protected:
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
     int transact(StoreTx step) override;
+    int snapshot() override;
     int stamp(long long &now) override;
     int stillFresh(long long stamp, bool &fresh) override;
 
@@ -391,6 +392,17 @@ int SqliteStore::transact(StoreTx step) {
     counted();
     if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) return kStoreOk;
     return failSql();
+}
+
+// A deferred transaction, and a read in it that fixes the state it sees.
+int SqliteStore::snapshot() {
+    counted();
+    if (sqlite3_exec(db_.get(), "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr,
+                     nullptr) == SQLITE_OK)
+        return kStoreOk;
+    int rc = failSql();
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
 }
 
 // ---------------------------------------------------------------------------
@@ -855,4 +867,27 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
     if (prepareDatabase(o, settings) || nullableFields(o, nullable)) return nullptr;
     sqlite3_busy_timeout(raw, settings.busyMillis);
     return std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema, nullable));
+}
+
+int storeSqliteExists(const std::string &designPath, const StoreSchema &schema, bool &exists) {
+    exists = false;
+    if (!plFileExists(designPath + ".DB")) return 0;
+    exists = true;
+    sqlite3 *raw = nullptr;
+    int rc = sqlite3_open_v2(plHostPath(designPath + ".DB").c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    DbHandle db(raw);
+    sqlite3_stmt *s = nullptr;
+    if (rc != SQLITE_OK ||
+        sqlite3_prepare_v2(raw,
+                           "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
+                           "COLLATE NOCASE",
+                           -1, &s, nullptr) != SQLITE_OK)
+        return 0; // the open that follows tells what is wrong
+    Stmt found(s);
+    sqlite3_bind_text(s, 1, schema.table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_busy_timeout(raw, kDefaultBusyMillis);
+    rc = sqlite3_step(s);
+    exists = rc != SQLITE_DONE;
+    return 0;
 }

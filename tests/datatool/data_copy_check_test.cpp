@@ -2,7 +2,11 @@
 // line.
 #include "tests/datatool/data_testing.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 using namespace datatest;
 
@@ -59,7 +63,9 @@ TEST(DataCheck, TextInANumberColumn) {
     Backend sqlite{"Sqlite", false};
     TempDir dir;
     writePartsDesign(dir.str("TXT"));
-    RunResult made = zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " check TXT");
+    zkttest::writeText(dir.str("none.csv"), "CODE\n");
+    RunResult made =
+        zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " import TXT none.csv");
     ASSERT_EQ(made.status, 0) << made.err;
     writeRaw(sqlite, dir.path, "TXT", {"'A', 'abc', 0, 0, ''"});
     DataDesign design;
@@ -137,6 +143,61 @@ TEST_F(DataCopy, ATargetWithRecordsIsRefusedUnlessAppending) {
     EXPECT_EQ(self.err, "The target is the store the records are in already\n");
 }
 
+// The test server's connection string (key=value pairs) written as a URI.
+std::string asUri(const std::string& conninfo) {
+    std::map<std::string, std::string> parts;
+    std::istringstream words(conninfo);
+    for (std::string word; words >> word;)
+        parts[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
+    return "postgresql://" + parts["user"] + ":" + parts["password"] + "@/" + parts["dbname"] +
+           "?host=" + parts["host"] + "&port=" + parts["port"];
+}
+
+// The same server written another way is still the store the records are in.
+TEST_F(DataCopy, TheSameServerWrittenAnotherWayIsRefused) {
+    zkttest::writeText(here.str("p.csv"), "CODE\nA\nB\n");
+    ASSERT_EQ(run(here, server, "import " + table + " p.csv").status, 0);
+    std::string uri = asUri(server);
+    ASSERT_EQ(run(here, uri, "export " + table).out, run(here, server, "export " + table).out);
+    RunResult r = run(here, server, "copy " + table + " " + quote(uri) + " --append");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The target is the store the records are in already\n");
+    EXPECT_EQ(run(here, server, "export " + table).out, "CODE,QTY,PRICE,DUE,NAME,FLAGS,TINY,"
+                                                        "COUNT,TOTAL,SERIAL\r\nA,0,0.00,,,0,0,0,"
+                                                        "0.0,0\r\nB,0,0.00,,,0,0,0,0.0,0\r\n");
+}
+
+// Another database of the same server is another store.
+TEST_F(DataCopy, AnotherDatabaseOfTheSameServerIsAnotherStore) {
+    std::string other = "zkt_copy_" + std::to_string(getpid());
+    storetest::PgView admin(server, table);
+    ASSERT_TRUE(admin.exec("CREATE DATABASE " + other));
+    std::string target = server.substr(0, server.find("dbname=")) + "dbname=" + other +
+                         server.substr(server.find(' ', server.find("dbname=")));
+    zkttest::writeText(here.str("p.csv"), "CODE\nA\n");
+    ASSERT_EQ(run(here, server, "import " + table + " p.csv").status, 0);
+    RunResult r = run(here, server, "copy " + table + " " + quote(target));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "copied 1 records of " + table +
+                         " to the server: 1 in the source, 1 in the "
+                         "target\n");
+    admin.exec("DROP DATABASE " + other + " WITH (FORCE)");
+}
+
+// A text with a NUL (SQLite holds it, the server cannot) is told, and nothing is copied.
+TEST_F(DataCopy, ATextTheTargetCannotHoldWholeIsRefused) {
+    zkttest::writeText(here.str("p.csv"), "CODE\nA\n");
+    ASSERT_EQ(run(here, "", "import " + table + " p.csv").status, 0);
+    writeRaw(Backend{"Sqlite", false}, here.path, table, {"'N', 0, 0, 0, CAST(X'610062' AS TEXT)"});
+    RunResult r = run(here, "", "copy " + table + " " + quote(server));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              table + " record 2: NAME: the text holds a NUL character; nothing was copied\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run(there, server, "export " + table).out,
+              "CODE,QTY,PRICE,DUE,NAME,FLAGS,TINY,COUNT,TOTAL,SERIAL\r\n");
+}
+
 TEST_F(DataCopy, APasswordIsNeverShown) {
     zkttest::writeText(here.str("p.csv"), "CODE\nA\n");
     ASSERT_EQ(run(here, "", "import " + table + " p.csv").status, 0);
@@ -180,10 +241,16 @@ TEST(DataCommandLine, BadCommandLinesGiveTheUsage) {
     }
     RunResult missing = zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " check NOPE");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Can't open NOPE\n");
+    EXPECT_EQ(missing.err, "Can't open NOPE.ZKD\n");
     RunResult noFile = zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " import P no.csv");
     EXPECT_EQ(noFile.status, 1);
     EXPECT_EQ(noFile.err, "Can't open no.csv\n");
+    // A copy's target that is no store is blamed, not ZKT_DATABASE.
+    RunResult badTarget =
+        zkttest::runIn(dir.path, quote(zkttest::bin("zkdata")) + " copy P garbage");
+    EXPECT_EQ(badTarget.status, 1);
+    EXPECT_EQ(badTarget.err, "The target garbage is neither sqlite nor a postgresql:// URI or "
+                             "connection string of key=value pairs\n");
     RunResult badDb = zkttest::runIn(dir.path, "ZKT_DATABASE=nonsense " +
                                                    quote(zkttest::bin("zkdata")) + " check P");
     EXPECT_EQ(badDb.status, 1);

@@ -72,7 +72,10 @@ TEST_P(DataStoreTest, ExportFollowsTheIndexAskedFor) {
 }
 
 TEST_P(DataStoreTest, RoundTripGivesTheSameBytes) {
-    insert(threeParts());
+    // A line break is a control character no import takes: the text keeps its comma and quotes.
+    std::vector<StoreRow> parts = threeParts();
+    parts[2][4].text = "a, \"quoted\" line";
+    insert(parts);
     for (const char* format : {"csv", "json"}) {
         std::string copy = name.substr(0, 20) + format;
         for (char& c : copy) c = plUpperChar(c);
@@ -207,7 +210,14 @@ TEST_P(DataStoreTest, MissingColumnsGetZeroOrEmptyWithOneNote) {
 }
 
 TEST_P(DataStoreTest, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
-    write("p.csv", "CODE,NAME\r\n\"A,1\",\"say \"\"hi\"\"\"\r\nB,\"two\r\nlines\"\r\n"
+    // A line break inside quotes is read as part of the value, which no import
+    // takes (a control character); the quotes end where they close.
+    write("p.csv", "CODE,NAME\r\nB,\"two\r\nlines\"\r\n");
+    RunResult lines = zkdata("import " + name + " p.csv");
+    EXPECT_EQ(lines.status, 1);
+    EXPECT_EQ(lines.err.substr(0, lines.err.find('\n')),
+              "p.csv:2: NAME: the text holds the control character \\x0d");
+    write("p.csv", "CODE,NAME\r\n\"A,1\",\"say \"\"hi\"\"\"\r\nB,\"two, lines\"\r\n"
                    "\"\",\"\"\nC,\"\"\"\"");
     RunResult r = zkdata("import " + name + " p.csv");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -217,7 +227,7 @@ TEST_P(DataStoreTest, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
     std::vector<std::string> names;
     while (store->next(row) == kStoreOk) names.push_back(row[0].text + "|" + row[4].text);
     store.reset();
-    EXPECT_EQ(names, (std::vector<std::string>{"A,1|say \"hi\"", "B|two\r\nlines", "|", "C|\""}));
+    EXPECT_EQ(names, (std::vector<std::string>{"A,1|say \"hi\"", "B|two, lines", "|", "C|\""}));
 }
 
 TEST_P(DataStoreTest, JsonColumnsInAnyOrderAndCase) {

@@ -11,6 +11,12 @@ TEST(Utf8, CharactersOfEachLengthGoThereAndBack) {
         {U'\u00e9', "\xc3\xa9"},
         {U'\u2500', "\xe2\x94\x80"},
         {U'\U0001F600', "\xf0\x9f\x98\x80"},
+        {U'\u0080', "\xc2\x80"},
+        {U'\u0800', "\xe0\xa0\x80"},
+        {U'\ud7ff', "\xed\x9f\xbf"},
+        {U'\ue000', "\xee\x80\x80"},
+        {U'\U00010000', "\xf0\x90\x80\x80"},
+        {U'\U0010FFFF', "\xf4\x8f\xbf\xbf"},
     };
     for (const auto& [u, bytes] : cases) {
         std::string out;
@@ -33,6 +39,12 @@ TEST(Utf8, BrokenSequencesAreNone) {
         "\xc0\x80",         // overlong lead
         "\xf5\x80\x80\x80", // beyond U+10FFFF
         "\x80",             // a continuation alone
+        "\xe0\x80\xaf",     // overlong form of '/'
+        "\xe0\x9f\xbf",     // overlong: U+07FF in three bytes
+        "\xf0\x8f\xbf\xbf", // overlong: U+FFFF in four bytes
+        "\xed\xa0\x80",     // surrogate half U+D800
+        "\xed\xbf\xbf",     // surrogate half U+DFFF
+        "\xf4\x90\x80\x80", // U+110000
     };
     for (const char* bytes : cases) {
         char32_t u = U'x';
