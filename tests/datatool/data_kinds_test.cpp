@@ -14,7 +14,8 @@ protected:
     }
     void SetUp() override {
         writePartsDesign(dir.str("KINDS"));
-        RunResult made = zkdata("check KINDS");
+        zkttest::writeText(dir.str("none.csv"), "CODE\n"); // makes the data file, no records
+        RunResult made = zkdata("import KINDS none.csv");
         ASSERT_EQ(made.status, 0) << made.err;
         std::string sql = "INSERT INTO KINDS (CODE, QTY, NAME) VALUES ('A', 1, 'same'), "
                           "('B', '', 'same'), ('C', x'7a7a', 'same'), ('D', 0.1 + 0.2, 'same'), "
