@@ -123,7 +123,7 @@ struct PgLink {
     void giveUp();
     bool endLostSession();
     std::string clean(const std::string &text) const {
-        return storeWithoutSecrets(text, target.secrets);
+        return storeWithoutSecrets(text, target.echoes);
     }
     std::string errorText() const { return clean(trimmed(PQerrorMessage(conn.get()))); }
 };
