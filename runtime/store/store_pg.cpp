@@ -1,4 +1,4 @@
-// Record storage on a PostgreSQL server: a table per data file, with row id and row version.
+// Record storage on a PostgreSQL server: a table per data file, with row id; xmin is the version.
 #include "runtime/store/store_impl.h"
 
 #include "platform/files.h"
@@ -17,6 +17,9 @@
 namespace {
 
 const char *const kRowColumn = "_zkt_row";
+// A change by any client gives the row a new xmin, which is what an amend or
+// delete compares; the version column is still raised for earlier versions
+// of the library, which compare it.
 const char *const kVersionColumn = "_zkt_version";
 const char *const kTokenColumn =
     "_zkt_token";                 // of the last insert or amend, to settle a lost answer
@@ -691,7 +694,13 @@ int checkColumns(PgOpener &o, const Rows &columns) {
         if (!f)
             return o.fail("the field " + c[0] +
                           " is no longer in the design; the data file was left unchanged");
-        if (storeIsText(*f) != (c[1] == "text" || c[1] == "character varying"))
+        bool text = c[1] == "text" || c[1] == "character varying";
+        bool whole = c[1] == "smallint" || c[1] == "integer" || c[1] == "bigint";
+        if (!text && !whole)
+            return o.fail("the field " + c[0] + " is of type " + c[1] +
+                          " on the server, which the design cannot hold exactly; the data file "
+                          "was left unchanged");
+        if (storeIsText(*f) != text)
             return o.fail("the field " + c[0] +
                           " changed its type in the design; the data file was left unchanged");
     }
@@ -804,7 +813,7 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
         s.columns.push_back(quoteName(conn, f.name));
         s.fields += (s.fields.empty() ? "" : ",") + s.columns.back();
     }
-    s.head = "SELECT " + s.row + "," + s.version + "," + s.fields + " FROM " + s.table;
+    s.head = "SELECT " + s.row + ",xmin," + s.fields + " FROM " + s.table;
     StoreDialect d{true, s.table, s.row, s.head, s.columns};
     s.lookUps = storeLookUpTexts(schema, d);
     for (size_t order = 0; order < s.lookUps.size(); ++order) {
@@ -815,14 +824,14 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
     }
     size_t n = schema.fields.size();
     s.insert = "INSERT INTO " + s.table + "(" + s.fields + "," + s.token + ") VALUES(" +
-               numbered(1, n + 1) + ") RETURNING " + s.row + "," + s.version;
+               numbered(1, n + 1) + ") RETURNING " + s.row + ",xmin";
     std::string sets;
     for (size_t k = 0; k < n; ++k) sets += s.columns[k] + "=$" + std::to_string(k + 1) + ",";
     s.update = "UPDATE " + s.table + " SET " + sets + s.token + "=$" + std::to_string(n + 1) + "," +
                s.version + "=" + s.version + "+1 WHERE " + s.row + "=$" + std::to_string(n + 2) +
-               " AND " + s.version + "=$" + std::to_string(n + 3) + " RETURNING " + s.version;
-    s.remove = "DELETE FROM " + s.table + " WHERE " + s.row + "=$1 AND " + s.version + "=$2";
-    std::string settle = "SELECT " + s.row + "," + s.version + "," + s.token + " FROM " + s.table;
+               " AND xmin=$" + std::to_string(n + 3) + "::xid RETURNING xmin";
+    s.remove = "DELETE FROM " + s.table + " WHERE " + s.row + "=$1 AND xmin=$2::xid";
+    std::string settle = "SELECT " + s.row + ",xmin," + s.token + " FROM " + s.table;
     s.settleInsert = settle + " WHERE " + s.token + "=$1 ORDER BY " + s.row + " DESC LIMIT 1";
     s.settleRow = settle + " WHERE " + s.row + "=$1";
     return s;
