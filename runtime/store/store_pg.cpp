@@ -94,8 +94,8 @@ struct Params {
 };
 
 // The statement texts of a store, built once from the quoted names. A
-// write outside a transaction runs in one of its own, begun by `beginWrite`
-// (or `beginInsert`, which also takes the new record's row id), and is
+// write outside a transaction runs in one of its own, whose id `beginWrite`
+// (or `beginInsert`, which also takes the new record's row id) reads, and is
 // guarded: it fails (kUnmatchedState) when the record changed since the
 // read, so that its transaction commits only when it was made.
 struct PgSql {
@@ -131,7 +131,8 @@ struct PgLink {
     PgWait awaitAll(int sent, std::vector<Result> &out);
     PgWait await(int sent, Result &out);
     PgWait exec(const std::string &sql, const Params &p, Result &out);
-    PgWait execText(const std::string &sql, Result &out);
+    PgWait awaitPipeline(int sent, std::vector<Result> &out);
+    PgWait execBegun(const std::string &name, const std::string &sql, Result &out);
     PgWait prepare(const std::string &name, const std::string &sql, Result &out);
     PgWait execPrepared(const std::string &name, const std::string &sql, const Params &p,
                         Result &out);
@@ -182,13 +183,28 @@ PgWait PgLink::awaitAll(int sent, std::vector<Result> &out) {
     return alive() && synced && !out.empty() ? PgWait::Answered : PgWait::Lost;
 }
 
-// The answer as one result: the last statement's, or the first failure.
+// Of the results of an answer, the last statement's, or the first failure.
+Result picked(std::vector<Result> &all) {
+    Result out;
+    for (Result &r : all)
+        if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC &&
+            (!out || PQresultStatus(out.get()) != PGRES_FATAL_ERROR))
+            out = std::move(r);
+    return out;
+}
+
+// The answer as one result.
 PgWait PgLink::await(int sent, Result &out) {
     std::vector<Result> all;
     PgWait w = awaitAll(sent, all);
-    out.reset();
-    for (Result &r : all)
-        if (!out || PQresultStatus(out.get()) != PGRES_FATAL_ERROR) out = std::move(r);
+    out = picked(all);
+    return w;
+}
+
+// Waits for a pipeline up to its sync, and leaves pipeline mode.
+PgWait PgLink::awaitPipeline(int sent, std::vector<Result> &out) {
+    PgWait w = awaitAll(sent, out);
+    if (w == PgWait::Answered && !PQexitPipelineMode(conn.get())) w = PgWait::Lost;
     return w;
 }
 
@@ -197,11 +213,6 @@ PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
     return await(PQsendQueryParams(conn.get(), sql.c_str(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0),
                  out);
-}
-
-// Statements without parameters, several in one text.
-PgWait PgLink::execText(const std::string &sql, Result &out) {
-    return await(PQsendQuery(conn.get(), sql.c_str()), out);
 }
 
 // Prepares a statement on first use on this connection; a failure the
@@ -226,6 +237,22 @@ PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, con
                  out);
 }
 
+// A transaction begun and a prepared statement without parameters run in
+// it, sent together; the statement's result (or the failure) into `out`.
+PgWait PgLink::execBegun(const std::string &name, const std::string &sql, Result &out) {
+    PgWait w = prepare(name, sql, out);
+    if (w != PgWait::Answered || out) return w;
+    PGconn *c = conn.get();
+    int sent = PQenterPipelineMode(c) &&
+               PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+               PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
+               PQpipelineSync(c);
+    std::vector<Result> all;
+    w = awaitPipeline(sent, all);
+    out = picked(all);
+    return w;
+}
+
 // A prepared statement and the commit of its transaction, sent together:
 // the results of both and of the sync.
 PgWait PgLink::execCommitting(const std::string &name, const Params &p, std::vector<Result> &out) {
@@ -236,9 +263,7 @@ PgWait PgLink::execCommitting(const std::string &name, const Params &p, std::vec
                                    nullptr, 0) &&
                PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
                PQpipelineSync(c);
-    PgWait w = awaitAll(sent, out);
-    if (w == PgWait::Answered && !PQexitPipelineMode(c)) w = PgWait::Lost;
-    return w;
+    return awaitPipeline(sent, out);
 }
 
 // Closes a connection that did not answer; its session is remembered, to
@@ -436,7 +461,8 @@ int PgStore::beginAlone(bool insert, long long &txid, long long &rowId) {
     if (int rc = reconnect()) return rc;
     counted();
     Result r;
-    PgWait w = link_.execText(insert ? sql_.beginInsert : sql_.beginWrite, r);
+    PgWait w = insert ? link_.execBegun("begin_insert", sql_.beginInsert, r)
+                      : link_.execBegun("begin_write", sql_.beginWrite, r);
     if (w != PgWait::Answered) {
         link_.giveUp();
         return fail(kStoreLost, kNotWrittenText);
@@ -607,7 +633,7 @@ int PgStore::transact(StoreTx step) {
     Result r;
     counted();
     PgWait w = step == StoreTx::Begin
-                   ? link_.execText(sql_.beginWrite, r)
+                   ? link_.execBegun("begin_write", sql_.beginWrite, r)
                    : link_.exec(step == StoreTx::Commit ? "COMMIT" : "ROLLBACK", Params(), r);
     if (w != PgWait::Answered && step == StoreTx::Commit) {
         link_.giveUp();
@@ -946,8 +972,8 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
     std::string guard = " RETURNING 1) SELECT 1/count(*) FROM w";
     s.guardedUpdate = "WITH w AS (" + update + unchanged + guard;
     s.guardedRemove = "WITH w AS (" + s.remove + guard;
-    s.beginWrite = "BEGIN; SELECT txid_current()";
-    s.beginInsert = "BEGIN; SELECT txid_current(), nextval(" + sequence + ")";
+    s.beginWrite = "SELECT txid_current()";
+    s.beginInsert = "SELECT txid_current(), nextval(" + sequence + ")";
     return s;
 }
 
