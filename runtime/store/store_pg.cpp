@@ -493,8 +493,10 @@ int PgStore::writeAlone(const std::string &name, const std::string &sql, Params 
     if (prepared) return failResult(prepared.get());
     long long newRow = 0;
     if (int rc = beginAlone(rowId != nullptr, txid, newRow)) return rc;
-    if (rowId) *rowId = newRow;
-    if (rowId) p.values[0] = std::to_string(newRow);
+    if (rowId) {
+        *rowId = newRow;
+        p.values[0] = std::to_string(newRow);
+    }
     std::vector<Result> out;
     counted();
     w = link_.execCommitting(name, p, out);
@@ -641,7 +643,11 @@ int PgStore::transact(StoreTx step) {
     }
     if (w != PgWait::Answered) return unanswered(w);
     ExecStatusType st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return failResult(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        int rc = failResult(r.get());
+        if (step == StoreTx::Begin) rollBack(); // begun, though its id could not be read
+        return rc;
+    }
     if (step == StoreTx::Begin) txid_ = numberAt(r.get(), 0, 0);
     // The server answers the commit of a transaction that an earlier failure
     // ended with a rollback.
