@@ -128,7 +128,7 @@ struct PgLink {
     int connect(std::string &why);
     int prepareSession(std::string &why);
     bool alive() const { return conn && PQstatus(conn.get()) == CONNECTION_OK; }
-    PgWait awaitAll(int sent, std::vector<Result> &out);
+    PgWait awaitAll(int sent, std::vector<Result> &out, bool open = false);
     PgWait await(int sent, Result &out);
     PgWait exec(const std::string &sql, const Params &p, Result &out);
     PgWait awaitPipeline(int sent, std::vector<Result> &out);
@@ -136,7 +136,9 @@ struct PgLink {
     PgWait prepare(const std::string &name, const std::string &sql, Result &out);
     PgWait execPrepared(const std::string &name, const std::string &sql, const Params &p,
                         Result &out);
-    PgWait execCommitting(const std::string &name, const Params &p, std::vector<Result> &out);
+    PgWait execOpening(const std::string &name, const std::string &sql, Result &out);
+    PgWait execSyncing(const std::string &name, const Params &p, std::vector<Result> &out);
+    bool inPipeline() const { return PQpipelineStatus(conn.get()) != PQ_PIPELINE_OFF; }
     void giveUp();
     bool endLostSession();
     std::string clean(const std::string &text) const {
@@ -151,10 +153,11 @@ long long elapsedSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-// Waits for the whole answer to what was sent, a result a statement (in a
-// pipeline, up to its sync); the server's own timeout comes a second before
-// ours, so that a slow statement ends as its error.
-PgWait PgLink::awaitAll(int sent, std::vector<Result> &out) {
+// Waits for the whole answer to what was sent, a result a statement: in a
+// pipeline up to its sync, or (`open`, no sync sent) to the end of the one
+// statement sent. The server's own timeout comes a second before ours, so
+// that a slow statement ends as its error.
+PgWait PgLink::awaitAll(int sent, std::vector<Result> &out, bool open) {
     PGconn *c = conn.get();
     bool pipeline = PQpipelineStatus(c) != PQ_PIPELINE_OFF;
     auto start = std::chrono::steady_clock::now();
@@ -172,14 +175,14 @@ PgWait PgLink::awaitAll(int sent, std::vector<Result> &out) {
             if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
         }
         PGresult *r = PQgetResult(c);
-        if (!r && (!pipeline || ended)) break;
+        if (!r && (!pipeline || ended || open)) break;
         ended = !r;
         if (!r) continue;
         out.emplace_back(r);
         if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) break;
     }
-    bool synced =
-        !pipeline || (!out.empty() && PQresultStatus(out.back().get()) == PGRES_PIPELINE_SYNC);
+    bool synced = !pipeline || open ||
+                  (!out.empty() && PQresultStatus(out.back().get()) == PGRES_PIPELINE_SYNC);
     return alive() && synced && !out.empty() ? PgWait::Answered : PgWait::Lost;
 }
 
@@ -253,15 +256,29 @@ PgWait PgLink::execBegun(const std::string &name, const std::string &sql, Result
     return w;
 }
 
-// A prepared statement and the commit of its transaction, sent together:
-// the results of both and of the sync.
-PgWait PgLink::execCommitting(const std::string &name, const Params &p, std::vector<Result> &out) {
+// The first half of a transaction of its own: a prepared statement without
+// parameters, run in the transaction of a pipeline that stays open (no sync
+// is sent) until execSyncing; its result (or the failure) into `out`.
+PgWait PgLink::execOpening(const std::string &name, const std::string &sql, Result &out) {
+    PgWait w = prepare(name, sql, out);
+    if (w != PgWait::Answered || out) return w;
+    PGconn *c = conn.get();
+    int sent = PQenterPipelineMode(c) &&
+               PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
+               PQsendFlushRequest(c);
+    std::vector<Result> all;
+    w = awaitAll(sent, all, true);
+    out = picked(all);
+    return w;
+}
+
+// The second half: a prepared statement (none when `name` is empty) and the
+// sync that commits the pipeline's transaction, or ends it after a failure.
+PgWait PgLink::execSyncing(const std::string &name, const Params &p, std::vector<Result> &out) {
     PGconn *c = conn.get();
     std::vector<const char *> values = p.pointers();
-    int sent = PQenterPipelineMode(c) &&
-               PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(), nullptr,
-                                   nullptr, 0) &&
-               PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+    int sent = (name.empty() || PQsendQueryPrepared(c, name.c_str(), int(values.size()),
+                                                    values.data(), nullptr, nullptr, 0)) &&
                PQpipelineSync(c);
     return awaitPipeline(sent, out);
 }
@@ -384,7 +401,6 @@ private:
     int beginAlone(bool insert, long long &txid, long long &rowId);
     int writeAlone(const std::string &name, const std::string &sql, Params &p, long long *rowId,
                    long long &txid, bool &matched);
-    int writeFailed(PGresult *r, bool &matched);
     void rollBack();
 
     PgLink link_;
@@ -454,31 +470,34 @@ void PgStore::rollBack() {
     if (link_.exec("ROLLBACK", Params(), r) != PgWait::Answered) link_.giveUp();
 }
 
-// The transaction of a write outside one, and its id; for an insert also
-// the new record's row id. Nothing is written yet, so a lost answer means
-// that nothing was.
+// The transaction of a write outside one, opened with a read of its id
+// and, for an insert, of the new record's row id. Nothing is written yet,
+// so a lost answer means that nothing was.
 int PgStore::beginAlone(bool insert, long long &txid, long long &rowId) {
-    if (int rc = reconnect()) return rc;
     counted();
     Result r;
-    PgWait w = insert ? link_.execBegun("begin_insert", sql_.beginInsert, r)
-                      : link_.execBegun("begin_write", sql_.beginWrite, r);
+    PgWait w = insert ? link_.execOpening("begin_insert", sql_.beginInsert, r)
+                      : link_.execOpening("begin_write", sql_.beginWrite, r);
     if (w != PgWait::Answered) {
         link_.giveUp();
         return fail(kStoreLost, kNotWrittenText);
     }
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-        int rc = failResult(r.get());
-        rollBack();
-        return rc;
+    // A failure ends the pipeline; a connection that the server ended shows
+    // there.
+    std::vector<Result> ended;
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK && link_.inPipeline() &&
+        link_.execSyncing("", Params(), ended) != PgWait::Answered) {
+        link_.giveUp();
+        return fail(kStoreLost, kNotWrittenText);
     }
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return failResult(r.get());
     txid = numberAt(r.get(), 0, 0);
     rowId = insert ? numberAt(r.get(), 0, 1) : 0;
     return kStoreOk;
 }
 
-// A write outside a transaction, in one of its own: begun (with its id
-// known), then the write and the commit sent together. A lost answer is
+// A write outside a transaction, in one of its own: opened (its id known),
+// then the write sent with the sync that commits it. A lost answer is
 // settled by asking whether the transaction committed, which a guarded
 // write's does only when it was made. `matched` false when the record
 // changed since it was read. An insert (`rowId` set) takes its row id
@@ -499,28 +518,22 @@ int PgStore::writeAlone(const std::string &name, const std::string &sql, Params 
     }
     std::vector<Result> out;
     counted();
-    w = link_.execCommitting(name, p, out);
+    w = link_.execSyncing(name, p, out);
     if (w != PgWait::Answered) {
         link_.giveUp();
         int rc = settle(txid);
         matched = rc == kStoreOk;
         return rc;
     }
-    for (Result &r : out)
-        if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR) return writeFailed(r.get(), matched);
-    matched = true;
-    return kStoreOk;
-}
-
-// The write or the commit of a write outside a transaction failed: its
-// transaction is rolled back; a guarded write that found no record as it
-// was read is no failure.
-int PgStore::writeFailed(PGresult *r, bool &matched) {
-    std::string state = trimmed(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-    int rc = state == kUnmatchedState ? kStoreOk : failResult(r);
-    rollBack();
-    matched = false;
-    return rc;
+    Result r = picked(out);
+    if (PQresultStatus(r.get()) != PGRES_FATAL_ERROR) {
+        matched = true;
+        return kStoreOk;
+    }
+    // The sync ended the failed transaction; a guarded write that found no
+    // record as it was read is no failure.
+    std::string state = trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
+    return state == kUnmatchedState ? kStoreOk : failResult(r.get());
 }
 
 // Row `at` of a result of `head`: row id, version, the fields.
