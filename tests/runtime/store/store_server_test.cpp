@@ -131,4 +131,18 @@ TEST_F(OtherClient, ColumnTypesTheDesignCannotHoldAreRefused) {
     }
 }
 
+// A table whose row id another client made a plain column has no row ids
+// to give: refused at open, and left as it was.
+TEST_F(OtherClient, ARowIdWithoutItsSequenceIsRefused) {
+    fill();
+    store_.reset();
+    other("ALTER TABLE {T} ALTER COLUMN _zkt_row DROP IDENTITY");
+    auto before = stored();
+    std::string error;
+    store_ = pg_.open(dir(), customers(table_), error);
+    EXPECT_FALSE(store_);
+    EXPECT_NE(error.find("not made by this library"), std::string::npos) << error;
+    EXPECT_EQ(stored(), before);
+}
+
 } // namespace
