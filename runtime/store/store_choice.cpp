@@ -83,22 +83,15 @@ std::string percentDecoded(const std::string &text) {
     return out;
 }
 
-// Passwords as written and decoded, and the pieces of them between
-// separators, which a parser reading the separators otherwise may have put
-// into other parts of the target.
+// Where a connection text holds its passwords: the spans that hold them
+// (start and length), and each as written and, in a URI, decoded.
 struct Written {
-    std::vector<std::string> whole, pieces;
-    void add(const std::string &written) {
-        whole.push_back(written);
-        whole.push_back(percentDecoded(written));
-        for (size_t from = 0; from < written.size();) {
-            size_t end = std::min(written.find_first_of("@/:?#&=,", from), written.size());
-            if (end > from && end - from < written.size()) {
-                pieces.push_back(written.substr(from, end - from));
-                pieces.push_back(percentDecoded(written.substr(from, end - from)));
-            }
-            from = end + 1;
-        }
+    std::vector<std::pair<size_t, size_t>> spans;
+    std::vector<std::string> forms;
+    void add(const std::string &text, size_t at, size_t length, bool uri) {
+        spans.emplace_back(at, length);
+        forms.push_back(text.substr(at, length));
+        if (uri) forms.push_back(percentDecoded(forms.back()));
     }
 };
 
@@ -111,14 +104,13 @@ void uriSecrets(const std::string &uri, Written &secrets) {
     size_t at = uri.rfind('@', query);
     if (at != std::string::npos && at >= start) {
         size_t colon = uri.find(':', start);
-        if (colon < at) secrets.add(uri.substr(colon + 1, at - colon - 1));
+        if (colon < at) secrets.add(uri, colon + 1, at - colon - 1, true);
     }
     for (size_t from = query + 1; from < uri.size();) {
         size_t end = std::min(uri.find('&', from), uri.size());
-        std::string param = uri.substr(from, end - from);
-        size_t eq = param.find('=');
-        if (eq != std::string::npos && percentDecoded(param.substr(0, eq)) == "password")
-            secrets.add(param.substr(eq + 1));
+        size_t eq = uri.find('=', from);
+        if (eq < end && percentDecoded(uri.substr(from, eq - from)) == "password")
+            secrets.add(uri, eq + 1, end - eq - 1, true);
         from = end + 1;
     }
 }
@@ -144,7 +136,7 @@ void keywordSecrets(const std::string &text, Written &secrets) {
         while (k < text.size() && (quoted ? text[k] != '\'' : !blank(k)))
             k += text[k] == '\\' ? 2 : 1;
         k = std::min(k, text.size());
-        if (key == "password") secrets.whole.push_back(text.substr(valueStart, k - valueStart));
+        if (key == "password") secrets.add(text, valueStart, k - valueStart, false);
         if (quoted) ++k;
     }
 }
@@ -191,13 +183,52 @@ int checkSchema(const StoreSchema &schema, std::string &problem) {
     return -1;
 }
 
-// A piece of a written password is a secret where it landed in another part.
-bool inOtherPart(const Options &options, const std::string &piece) {
-    for (PQconninfoOption *o = options.get(); o && o->keyword; ++o)
-        if (o->val && std::string(o->keyword) != "password" &&
-            std::string(o->val).find(piece) != std::string::npos)
-            return true;
-    return false;
+// Where a URI parser read a password otherwise than it was written (as
+// from an @ or / in it), the pieces of it between separators may have
+// landed in other parts: each written form and its pieces, else none.
+std::vector<std::string> strayPieces(const Written &written, const std::string &read) {
+    std::vector<std::string> out;
+    if (std::find(written.forms.begin(), written.forms.end(), read) != written.forms.end())
+        return out;
+    for (const std::string &form : written.forms)
+        for (size_t from = 0; from < form.size();) {
+            size_t end = std::min(form.find_first_of("@/:?#&=,", from), form.size());
+            if (end > from) out.push_back(form.substr(from, end - from));
+            from = end + 1;
+        }
+    out.insert(out.end(), written.forms.begin(), written.forms.end());
+    std::sort(out.begin(), out.end(),
+              [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
+    return out;
+}
+
+// `text` with every stray piece taken out.
+std::string withoutPieces(std::string text, const std::vector<std::string> &pieces) {
+    for (const std::string &piece : pieces)
+        for (size_t at; !piece.empty() && (at = text.find(piece)) != std::string::npos;)
+            text.erase(at, piece.size());
+    return text;
+}
+
+// A part of the target that holds stray pieces is shown without them,
+// whole and (hosts and ports are lists) each element of it.
+void addStrayEchoes(const std::string &value, const std::vector<std::string> &pieces,
+                    std::vector<StoreEcho> &echoes) {
+    for (size_t from = 0; from <= value.size();) {
+        size_t end = std::min(value.find(',', from), value.size());
+        for (const std::string &text : {value, value.substr(from, end - from)}) {
+            std::string shown = withoutPieces(text, pieces);
+            if (shown != text) echoes.push_back({text, shown});
+        }
+        from = end + 1;
+    }
+}
+
+// The connection text without the spans that hold passwords.
+std::string withoutSpans(std::string text, std::vector<std::pair<size_t, size_t>> spans) {
+    std::sort(spans.rbegin(), spans.rend());
+    for (const auto &span : spans) text.erase(span.first, span.second);
+    return text;
 }
 
 } // namespace
@@ -207,32 +238,35 @@ StorePgTarget storePgTarget(const std::string &conninfo) {
     target.conninfo = conninfo;
     Options options = parseOptions(conninfo);
     Written written;
-    written.whole.push_back(optionValue(options, "password"));
-    if (isUri(conninfo))
+    bool uri = isUri(conninfo);
+    if (uri)
         uriSecrets(conninfo, written);
     else
         keywordSecrets(conninfo, written);
-    for (const std::string &w : written.whole)
-        if (!w.empty()) target.secrets.push_back(w);
-    for (const std::string &piece : written.pieces)
-        if (!piece.empty() && inOtherPart(options, piece)) target.secrets.push_back(piece);
+    if (!written.spans.empty())
+        target.echoes.push_back({conninfo, withoutSpans(conninfo, written.spans)});
+    std::vector<std::string> pieces;
+    if (uri) pieces = strayPieces(written, optionValue(options, "password"));
+    for (PQconninfoOption *o = options.get(); o && o->keyword && !pieces.empty(); ++o)
+        if (o->val && std::string(o->keyword) != "password")
+            addStrayEchoes(o->val, pieces, target.echoes);
     target.shown =
-        storeWithoutSecrets(options ? shownTarget(options) : "the server", target.secrets);
+        storeWithoutSecrets(options ? shownTarget(options) : "the server", target.echoes);
     return target;
 }
 
-std::string storeWithoutSecrets(const std::string &text, const std::vector<std::string> &secrets) {
-    std::vector<std::string> longestFirst = secrets;
+// One pass over the text: where an echo begins (the longest first), its shown form.
+std::string storeWithoutSecrets(const std::string &text, const std::vector<StoreEcho> &echoes) {
+    std::vector<StoreEcho> longestFirst = echoes;
     std::sort(longestFirst.begin(), longestFirst.end(),
-              [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
-    std::string out = text;
-    for (bool again = true; again;) {
-        again = false;
-        for (const std::string &secret : longestFirst)
-            for (size_t at; !secret.empty() && (at = out.find(secret)) != std::string::npos;) {
-                out.erase(at, secret.size());
-                again = true;
-            }
+              [](const StoreEcho &a, const StoreEcho &b) { return a.text.size() > b.text.size(); });
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const StoreEcho *echo = nullptr;
+        for (const StoreEcho &e : longestFirst)
+            if (!echo && !e.text.empty() && text.compare(at, e.text.size(), e.text) == 0) echo = &e;
+        out += echo ? echo->shown : text.substr(at, 1);
+        at += echo ? echo->text.size() : 1;
     }
     return out;
 }

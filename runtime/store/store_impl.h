@@ -206,21 +206,27 @@ int storeRebuiltTable(const std::string &created, const std::string &name,
 std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
                                        std::string &error);
 
+// A text that a message may echo with a password in it, and what it shows instead.
+struct StoreEcho {
+    std::string text, shown;
+};
+
 // Where the PostgreSQL store connects, and what its messages may show of it.
 struct StorePgTarget {
-    std::string conninfo;             // the connection string or URI as given
-    std::string shown;                // database and host, short, for messages
-    std::vector<std::string> secrets; // the password as written and as read: never shown
-    int timeoutMs = 30000;            // the longest wait for one answer of the server
-    int readAheadMs = 200;            // how long records read ahead are served
+    std::string conninfo;          // the connection string or URI as given
+    std::string shown;             // database and host, short, for messages
+    std::vector<StoreEcho> echoes; // where a password may show: the connection text, and
+                                   // parts that a URI parser filled with pieces of one
+    int timeoutMs = 30000;         // the longest wait for one answer of the server
+    int readAheadMs = 200;         // how long records read ahead are served
 };
 
 // The target of a connection string or URI: `shown` built from its parsed
-// parts, `secrets` every form of its password.
+// parts, `echoes` the texts that hold its passwords.
 StorePgTarget storePgTarget(const std::string &conninfo);
 
-// `text` with every secret removed.
-std::string storeWithoutSecrets(const std::string &text, const std::vector<std::string> &secrets);
+// `text` with each echo shown without its password; the rest as it is.
+std::string storeWithoutSecrets(const std::string &text, const std::vector<StoreEcho> &echoes);
 
 // Whether the SQLite data file of `designPath` holds the schema's table:
 // 0 with `exists` set (true also when the file cannot be looked into).

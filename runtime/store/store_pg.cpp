@@ -1,4 +1,4 @@
-// Record storage on a PostgreSQL server: a table per data file, with row id and row version.
+// Record storage on a PostgreSQL server: a table per data file, with row id; xmin is the version.
 #include "runtime/store/store_impl.h"
 
 #include "platform/files.h"
@@ -11,15 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <set>
 
 namespace {
 
 const char *const kRowColumn = "_zkt_row";
+// A change by any client gives the row a new xmin, which is what an amend or
+// delete compares; the version column is still raised for earlier versions
+// of the library, which compare it.
 const char *const kVersionColumn = "_zkt_version";
-const char *const kTokenColumn =
-    "_zkt_token";                 // of the last insert or amend, to settle a lost answer
+// Earlier versions of the library settle their lost writes by the token they
+// leave here; the column is kept for them.
+const char *const kTokenColumn = "_zkt_token";
 constexpr size_t kNameBytes = 63; // the longest name the server keeps
 
 struct ConnCloser {
@@ -90,14 +93,23 @@ struct Params {
     }
 };
 
-// The statement texts of a store, built once from the quoted names.
+// The statement texts of a store, built once from the quoted names. A
+// write outside a transaction runs in one of its own, whose id `beginWrite`
+// (or `beginInsert`, which also takes the new record's row id) reads, and is
+// guarded: it fails (kUnmatchedState) when the record changed since the
+// read, so that its transaction commits only when it was made.
 struct PgSql {
-    std::string table, row, version, token, fields, head;
+    std::string table, row, version, fields, head;
     std::vector<std::string> columns;
     StoreLookUpTexts lookUps;
     std::vector<std::vector<std::string>> lookUpNames; // the prepared statements' names
-    std::string insert, update, remove, settleInsert, settleRow;
+    std::string insert, update, remove, guardedUpdate, guardedRemove;
+    std::string beginWrite, beginInsert;
 };
+
+// The error of a guarded write that found no record as it was read: the
+// division by the zero rows it wrote.
+const char *const kUnmatchedState = "22012";
 
 // How a statement sent to the server ended.
 enum class PgWait { Answered, Lost, TimedOut };
@@ -116,14 +128,21 @@ struct PgLink {
     int connect(std::string &why);
     int prepareSession(std::string &why);
     bool alive() const { return conn && PQstatus(conn.get()) == CONNECTION_OK; }
+    PgWait awaitAll(int sent, std::vector<Result> &out, bool open = false);
     PgWait await(int sent, Result &out);
     PgWait exec(const std::string &sql, const Params &p, Result &out);
+    PgWait awaitPipeline(int sent, std::vector<Result> &out);
+    PgWait execBegun(const std::string &name, const std::string &sql, Result &out);
+    PgWait prepare(const std::string &name, const std::string &sql, Result &out);
     PgWait execPrepared(const std::string &name, const std::string &sql, const Params &p,
                         Result &out);
+    PgWait execOpening(const std::string &name, const std::string &sql, Result &out);
+    PgWait execSyncing(const std::string &name, const Params &p, std::vector<Result> &out);
+    bool inPipeline() const { return PQpipelineStatus(conn.get()) != PQ_PIPELINE_OFF; }
     void giveUp();
     bool endLostSession();
     std::string clean(const std::string &text) const {
-        return storeWithoutSecrets(text, target.secrets);
+        return storeWithoutSecrets(text, target.echoes);
     }
     std::string errorText() const { return clean(trimmed(PQerrorMessage(conn.get()))); }
 };
@@ -134,10 +153,13 @@ long long elapsedSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-// Waits for the whole answer to what was sent; the server's own timeout
-// comes a second before ours, so that a slow statement ends as its error.
-PgWait PgLink::await(int sent, Result &out) {
+// Waits for the whole answer to what was sent, a result a statement: in a
+// pipeline up to its sync, or (`open`, no sync sent) to the end of the one
+// statement sent. The server's own timeout comes a second before ours, so
+// that a slow statement ends as its error.
+PgWait PgLink::awaitAll(int sent, std::vector<Result> &out, bool open) {
     PGconn *c = conn.get();
+    bool pipeline = PQpipelineStatus(c) != PQ_PIPELINE_OFF;
     auto start = std::chrono::steady_clock::now();
     long long limit = target.timeoutMs + 1000;
     int flushed = sent ? PQflush(c) : -1;
@@ -145,7 +167,7 @@ PgWait PgLink::await(int sent, Result &out) {
         if (plWaitSocket(PQsocket(c), true, int(limit - elapsedSince(start))) <= 0)
             return PgWait::TimedOut;
     if (flushed < 0) return PgWait::Lost;
-    for (;;) {
+    for (bool ended = false;;) { // in a pipeline, each statement's results end with a null
         while (PQisBusy(c)) {
             long long left = limit - elapsedSince(start);
             int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
@@ -153,37 +175,112 @@ PgWait PgLink::await(int sent, Result &out) {
             if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
         }
         PGresult *r = PQgetResult(c);
-        if (!r) break;
-        if (!out || PQresultStatus(r) == PGRES_FATAL_ERROR)
-            out.reset(r);
-        else
-            PQclear(r);
+        if (!r && (!pipeline || ended || open)) break;
+        ended = !r;
+        if (!r) continue;
+        out.emplace_back(r);
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) break;
     }
-    return alive() && out ? PgWait::Answered : PgWait::Lost;
+    bool synced = !pipeline || open ||
+                  (!out.empty() && PQresultStatus(out.back().get()) == PGRES_PIPELINE_SYNC);
+    return alive() && synced && !out.empty() ? PgWait::Answered : PgWait::Lost;
+}
+
+// Of the results of an answer, the last statement's, or the first failure.
+Result picked(std::vector<Result> &all) {
+    Result out;
+    for (Result &r : all)
+        if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC &&
+            (!out || PQresultStatus(out.get()) != PGRES_FATAL_ERROR))
+            out = std::move(r);
+    return out;
+}
+
+// The answer as one result.
+PgWait PgLink::await(int sent, Result &out) {
+    std::vector<Result> all;
+    PgWait w = awaitAll(sent, all);
+    out = picked(all);
+    return w;
+}
+
+// Waits for a pipeline up to its sync, and leaves pipeline mode.
+PgWait PgLink::awaitPipeline(int sent, std::vector<Result> &out) {
+    PgWait w = awaitAll(sent, out);
+    if (w == PgWait::Answered && !PQexitPipelineMode(conn.get())) w = PgWait::Lost;
+    return w;
 }
 
 PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
     std::vector<const char *> values = p.pointers();
-    out.reset();
     return await(PQsendQueryParams(conn.get(), sql.c_str(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0),
                  out);
 }
 
-// Runs a prepared statement, preparing it on first use on this connection.
+// Prepares a statement on first use on this connection; a failure the
+// server answered is left in `out`.
+PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &out) {
+    out.reset();
+    if (prepared.count(name)) return PgWait::Answered;
+    PgWait w = await(PQsendPrepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr), out);
+    if (w != PgWait::Answered || PQresultStatus(out.get()) != PGRES_COMMAND_OK) return w;
+    prepared.insert(name);
+    out.reset();
+    return w;
+}
+
 PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, const Params &p,
                             Result &out) {
-    out.reset();
-    if (!prepared.count(name)) {
-        PgWait w = await(PQsendPrepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr), out);
-        if (w != PgWait::Answered || PQresultStatus(out.get()) != PGRES_COMMAND_OK) return w;
-        prepared.insert(name);
-        out.reset();
-    }
+    PgWait w = prepare(name, sql, out);
+    if (w != PgWait::Answered || out) return w;
     std::vector<const char *> values = p.pointers();
     return await(PQsendQueryPrepared(conn.get(), name.c_str(), int(values.size()), values.data(),
                                      nullptr, nullptr, 0),
                  out);
+}
+
+// A transaction begun and a prepared statement without parameters run in
+// it, sent together; the statement's result (or the failure) into `out`.
+PgWait PgLink::execBegun(const std::string &name, const std::string &sql, Result &out) {
+    PgWait w = prepare(name, sql, out);
+    if (w != PgWait::Answered || out) return w;
+    PGconn *c = conn.get();
+    int sent = PQenterPipelineMode(c) &&
+               PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+               PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
+               PQpipelineSync(c);
+    std::vector<Result> all;
+    w = awaitPipeline(sent, all);
+    out = picked(all);
+    return w;
+}
+
+// The first half of a transaction of its own: a prepared statement without
+// parameters, run in the transaction of a pipeline that stays open (no sync
+// is sent) until execSyncing; its result (or the failure) into `out`.
+PgWait PgLink::execOpening(const std::string &name, const std::string &sql, Result &out) {
+    PgWait w = prepare(name, sql, out);
+    if (w != PgWait::Answered || out) return w;
+    PGconn *c = conn.get();
+    int sent = PQenterPipelineMode(c) &&
+               PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
+               PQsendFlushRequest(c);
+    std::vector<Result> all;
+    w = awaitAll(sent, all, true);
+    out = picked(all);
+    return w;
+}
+
+// The second half: a prepared statement (none when `name` is empty) and the
+// sync that commits the pipeline's transaction, or ends it after a failure.
+PgWait PgLink::execSyncing(const std::string &name, const Params &p, std::vector<Result> &out) {
+    PGconn *c = conn.get();
+    std::vector<const char *> values = p.pointers();
+    int sent = (name.empty() || PQsendQueryPrepared(c, name.c_str(), int(values.size()),
+                                                    values.data(), nullptr, nullptr, 0)) &&
+               PQpipelineSync(c);
+    return awaitPipeline(sent, out);
 }
 
 // Closes a connection that did not answer; its session is remembered, to
@@ -265,26 +362,25 @@ int PgLink::prepareSession(std::string &why) {
     return 0;
 }
 
-// A write whose answer may not have come, and how to tell afterwards whether
-// it was made: each insert and amend leaves its own token on the record; a
-// deleted record is gone.
-struct PgWrite {
-    char kind = 0; // 'i' insert, 'u' amend, 'd' delete; 0 none
-    long long token = 0;
-    long long rowId = 0;
-};
-
 const char *const kLostText = "the connection was lost; try again";
 const char *const kSilentText = "the server did not answer in time; try again";
 const char *const kUnknownText = "the connection was lost; check before retrying";
 const char *const kNotWrittenText = "the connection was lost; nothing was written";
 const char *const kUndoneText = "the connection was lost; nothing was committed";
 
+// The row version (xmin) that the transaction `txid` gives what it writes.
+long long versionOf(long long txid) {
+    return txid & 0xFFFFFFFFLL;
+}
+
+long long numberAt(PGresult *r, int row, int column) {
+    return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
+}
+
 class PgStore : public StoreKeyed {
 public:
     PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
-        : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)),
-          tokens_(std::random_device()()) {}
+        : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)) {}
 
 protected:
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
@@ -302,22 +398,16 @@ private:
     int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
     int unanswered(PgWait w);
     int failResult(PGresult *r);
-    int settle(const PgWrite &write, long long &rowId, long long &version);
-    int written(const PgWrite &write, int rc, long long &rowId, long long &version);
-    long long newToken();
+    int settle(long long txid);
+    int beginAlone(bool insert, long long &txid, long long &rowId);
+    int writeAlone(const std::string &name, const std::string &sql, Params &p, long long *rowId,
+                   long long &txid, bool &matched);
+    void rollBack();
 
     PgLink link_;
     PgSql sql_;
-    std::mt19937_64 tokens_;
-    bool unanswered_ = false;     // the last statement got no answer
-    std::vector<PgWrite> writes_; // the writes of the open transaction
+    long long txid_ = 0; // the id of the open transaction
 };
-
-long long PgStore::newToken() {
-    long long token = 0;
-    while (token == 0) token = static_cast<long long>(tokens_() >> 1);
-    return token;
-}
 
 int PgStore::failResult(PGresult *r) {
     std::string state = trimmed(PQresultErrorField(r, PG_DIAG_SQLSTATE));
@@ -333,7 +423,6 @@ int PgStore::failResult(PGresult *r) {
 // operation connects again (a transaction ends with it).
 int PgStore::unanswered(PgWait w) {
     link_.giveUp();
-    unanswered_ = true;
     if (inTransaction()) return fail(kStoreLost, kUndoneText);
     return fail(kStoreLost, w == PgWait::TimedOut ? kSilentText : kLostText);
 }
@@ -347,7 +436,6 @@ int PgStore::reconnect() {
 }
 
 int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
-    unanswered_ = false;
     if (int rc = reconnect()) return rc;
     counted();
     PgWait w = link_.execPrepared(name, sql, p, out);
@@ -357,64 +445,102 @@ int PgStore::run(const std::string &name, const std::string &sql, const Params &
     return failResult(out.get());
 }
 
-// After a write got no answer: on a new connection, with the old session
-// ended, whether the write was made; kStoreOk with its row id and version
-// when it was, a failure saying which when it was not or cannot be told.
-int PgStore::settle(const PgWrite &write, long long &rowId, long long &version) {
+// After the commit of transaction `txid` got no answer: on a new connection,
+// with the old session ended, whether the server committed it. kStoreOk when
+// it did, else a failure saying that nothing was written or that it cannot
+// be told.
+int PgStore::settle(long long txid) {
     std::string why;
     if (link_.connect(why) || !link_.endLostSession()) return fail(kStoreLost, kUnknownText);
     Params p;
-    p.add(write.kind == 'i' ? write.token : write.rowId);
+    p.add(txid);
     Result r;
-    PgWait w = link_.exec(write.kind == 'i' ? sql_.settleInsert : sql_.settleRow, p, r);
+    PgWait w = link_.exec("SELECT txid_status($1::bigint)", p, r);
     if (w != PgWait::Answered) link_.giveUp();
     if (w != PgWait::Answered || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         return fail(kStoreLost, kUnknownText);
-    bool found = PQntuples(r.get()) > 0;
-    bool made = write.kind == 'd'
-                    ? !found
-                    : found && std::strtoll(PQgetvalue(r.get(), 0, 2), nullptr, 10) == write.token;
-    if (!made) return fail(kStoreLost, kNotWrittenText);
-    if (found) rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
-    if (found) version = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
+    std::string status = PQgetvalue(r.get(), 0, 0);
+    if (status == "committed") return kStoreOk;
+    return fail(kStoreLost, status == "aborted" ? kNotWrittenText : kUnknownText);
+}
+
+// Ends a transaction that failed; a lost answer only ends the connection too.
+void PgStore::rollBack() {
+    Result r;
+    counted();
+    if (link_.exec("ROLLBACK", Params(), r) != PgWait::Answered) link_.giveUp();
+}
+
+// The transaction of a write outside one, opened with a read of its id
+// and, for an insert, of the new record's row id. Nothing is written yet,
+// so a lost answer means that nothing was.
+int PgStore::beginAlone(bool insert, long long &txid, long long &rowId) {
+    counted();
+    Result r;
+    PgWait w = insert ? link_.execOpening("begin_insert", sql_.beginInsert, r)
+                      : link_.execOpening("begin_write", sql_.beginWrite, r);
+    if (w != PgWait::Answered) {
+        link_.giveUp();
+        return fail(kStoreLost, kNotWrittenText);
+    }
+    // A failure ends the pipeline; a connection that the server ended shows
+    // there.
+    std::vector<Result> ended;
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK && link_.inPipeline() &&
+        link_.execSyncing("", Params(), ended) != PgWait::Answered) {
+        link_.giveUp();
+        return fail(kStoreLost, kNotWrittenText);
+    }
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return failResult(r.get());
+    txid = numberAt(r.get(), 0, 0);
+    rowId = insert ? numberAt(r.get(), 0, 1) : 0;
     return kStoreOk;
 }
 
-// The result of a write that ran with `rc`: settled when it got no answer
-// outside a transaction; inside one, kept for the commit.
-int PgStore::written(const PgWrite &write, int rc, long long &rowId, long long &version) {
-    if (rc == kStoreOk && inTransaction()) {
-        writes_.push_back(write);
-        if (write.kind == 'i') writes_.back().rowId = rowId;
+// A write outside a transaction, in one of its own: opened (its id known),
+// then the write sent with the sync that commits it. A lost answer is
+// settled by asking whether the transaction committed, which a guarded
+// write's does only when it was made. `matched` false when the record
+// changed since it was read. An insert (`rowId` set) takes its row id
+// first, into its first parameter.
+int PgStore::writeAlone(const std::string &name, const std::string &sql, Params &p,
+                        long long *rowId, long long &txid, bool &matched) {
+    matched = false;
+    if (int rc = reconnect()) return rc;
+    Result prepared;
+    PgWait w = link_.prepare(name, sql, prepared);
+    if (w != PgWait::Answered) return unanswered(w);
+    if (prepared) return failResult(prepared.get());
+    long long newRow = 0;
+    if (int rc = beginAlone(rowId != nullptr, txid, newRow)) return rc;
+    if (rowId) {
+        *rowId = newRow;
+        p.values[0] = std::to_string(newRow);
     }
-    if (rc == kStoreOk || !unanswered_ || inTransaction()) return rc;
-    return settle(write, rowId, version);
-}
-
-// The write of a transaction that tells whether it was committed: the last
-// one whose record no later write touched, and, for a delete, no earlier one
-// (a record both made and deleted in it is gone either way). Null when none.
-const PgWrite *tellingWrite(const std::vector<PgWrite> &writes) {
-    for (size_t k = writes.size(); k-- > 0;) {
-        bool touched = false;
-        for (size_t j = 0; j < writes.size(); ++j)
-            if (j != k && writes[j].rowId == writes[k].rowId && (j > k || writes[k].kind == 'd'))
-                touched = true;
-        if (!touched) return &writes[k];
+    std::vector<Result> out;
+    counted();
+    w = link_.execSyncing(name, p, out);
+    if (w != PgWait::Answered) {
+        link_.giveUp();
+        int rc = settle(txid);
+        matched = rc == kStoreOk;
+        return rc;
     }
-    return nullptr;
-}
-
-std::string numbered(size_t from, size_t count) {
-    std::string out;
-    for (size_t k = 0; k < count; ++k) out += (k ? ",$" : "$") + std::to_string(from + k);
-    return out;
+    Result r = picked(out);
+    if (PQresultStatus(r.get()) != PGRES_FATAL_ERROR) {
+        matched = true;
+        return kStoreOk;
+    }
+    // The sync ended the failed transaction; a guarded write that found no
+    // record as it was read is no failure.
+    std::string state = trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
+    return state == kUnmatchedState ? kStoreOk : failResult(r.get());
 }
 
 // Row `at` of a result of `head`: row id, version, the fields.
 void readRow(const StoreSchema &schema, PGresult *r, int at, StoreFound &out) {
-    out.rowId = std::strtoll(PQgetvalue(r, at, 0), nullptr, 10);
-    out.version = std::strtoll(PQgetvalue(r, at, 1), nullptr, 10);
+    out.rowId = numberAt(r, at, 0);
+    out.version = numberAt(r, at, 1);
     out.row.assign(schema.fields.size(), StoreValue());
     for (size_t k = 0; k < out.row.size(); ++k) {
         const char *v = PQgetvalue(r, at, static_cast<int>(k) + 2);
@@ -423,6 +549,12 @@ void readRow(const StoreSchema &schema, PGresult *r, int at, StoreFound &out) {
         else
             out.row[k].number = std::strtoll(v, nullptr, 10);
     }
+}
+
+std::string numbered(size_t from, size_t count) {
+    std::string out;
+    for (size_t k = 0; k < count; ++k) out += (k ? ",$" : "$") + std::to_string(from + k);
+    return out;
 }
 
 int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
@@ -464,61 +596,73 @@ int PgStore::stillFresh(long long stamp, bool &fresh) {
     return kStoreOk;
 }
 
+// In a transaction the server gives the row id (0 asks for a new one);
+// outside one, the row id is taken first.
 int PgStore::add(const StoreRow &row, StoreFound &added) {
     Params p;
+    p.add(0LL);
     for (size_t k = 0; k < row.size(); ++k) p.addValue(schema().fields[k], row[k]);
-    PgWrite write{'i', newToken(), 0};
-    p.add(write.token);
-    Result r;
-    int rc = run("insert", sql_.insert, p, r);
-    if (rc == kStoreOk) {
-        added.rowId = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
-        added.version = std::strtoll(PQgetvalue(r.get(), 0, 1), nullptr, 10);
+    if (inTransaction()) {
+        Result r;
+        if (int rc = run("insert", sql_.insert, p, r)) return rc;
+        added.rowId = numberAt(r.get(), 0, 0);
+        added.version = numberAt(r.get(), 0, 1);
+        return kStoreOk;
     }
-    return written(write, rc, added.rowId, added.version);
+    long long txid = 0;
+    bool matched = false;
+    int rc = writeAlone("insert", sql_.insert, p, &added.rowId, txid, matched);
+    added.version = versionOf(txid);
+    return rc;
 }
 
 int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, long long &version) {
     Params p;
     for (size_t k = 0; row && k < row->size(); ++k) p.addValue(schema().fields[k], (*row)[k]);
-    PgWrite write{row ? 'u' : 'd', row ? newToken() : 0, read.rowId};
-    if (row) p.add(write.token);
     p.add(read.rowId);
     p.add(read.version);
-    Result r;
-    int rc = run(row ? "update" : "delete", row ? sql_.update : sql_.remove, p, r);
-    done = rc == kStoreOk && std::string(PQcmdTuples(r.get())) != "0";
-    version = done && row ? std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10) : 0;
-    if (rc == kStoreOk && !done) return rc;
-    long long rowId = 0;
-    rc = written(write, rc, rowId, version);
-    done = done || rc == kStoreOk;
+    done = false;
+    version = 0;
+    if (inTransaction()) {
+        Result r;
+        int rc = run(row ? "update_tx" : "delete_tx", row ? sql_.update : sql_.remove, p, r);
+        done = rc == kStoreOk && std::string(PQcmdTuples(r.get())) != "0";
+        version = done && row ? numberAt(r.get(), 0, 0) : 0;
+        return rc;
+    }
+    long long txid = 0;
+    int rc = writeAlone(row ? "update" : "delete", row ? sql_.guardedUpdate : sql_.guardedRemove, p,
+                        nullptr, txid, done);
+    version = done ? versionOf(txid) : 0;
     return rc;
 }
 
 // A transaction never spans a lost connection: a begin connects first, and a
 // commit or rollback on a connection that was lost since reports the loss. A
-// commit without an answer is settled by the last write of the transaction.
+// begin takes the transaction's id, by which a commit without an answer is
+// settled.
 int PgStore::transact(StoreTx step) {
-    if (step == StoreTx::Begin) writes_.clear();
     std::string why;
     if (step == StoreTx::Begin && !link_.alive() && link_.connect(why))
         return fail(kStoreLost, why);
     if (!link_.alive()) return fail(kStoreLost, kUndoneText);
-    const char *sql = step == StoreTx::Begin    ? "BEGIN"
-                      : step == StoreTx::Commit ? "COMMIT"
-                                                : "ROLLBACK";
     Result r;
     counted();
-    PgWait w = link_.exec(sql, Params(), r);
+    PgWait w = step == StoreTx::Begin
+                   ? link_.execBegun("begin_write", sql_.beginWrite, r)
+                   : link_.exec(step == StoreTx::Commit ? "COMMIT" : "ROLLBACK", Params(), r);
     if (w != PgWait::Answered && step == StoreTx::Commit) {
         link_.giveUp();
-        long long rowId = 0, version = 0;
-        const PgWrite *telling = tellingWrite(writes_);
-        return telling ? settle(*telling, rowId, version) : kStoreOk;
+        return settle(txid_);
     }
     if (w != PgWait::Answered) return unanswered(w);
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return failResult(r.get());
+    ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        int rc = failResult(r.get());
+        if (step == StoreTx::Begin) rollBack(); // begun, though its id could not be read
+        return rc;
+    }
+    if (step == StoreTx::Begin) txid_ = numberAt(r.get(), 0, 0);
     // The server answers the commit of a transaction that an earlier failure
     // ended with a rollback.
     if (step == StoreTx::Commit && std::string(PQcmdStatus(r.get())) != "COMMIT")
@@ -587,6 +731,7 @@ struct PgOpener {
     PgLink &link;
     const StoreSchema &schema;
     std::string &error;
+    std::string sequence = ""; // of the row ids, as a literal that names it
 
     int fail(const std::string &text) {
         std::string table = schema.table == schema.dataName ? "" : " (table " + schema.table + ")";
@@ -706,7 +851,13 @@ int checkColumns(PgOpener &o, const Rows &columns) {
         if (!f)
             return o.fail("the field " + c[0] +
                           " is no longer in the design; the data file was left unchanged");
-        if (storeIsText(*f) != (c[1] == "text" || c[1] == "character varying"))
+        bool text = c[1] == "text" || c[1] == "character varying";
+        bool whole = c[1] == "smallint" || c[1] == "integer" || c[1] == "bigint";
+        if (!text && !whole)
+            return o.fail("the field " + c[0] + " is of type " + c[1] +
+                          " on the server, which the design cannot hold exactly; the data file "
+                          "was left unchanged");
+        if (storeIsText(*f) != text)
             return o.fail("the field " + c[0] +
                           " changed its type in the design; the data file was left unchanged");
     }
@@ -785,6 +936,19 @@ int matchIndexes(PgOpener &o) {
     return 0;
 }
 
+// The sequence the row ids come from, which a write outside a transaction
+// takes its record's row id from before it writes.
+int findSequence(PgOpener &o) {
+    Rows found;
+    if (o.query("SELECT coalesce(pg_get_serial_sequence($1, '_zkt_row'), '')",
+                o.name(o.schema.table), found))
+        return -1;
+    if (found.empty() || found[0][0].empty())
+        return o.fail("the table was not made by this library; it was left unchanged");
+    o.sequence = o.literal(found[0][0]) + "::regclass";
+    return 0;
+}
+
 int migrate(PgOpener &o) {
     for (const StoreField &f : o.schema.fields)
         if (hiddenColumn(f.name) || f.name.size() > kNameBytes)
@@ -793,9 +957,10 @@ int migrate(PgOpener &o) {
     Rows lock, columns;
     if (o.query("SELECT pg_advisory_xact_lock(hashtext($1))", o.schema.table, lock)) return -1;
     if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
-    if (columns.empty()) return createTable(o);
-    if (checkColumns(o, columns) || addColumns(o, columns)) return -1;
-    return matchIndexes(o);
+    if (columns.empty() ? createTable(o)
+                        : checkColumns(o, columns) || addColumns(o, columns) || matchIndexes(o))
+        return -1;
+    return findSequence(o);
 }
 
 int preparePgTable(PgOpener &o) {
@@ -809,17 +974,16 @@ int preparePgTable(PgOpener &o) {
 }
 
 // The statement texts, with every name quoted by libpq.
-PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
+PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequence) {
     PgSql s;
     s.table = quoteName(conn, schema.table);
     s.row = quoteName(conn, kRowColumn);
     s.version = quoteName(conn, kVersionColumn);
-    s.token = quoteName(conn, kTokenColumn);
     for (const StoreField &f : schema.fields) {
         s.columns.push_back(quoteName(conn, f.name));
         s.fields += (s.fields.empty() ? "" : ",") + s.columns.back();
     }
-    s.head = "SELECT " + s.row + "," + s.version + "," + s.fields + " FROM " + s.table;
+    s.head = "SELECT " + s.row + ",xmin," + s.fields + " FROM " + s.table;
     StoreDialect d{true, s.table, s.row, s.head, s.columns};
     s.lookUps = storeLookUpTexts(schema, d);
     for (size_t order = 0; order < s.lookUps.size(); ++order) {
@@ -829,17 +993,21 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema) {
                                            "_" + std::to_string(order));
     }
     size_t n = schema.fields.size();
-    s.insert = "INSERT INTO " + s.table + "(" + s.fields + "," + s.token + ") VALUES(" +
-               numbered(1, n + 1) + ") RETURNING " + s.row + "," + s.version;
+    s.insert = "INSERT INTO " + s.table + "(" + s.row + "," + s.fields +
+               ") OVERRIDING SYSTEM VALUE VALUES(coalesce(nullif($1::bigint,0),nextval(" +
+               sequence + "))," + numbered(2, n) + ") RETURNING " + s.row + ",xmin";
     std::string sets;
     for (size_t k = 0; k < n; ++k) sets += s.columns[k] + "=$" + std::to_string(k + 1) + ",";
-    s.update = "UPDATE " + s.table + " SET " + sets + s.token + "=$" + std::to_string(n + 1) + "," +
-               s.version + "=" + s.version + "+1 WHERE " + s.row + "=$" + std::to_string(n + 2) +
-               " AND " + s.version + "=$" + std::to_string(n + 3) + " RETURNING " + s.version;
-    s.remove = "DELETE FROM " + s.table + " WHERE " + s.row + "=$1 AND " + s.version + "=$2";
-    std::string settle = "SELECT " + s.row + "," + s.version + "," + s.token + " FROM " + s.table;
-    s.settleInsert = settle + " WHERE " + s.token + "=$1 ORDER BY " + s.row + " DESC LIMIT 1";
-    s.settleRow = settle + " WHERE " + s.row + "=$1";
+    std::string unchanged = " WHERE " + s.row + "=$" + std::to_string(n + 1) + " AND xmin=$" +
+                            std::to_string(n + 2) + "::xid";
+    std::string update = "UPDATE " + s.table + " SET " + sets + s.version + "=" + s.version + "+1";
+    s.update = update + unchanged + " RETURNING xmin";
+    s.remove = "DELETE FROM " + s.table + " WHERE " + s.row + "=$1 AND xmin=$2::xid";
+    std::string guard = " RETURNING 1) SELECT 1/count(*) FROM w";
+    s.guardedUpdate = "WITH w AS (" + update + unchanged + guard;
+    s.guardedRemove = "WITH w AS (" + s.remove + guard;
+    s.beginWrite = "SELECT txid_current()";
+    s.beginInsert = "SELECT txid_current(), nextval(" + sequence + ")";
     return s;
 }
 
@@ -856,7 +1024,7 @@ std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchem
     }
     PgOpener o{link, schema, error};
     if (preparePgTable(o)) return nullptr;
-    PgSql sql = makeSql(link.conn.get(), schema);
+    PgSql sql = makeSql(link.conn.get(), schema, o.sequence);
     return std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
 }
 

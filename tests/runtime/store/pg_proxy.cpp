@@ -10,6 +10,8 @@
 //   answer   the statement runs; its answer is dropped and both are closed
 //   hold     the statement runs; its answer is dropped and the connection
 //            stays open without a word (a network that stopped carrying)
+//   cut      as answer, and every later connection is closed at once (a
+//            server that cannot be reached any more)
 // Prints "ready" when it listens; runs until it is killed.
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,7 +32,8 @@ struct Settings {
     int nth = 1;
 };
 
-std::atomic<int> seen{0}; // statements of the kind so far, over all connections
+std::atomic<int> seen{0};     // statements of the kind so far, over all connections
+std::atomic<bool> cut{false}; // no more connections are passed through
 
 int connectTo(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -105,6 +108,7 @@ struct Pair {
                 started = code != 80877103 && code != 80877104; // not an SSL or GSS request
             } else if (!dropping && ofKind(m, settings.kind) && ++seen == settings.nth) {
                 if (settings.mode == "request") return false;
+                cut = settings.mode == "cut";
                 dropping = true;
             }
             if (!sendAll(server, m)) return false;
@@ -121,7 +125,7 @@ struct Pair {
         for (size_t n; (n = wholeMessage(fromServer, true)) > 0;) {
             bool ready = fromServer[0] == 'Z';
             fromServer.erase(0, n);
-            if (ready && settings.mode == "answer") return false;
+            if (ready && settings.mode != "hold") return false;
         }
         return true;
     }
@@ -147,7 +151,7 @@ struct Pair {
 
 int main(int argc, char** argv) {
     if (argc != 6) {
-        std::fprintf(stderr, "usage: pg_proxy LISTEN_DIR SERVER_SOCKET request|answer|hold "
+        std::fprintf(stderr, "usage: pg_proxy LISTEN_DIR SERVER_SOCKET request|answer|hold|cut "
                              "KIND N\n");
         return 2;
     }
@@ -162,6 +166,10 @@ int main(int argc, char** argv) {
     for (;;) {
         int client = accept(listener, nullptr, nullptr);
         if (client < 0) continue;
+        if (cut) {
+            close(client);
+            continue;
+        }
         int server = connectTo(settings.server);
         if (server < 0) {
             close(client);

@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 using namespace storetest;
 
@@ -198,6 +200,14 @@ void commitRequestLost(Lost& l) {
     EXPECT_EQ(l.stored(), kFourStored);
 }
 
+// The record made, but the server cannot be asked whether: no promise either way.
+void insertAnswerCut(Lost& l) {
+    EXPECT_EQ(l.proxied->insert(kFour[0]), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("check before retrying"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"C30 Carol"}));
+}
+
 struct LostCase {
     const char* name;
     const char* mode; // what the proxy does to the statement: see pg_proxy.cpp
@@ -217,6 +227,7 @@ const LostCase kLostCases[] = {
     {"TransactionWriteLost", "answer", "insert", 2, transactionWriteLost},
     {"CommitAnswerLost", "answer", "COMMIT", 2, commitAnswerLost},
     {"CommitRequestLost", "request", "COMMIT", 2, commitRequestLost},
+    {"InsertAnswerCut", "cut", "insert", 1, insertAnswerCut},
 };
 
 void PrintTo(const LostCase& c, std::ostream* os) {
@@ -306,9 +317,10 @@ TEST_F(ServerSilence, StoppedServerProcessEndsAnInsert) {
         int pid = backendOf(*view, name);
         ASSERT_GT(pid, 0);
         Stopped stopped(pid);
+        // The insert's transaction is begun first, and that got no answer:
+        // the insert itself was never sent.
         EXPECT_EQ(s->insert(customer("E50", 1, 0, 0, "")), kStoreLost);
-        EXPECT_NE(s->lastError().find("check before retrying"), std::string::npos)
-            << s->lastError();
+        EXPECT_NE(s->lastError().find("nothing was written"), std::string::npos) << s->lastError();
     }
     ASSERT_EQ(s->insert(customer("F60", 1, 0, 0, "")), kStoreOk) << s->lastError();
 }
@@ -320,6 +332,130 @@ TEST_F(ServerSilence, HeldAnswerEndsAndIsSettled) {
     ASSERT_EQ(s->insert(kFour[0]), kStoreOk) << s->lastError();
     EXPECT_EQ(pg_.view(dir(), table_)->rows("CODE").size(), 1u);
 }
+
+// Another program that, while a write waits for its answer, changes the
+// record as soon as the write shows: `sql` (with {T} for the table) is
+// run until it returns a row.
+struct MeanwhileChange {
+    std::thread thread;
+    bool changed = false;
+    MeanwhileChange(const std::string& table, std::string sql) {
+        thread = std::thread([this, table, sql]() mutable {
+            PgView view(serverConninfo(), table);
+            sql.replace(sql.find("{T}"), 3, view.name(table));
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!changed && std::chrono::steady_clock::now() < end) {
+                changed = view.query(sql, "").size() == 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~MeanwhileChange() { join(); }
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+struct ChangedCase {
+    const char* name;
+    const char* kind; // the statement whose answer is held
+    int nth;
+    const char* meanwhile;
+    std::function<void(Lost&, MeanwhileChange&)> run;
+};
+
+// Another program amends the new record (and leaves a write token of its
+// own, as earlier versions of the library do) or deletes it: the insert was
+// made all the same, and a retry would make a second one.
+void insertAmendedMeanwhile(Lost& l, MeanwhileChange& other) {
+    ASSERT_EQ(l.proxied->insert(kFour[0]), kStoreOk) << l.proxied->lastError();
+    other.join();
+    ASSERT_TRUE(other.changed);
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"C30 Changed"}));
+    StoreRow row;
+    ASSERT_EQ(l.proxied->current(row), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(row[4].text, "Changed");
+}
+
+void insertDeletedMeanwhile(Lost& l, MeanwhileChange& other) {
+    ASSERT_EQ(l.proxied->insert(kFour[0]), kStoreOk) << l.proxied->lastError();
+    other.join();
+    ASSERT_TRUE(other.changed);
+    EXPECT_TRUE(l.stored().empty());
+    StoreRow row;
+    EXPECT_EQ(l.proxied->current(row), kStoreChanged);
+}
+
+// The amend was made; the other program's change after it is not overwritten.
+void amendAmendedMeanwhile(Lost& l, MeanwhileChange& other) {
+    l.setUp();
+    StoreRow row;
+    l.onRecord("B20", row);
+    row[4].text = "Bobby";
+    ASSERT_EQ(l.proxied->update(row), kStoreOk) << l.proxied->lastError();
+    other.join();
+    ASSERT_TRUE(other.changed);
+    row[4].text = "Robert";
+    EXPECT_EQ(l.proxied->update(row), kStoreChanged);
+    EXPECT_EQ(l.stored()[1], "B20 Changed");
+}
+
+// The last write of the transaction is the one another program changes.
+void commitAmendedMeanwhile(Lost& l, MeanwhileChange& other) {
+    transactionWrites(l);
+    ASSERT_EQ(l.proxied->commit(), kStoreOk) << l.proxied->lastError();
+    other.join();
+    ASSERT_TRUE(other.changed);
+    EXPECT_EQ(l.stored(), (std::vector<std::string>{"A10 Alice", "B20 Changed", "C30 Carol",
+                                                    "D40 Dave", "F60 Fay"}));
+}
+
+const char* const kAmendC30 = "UPDATE {T} SET \"NAME\" = 'Changed', \"_zkt_token\" = 1 "
+                              "WHERE \"CODE\" = 'C30' RETURNING 1";
+const char* const kAmendBobby = "UPDATE {T} SET \"NAME\" = 'Changed', \"_zkt_token\" = 1 "
+                                "WHERE \"NAME\" = 'Bobby' RETURNING 1";
+
+const ChangedCase kChangedCases[] = {
+    {"InsertAmended", "insert", 1, kAmendC30, insertAmendedMeanwhile},
+    {"InsertDeleted", "insert", 1, "DELETE FROM {T} WHERE \"CODE\" = 'C30' RETURNING 1",
+     insertDeletedMeanwhile},
+    {"AmendAmended", "update", 1, kAmendBobby, amendAmendedMeanwhile},
+    {"CommitAmended", "COMMIT", 2, kAmendBobby, commitAmendedMeanwhile},
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangedDuringTheWait : public InTempDir, public ::testing::WithParamInterface<ChangedCase> {};
+
+// The answer of a write is held until the store gives up on it; meanwhile
+// another program changes what the write wrote. The store still reports the
+// write as made.
+TEST_P(ChangedDuringTheWait, TheWriteIsReportedAsMade) {
+    if (serverConninfo().empty()) GTEST_SKIP() << "no PostgreSQL test server: run through ctest";
+    const ChangedCase& c = GetParam();
+    EnvSetting timeout("ZKT_PG_TIMEOUT", "1");
+    Backend pg{"Postgres", true};
+    Lost l{std::string("W") + c.name, nullptr, nullptr, nullptr};
+    pg.drop(l.table);
+    Proxy proxy(dir(), "hold", c.kind, c.nth);
+    l.direct = openWith(serverConninfo(), dir(), customers(l.table));
+    l.proxied = openWith(withHost(serverConninfo(), dir()), dir(), customers(l.table));
+    l.view = pg.view(dir(), l.table);
+    {
+        MeanwhileChange other(l.table, c.meanwhile);
+        c.run(l, other);
+    }
+    l.proxied.reset();
+    l.direct.reset();
+    pg.drop(l.table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringTheWait, ::testing::ValuesIn(kChangedCases),
+                         [](const ::testing::TestParamInfo<ChangedCase>& i) {
+                             return i.param.name;
+                         });
 
 // The message of a lost read fits the message row with the data file's name.
 TEST_F(ServerSilence, LostReadMessageIsShort) {

@@ -112,7 +112,7 @@ TEST_F(IndexNames, OldStyleTableIsBroughtInLine) {
     EXPECT_EQ(row[0].text, "A");
     auto columns = pg_.view(dir(), "NOLD")->columns();
     EXPECT_EQ(columns.back(), (std::pair<std::string, std::string>{"_zkt_token", "bigint"}));
-    row[4].text = "amended"; // a write sets the token the table gained
+    row[4].text = "amended"; // a write on the table as it is now
     ASSERT_EQ(store->update(row), kStoreOk) << store->lastError();
     open(s);
     EXPECT_EQ(pg_.view(dir(), "NOLD")->indexes(), names);
