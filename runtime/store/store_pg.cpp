@@ -674,7 +674,7 @@ int PgStore::transact(StoreTx step) {
 // A repeatable-read transaction that only reads: every statement in it sees
 // the state of its first one.
 int PgStore::snapshot() {
-    writes_.clear();
+    txid_ = 0; // nothing is written in it, so nothing to settle
     std::string why;
     if (!link_.alive() && link_.connect(why)) return fail(kStoreLost, why);
     Result r;
