@@ -2,7 +2,7 @@
 // checked.
 #pragma once
 
-#include "runtime/store/store.h"
+#include "store/store.h"
 
 #include <chrono>
 #include <cstdio>

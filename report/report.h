@@ -4,7 +4,7 @@
 #pragma once
 
 #include "formats/design.h"
-#include "runtime/store/store.h"
+#include "store/store.h"
 
 #include <cstdio>
 #include <functional>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "runtime/include/zkt.h"
-#include "runtime/store/store.h"
+#include "store/store.h"
 
 #include "formats/design.h"
 #include "formats/values.h"

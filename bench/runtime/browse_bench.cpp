@@ -9,7 +9,7 @@
 // each, in the name index), and prints the time and the store calls. A page
 // of n records makes n one-row look-ups, and one more when the order ends
 // within it.
-#include "runtime/store/store.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,7 +8,7 @@
 // that PostgreSQL server (through the store, and with libpq directly over the same connection
 // string). The two sides take turns in chunks of 10,000 operations, so that both meet the same
 // state of disk and server.
-#include "runtime/store/store.h"
+#include "store/store.h"
 
 #include "bench/runtime/bench_direct.h"
 

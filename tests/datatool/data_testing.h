@@ -2,7 +2,7 @@
 #pragma once
 
 #include "datatool/datatool.h"
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/designs.h"
 #include "tests/support/run.h"
 #include "platform/files.h"

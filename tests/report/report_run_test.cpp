@@ -1,7 +1,7 @@
 // zkreport on both stores: the text, CSV and web page of the fixture checked against the
 // golden files, the range read through the index, and the command line's mistakes.
 #include "tests/report/report_testing.h"
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/golden.h"
 #include "tests/support/run.h"
 

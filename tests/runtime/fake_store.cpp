@@ -1,7 +1,7 @@
 // Test support: the in-memory store, the real position logic over look-ups in a vector.
 #include "tests/runtime/fake_store.h"
 
-#include "runtime/store/store_impl.h"
+#include "store/store_impl.h"
 
 #include <algorithm>
 #include <memory>

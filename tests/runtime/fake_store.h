@@ -2,7 +2,7 @@
 // the stores' own position logic over look-ups and writes in a vector.
 #pragma once
 
-#include "runtime/store/store.h"
+#include "store/store.h"
 
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
 // Store on a server: a server restart amid a run of inserts loses nothing that was reported.
-#include "tests/runtime/store/store_children.h"
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_children.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

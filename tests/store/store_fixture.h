@@ -1,7 +1,7 @@
 // Store tests: a test run once per store, in a directory and with a table of its own.
 #pragma once
 
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SQLite store: opening a data file while another program holds its write lock.
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

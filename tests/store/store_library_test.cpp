@@ -1,6 +1,6 @@
 // Transactions through the library: a program's ZKbegin, ZKcommit and ZKrollback on both stores.
-#include "tests/runtime/store/store_children.h"
-#include "tests/runtime/store/store_fixture.h"
+#include "tests/store/store_children.h"
+#include "tests/store/store_fixture.h"
 #include "tests/support/designs.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Record storage: the choice of store for the program, and where the server store connects.
-#include "runtime/store/store_impl.h"
+#include "store/store_impl.h"
 
 #include "formats/design.h"
 

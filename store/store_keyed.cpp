@@ -1,5 +1,5 @@
 // Record storage: position and record semantics shared by both stores, over their look-ups.
-#include "runtime/store/store_impl.h"
+#include "store/store_impl.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,5 +1,5 @@
 // Store on a server: what other clients of the server do to a table, as psql would do it.
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

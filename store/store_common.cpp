@@ -1,5 +1,5 @@
 // Record storage: the checks of records and names both stores share.
-#include "runtime/store/store_impl.h"
+#include "store/store_impl.h"
 
 #include "formats/design.h"
 #include "platform/files.h"

@@ -1,6 +1,6 @@
 // Store on a server: lost answers report the truth, and a server that stops answering ends in time.
-#include "tests/runtime/store/store_children.h"
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_children.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Record storage: the SQL of the look-ups, one skeleton for both stores over their dialects.
-#include "runtime/store/store_impl.h"
+#include "store/store_impl.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Store reliability: programs side by side, a program killed while inserting, a full disk.
-#include "tests/runtime/store/store_children.h"
-#include "tests/runtime/store/store_fixture.h"
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_children.h"
+#include "tests/store/store_fixture.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SQLite store: files made by earlier versions, values other tools wrote, syncing and lock waits.
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

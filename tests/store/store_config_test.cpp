@@ -1,5 +1,5 @@
 // Store choice: the values of ZKT_DATABASE, and the messages of a server that cannot be used.
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Record storage in SQLite: a database file beside each design, one table, an index per design
 // index.
-#include "runtime/store/store_impl.h"
+#include "store/store_impl.h"
 
 #include "platform/files.h"
 

@@ -1,5 +1,5 @@
 // Store read-ahead: pages of records ahead of the position, never older than a fresh look-up.
-#include "tests/runtime/store/store_fixture.h"
+#include "tests/store/store_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Store behaviour: one table of cases, each run against the SQLite store and the PostgreSQL store.
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Record storage on a PostgreSQL server: a table per data file, with row id; xmin is the version.
-#include "runtime/store/store_impl.h"
+#include "store/store_impl.h"
 
 #include "platform/files.h"
 

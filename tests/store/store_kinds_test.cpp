@@ -1,6 +1,6 @@
 // SQLite store: values another tool stored as another kind than their field's, in steps and writes.
-#include "tests/runtime/store/store_raw.h"
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_raw.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

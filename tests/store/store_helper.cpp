@@ -7,7 +7,7 @@
 //                                              adds 1 to N of a record with a key below KEYS;
 //                                              prints "amended A changed C" at the end
 // ZKT_DATABASE chooses the store, as in a generated program.
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 
 #include <unistd.h>
 

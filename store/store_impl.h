@@ -1,7 +1,7 @@
 // Record storage: what the SQLite and PostgreSQL stores share (not for use above the store).
 #pragma once
 
-#include "runtime/store/store.h"
+#include "store/store.h"
 
 #include <string>
 #include <vector>

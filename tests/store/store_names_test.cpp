@@ -1,6 +1,6 @@
 // Store on a server: index names unique for every pair of table and index, and older tables'
 // indexes.
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SQLite store: tables another tool made, converted at their first open with every rule kept.
-#include "runtime/store/store_impl.h"
-#include "tests/runtime/store/store_raw.h"
-#include "tests/runtime/store/store_testing.h"
+#include "store/store_impl.h"
+#include "tests/store/store_raw.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Store tests: both backends behind one face, test designs, and a look at the raw data.
 #pragma once
 
-#include "runtime/store/store.h"
+#include "store/store.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 // Store on a server: a message leaves out the password where it is echoed, and nothing else.
-#include "runtime/store/store_impl.h"
-#include "tests/runtime/store/store_testing.h"
+#include "store/store_impl.h"
+#include "tests/store/store_testing.h"
 
 #include <gtest/gtest.h>
 

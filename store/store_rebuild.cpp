@@ -1,6 +1,6 @@
 // Record storage in SQLite: the CREATE TABLE text of a table rewritten for its rebuild with a row
 // id.
-#include "runtime/store/store_impl.h"
+#include "store/store_impl.h"
 
 #include "platform/files.h"
 

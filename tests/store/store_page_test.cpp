@@ -1,5 +1,5 @@
 // Store pages for lists: every way a page begins, the position kept, selecting, on both stores.
-#include "tests/runtime/store/store_testing.h"
+#include "tests/store/store_testing.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
