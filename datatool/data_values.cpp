@@ -114,22 +114,17 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
         return -1;
     }
     design.path = path;
-    design.schema.table = plUpper(plLastComponent(path));
-    design.schema.dataName = design.schema.table;
+    int bad = 0;
+    if (storeSchemaOf(d, path, design.schema, bad) != 0) {
+        error = "The index " + std::string(d.indexes[bad].name) + " of " + path +
+                " names no field of the design";
+        return -1;
+    }
     for (int i = 0; i < d.fieldCount; ++i) {
         const FieldDef& f = d.fields[i];
-        design.schema.fields.push_back({f.name, f.type, f.size});
         design.places.push_back(zkPlaces(f.special));
         design.cases.push_back(f.special == 'u' || f.special == 'l' ? f.special : 0);
         design.kinds.push_back(findFieldKind(f));
-    }
-    for (int x = 0; x < d.indexCount; ++x) {
-        if (badIndexField(d, x) != 0) {
-            error = "The index " + std::string(d.indexes[x].name) + " of " + path +
-                    " names no field of the design";
-            return -1;
-        }
-        design.schema.indexes.push_back({d.indexes[x].name, indexFieldNumbers(d.indexes[x])});
     }
     return 0;
 }

@@ -35,21 +35,13 @@ int reportLoadDesign(const std::string& path, ReportDesign& design, std::string&
         return -1;
     }
     design.path = path;
-    design.schema.table = design.name;
-    design.schema.dataName = design.name;
-    for (int i = 0; i < d.fieldCount; ++i) {
-        const FieldDef& f = d.fields[i];
-        design.schema.fields.push_back({f.name, f.type, f.size});
-        design.fields.push_back(fieldOf(f));
+    int bad = 0;
+    if (storeSchemaOf(d, path, design.schema, bad) != 0) {
+        error = "the index " + std::string(d.indexes[bad].name) + " of " + design.name +
+                " names no field of the design";
+        return -1;
     }
-    for (int x = 0; x < d.indexCount; ++x) {
-        if (badIndexField(d, x) != 0) {
-            error = "the index " + std::string(d.indexes[x].name) + " of " + design.name +
-                    " names no field of the design";
-            return -1;
-        }
-        design.schema.indexes.push_back({d.indexes[x].name, indexFieldNumbers(d.indexes[x])});
-    }
+    for (int i = 0; i < d.fieldCount; ++i) design.fields.push_back(fieldOf(d.fields[i]));
     return 0;
 }
 

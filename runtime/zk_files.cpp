@@ -307,17 +307,10 @@ bool recordMatches(const Design &d, char **texts) {
 
 StoreSchema schemaOf(const Design &d, const std::string &path, const std::string &name) {
     StoreSchema schema;
-    schema.table = plUpper(plLastComponent(path));
+    int bad = 0;
+    if (storeSchemaOf(d, path, schema, bad) != 0)
+        zkFatal("data file " + name + ": the index " + d.indexes[bad].name + " names no field");
     schema.dataName = name;
-    for (int i = 0; i < d.fieldCount; ++i)
-        schema.fields.push_back({d.fields[i].name, d.fields[i].type, d.fields[i].size});
-    for (int i = 0; i < d.indexCount; ++i) {
-        for (int f : indexFieldNumbers(d.indexes[i]))
-            if (f < 0 || f >= d.fieldCount)
-                zkFatal("data file " + name + ": the index " + d.indexes[i].name +
-                        " names no field");
-        schema.indexes.push_back({d.indexes[i].name, indexFieldNumbers(d.indexes[i])});
-    }
     return schema;
 }
 

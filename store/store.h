@@ -58,7 +58,7 @@ struct StoreValue {
     long long number = 0;
     std::string text;
     StoreKind stored = StoreKind::Field;
-    bool operator==(const StoreValue &o) const {
+    bool operator==(const StoreValue& o) const {
         return number == o.number && text == o.text && stored == o.stored;
     }
 };
@@ -103,28 +103,28 @@ public:
     // record served from the page is never older than a fresh look-up would
     // show (SQLite: nothing was committed since the page was read; the
     // server: the page is younger than ZKT_READ_AHEAD_MS, 200 by default).
-    virtual int next(StoreRow &row) = 0;
-    virtual int prev(StoreRow &row) = 0;
+    virtual int next(StoreRow& row) = 0;
+    virtual int prev(StoreRow& row) = 0;
     // `key` holds the current index's field values in key order. Positions on
     // the first record whose key is >= key and reads it: kStoreOk when equal,
     // kStoreNoSuchRecord when only greater (row read) or when there is none
     // (position after the last, row unchanged).
-    virtual int find(const StoreRow &key, StoreRow &row) = 0;
+    virtual int find(const StoreRow& key, StoreRow& row) = 0;
     // The record at the position; kStoreNoRecordSelected when on none. The
     // record is read again, so that it shows what another program wrote
     // since; kStoreChanged when another program deleted it (the position
     // then stays between its neighbours). Right after the next, prev or
     // find that read it, it is served as read, without a second look-up.
-    virtual int current(StoreRow &row) = 0;
+    virtual int current(StoreRow& row) = 0;
     // True when the position is on a record (one read, found or written),
     // without reading it again.
     virtual bool selected() const = 0;
     // Inserts a record; it becomes the current record.
-    virtual int insert(const StoreRow &row) = 0;
+    virtual int insert(const StoreRow& row) = 0;
     // Rewrites the current record; kStoreNoRecordSelected without one,
     // kStoreChanged (nothing written) when another program changed or
     // deleted it since it was read.
-    virtual int update(const StoreRow &row) = 0;
+    virtual int update(const StoreRow& row) = 0;
     // Deletes the current record; the position stays between its
     // neighbours (next reads the one after, prev the one before).
     // kStoreNoRecordSelected without one; kStoreChanged (nothing deleted)
@@ -147,10 +147,10 @@ public:
     // (-1: insertion order), nearest first, so backwards for Last and
     // Before. The position does not move. Fewer records when the order
     // ends; none is no failure.
-    virtual int page(int index, const StorePage &ask, std::vector<StoreListed> &out) = 0;
+    virtual int page(int index, const StorePage& ask, std::vector<StoreListed>& out) = 0;
     // Makes a record of a list the current one and reads it into `row`;
     // kStoreChanged (position unchanged) when another program deleted it.
-    virtual int select(const StoreListed &record, StoreRow &row) = 0;
+    virtual int select(const StoreListed& record, StoreRow& row) = 0;
     // The text of the last failure, naming the data file.
     virtual std::string lastError() const = 0;
     // The statements sent to the database so far (on the server, one round
@@ -158,24 +158,34 @@ public:
     virtual long long statements() const { return 0; }
 };
 
+class Design;
+// The schema of the data file of the design loaded from `path`: the table
+// named after the path's last component in upper case (also the data file's
+// name in messages, unless the caller names it otherwise), a field for each
+// of the design's fields, an index for each of its indexes. 0, or -1 when an
+// index names no field of the design, with that index's position in
+// `badIndex`. The library, zkdata and zkreport all read a design this way.
+int storeSchemaOf(const Design& design, const std::string& path, StoreSchema& schema,
+                  int& badIndex);
+
 // Chooses the store for the whole program from the value of ZKT_DATABASE
 // (null or empty: SQLite beside each design). 0, or -1 with `error` set.
-int storeConfigure(const char *database, std::string &error);
+int storeConfigure(const char* database, std::string& error);
 
 // As storeOpen, for a program that only reads: a data file (SQLite: the
 // database file or its table; the server: the table) that does not exist is
 // not made; then null with `error` empty and `absent` set.
-std::unique_ptr<Store> storeOpenExisting(const std::string &designPath, const StoreSchema &schema,
-                                         bool &absent, std::string &error);
+std::unique_ptr<Store> storeOpenExisting(const std::string& designPath, const StoreSchema& schema,
+                                         bool& absent, std::string& error);
 
 // What tells one server's tables from another's however its connection
 // string is written (its system identifier, the database's object id and the
 // schema its tables are found in): 0, or -1 with `error` set, naming
 // `database` as shown.
-int storeServerIdentity(const std::string &database, std::string &identity, std::string &error);
+int storeServerIdentity(const std::string& database, std::string& identity, std::string& error);
 
 // Opens (creating or migrating as needed) the data file of design path
 // `designPath` (a DOS name without extension) with the configured store.
 // Null with `error` set (naming the data file) on failure.
-std::unique_ptr<Store> storeOpen(const std::string &designPath, const StoreSchema &schema,
-                                 std::string &error);
+std::unique_ptr<Store> storeOpen(const std::string& designPath, const StoreSchema& schema,
+                                 std::string& error);

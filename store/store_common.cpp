@@ -8,7 +8,7 @@
 namespace {
 
 // Characters of a UTF-8 text (bytes that continue a sequence are not counted).
-size_t utf8Length(const std::string &text) {
+size_t utf8Length(const std::string& text) {
     size_t count = 0;
     for (unsigned char c : text)
         if (!plUtf8Continues(c)) ++count;
@@ -17,13 +17,13 @@ size_t utf8Length(const std::string &text) {
 
 } // namespace
 
-bool storeIsText(const StoreField &field) {
-    const FieldKind *kind = findFieldKind(field.type, field.size);
+bool storeIsText(const StoreField& field) {
+    const FieldKind* kind = findFieldKind(field.type, field.size);
     return kind && kind->isString;
 }
 
-void storeNumberRange(const StoreField &field, long long &low, long long &high) {
-    const FieldKind *kind = findFieldKind(field.type, field.size);
+void storeNumberRange(const StoreField& field, long long& low, long long& high) {
+    const FieldKind* kind = findFieldKind(field.type, field.size);
     low = kind ? kind->lowest : 0;
     high = kind ? kind->highest : 0;
 }
@@ -33,7 +33,7 @@ namespace {
 // True when a value fits its field: a text of at most its size in
 // characters, a number in its range (and no text: a stored non-number);
 // never a value stored as another kind.
-bool valueFits(const StoreField &f, const StoreValue &v) {
+bool valueFits(const StoreField& f, const StoreValue& v) {
     if (v.stored != StoreKind::Field) return false;
     if (storeIsText(f)) return utf8Length(v.text) <= static_cast<size_t>(f.size);
     long long low = 0, high = 0;
@@ -43,16 +43,16 @@ bool valueFits(const StoreField &f, const StoreValue &v) {
 
 } // namespace
 
-int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &error,
-                  const StoreRow *stored) {
+int storeCheckRow(const StoreSchema& schema, const StoreRow& row, std::string& error,
+                  const StoreRow* stored) {
     if (row.size() != schema.fields.size()) {
         error = storeMessage(schema, "a record of " + std::to_string(row.size()) + " values for " +
                                          std::to_string(schema.fields.size()) + " fields");
         return kStoreError;
     }
     for (size_t k = 0; k < row.size(); ++k) {
-        const StoreField &f = schema.fields[k];
-        const StoreValue *was = stored && k < stored->size() ? &(*stored)[k] : nullptr;
+        const StoreField& f = schema.fields[k];
+        const StoreValue* was = stored && k < stored->size() ? &(*stored)[k] : nullptr;
         if (was && *was == row[k]) continue; // kept as stored
         if (was && !valueFits(f, *was)) {
             error = storeMessage(schema, "the stored value of " + f.name +
@@ -67,9 +67,9 @@ int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &e
     return kStoreOk;
 }
 
-void storeKeyInto(const StoreSchema &schema, int index, const StoreRow &row, StoreRow &key) {
+void storeKeyInto(const StoreSchema& schema, int index, const StoreRow& row, StoreRow& key) {
     bool none = index < 0 || index >= static_cast<int>(schema.indexes.size());
-    const std::vector<int> *fields = none ? nullptr : &schema.indexes[index].fields;
+    const std::vector<int>* fields = none ? nullptr : &schema.indexes[index].fields;
     key.resize(fields ? fields->size() : 0);
     for (size_t k = 0; k < key.size(); ++k) {
         int f = (*fields)[k];
@@ -80,22 +80,41 @@ void storeKeyInto(const StoreSchema &schema, int index, const StoreRow &row, Sto
     }
 }
 
-StoreRow storeKeyOf(const StoreSchema &schema, int index, const StoreRow &row) {
+StoreRow storeKeyOf(const StoreSchema& schema, int index, const StoreRow& row) {
     StoreRow key;
     storeKeyInto(schema, index, row, key);
     return key;
 }
 
-bool storeSameName(const std::string &a, const std::string &b) {
+bool storeSameName(const std::string& a, const std::string& b) {
     return plSameNoCase(a, b);
 }
 
-void storeMessageInto(std::string &out, const StoreSchema &schema, const char *text) {
+void storeMessageInto(std::string& out, const StoreSchema& schema, const char* text) {
     out.assign("data file ").append(schema.dataName).append(": ").append(text);
 }
 
-std::string storeMessage(const StoreSchema &schema, const std::string &text) {
+std::string storeMessage(const StoreSchema& schema, const std::string& text) {
     std::string out;
     storeMessageInto(out, schema, text.c_str());
     return out;
+}
+
+int storeSchemaOf(const Design& design, const std::string& path, StoreSchema& schema,
+                  int& badIndex) {
+    schema = StoreSchema();
+    schema.table = plUpper(plLastComponent(path));
+    schema.dataName = schema.table;
+    for (int i = 0; i < design.fieldCount; ++i) {
+        const FieldDef& f = design.fields[i];
+        schema.fields.push_back({f.name, f.type, f.size});
+    }
+    for (int x = 0; x < design.indexCount; ++x) {
+        if (badIndexField(design, x) != 0) {
+            badIndex = x;
+            return -1;
+        }
+        schema.indexes.push_back({design.indexes[x].name, indexFieldNumbers(design.indexes[x])});
+    }
+    return 0;
 }
