@@ -610,6 +610,7 @@ int ZKbrowse(int file) {
         return ZKerr = rc;
     }
     zkRecordFromRow(file, row);
+    zkReferFollow(file, true);
     return ZKerr = 0;
 }
 

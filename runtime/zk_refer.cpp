@@ -57,12 +57,10 @@ ZkFile &ownOpening(const std::string &base) {
 }
 
 // Where the records of a reference's other data file are read: the
-// program's data file (opened when it is not yet), else the library's own.
+// program's data file when it is open, else the library's own opening.
 ZkFile &otherOf(const ZkRefer &r) {
-    int file = declaredFile(r.base);
-    if (file < 0) return ownOpening(r.base);
-    if (!openFile(file)) ZKopen_rec(file, nullptr, 0);
-    return zk().files[file];
+    ZkFile *declared = openFile(declaredFile(r.base));
+    return declared ? *declared : ownOpening(r.base);
 }
 
 // The key a data file's record variable holds for a reference; false when
@@ -145,12 +143,12 @@ void show(ZkFile &other, int file, const ZkRefer &r, const StoreRow *key) {
     zkForgetRead(file);
 }
 
-// The shown fields of one reference of data file `file`: only a data file
-// the program declared, another than `file`, with fields on the screen.
+// The shown fields of one reference of data file `file`: only of an open
+// data file of the program, another than `file`, with fields on the screen.
 void follow(int file, ZkRefer &r, bool force) {
     int count, other = declaredFile(r.base);
-    if (other < 0 || other == file || !zkScreenRows(count) || count == 0) return;
-    ZkFile &target = otherOf(r);
+    if (!openFile(other) || other == file || !zkScreenRows(count) || count == 0) return;
+    ZkFile &target = zk().files[other];
     if (!showsFieldsOf(other)) return;
     StoreRow key;
     bool held = heldKey(file, r, key);

@@ -251,7 +251,7 @@ TEST_F(ReferTest, AKeyOfTwoFieldsIsLookedUpAtItsLastField) {
     EXPECT_FALSE(con.saw("no BOOKS"));
 }
 
-TEST_F(ReferTest, TheShownFieldsFollowFindNextAndPrev) {
+TEST_F(ReferTest, TheShownFieldsFollowFindNextPrevAndTheList) {
     openLoans();
     const struct {
         unsigned member;
@@ -278,6 +278,11 @@ TEST_F(ReferTest, TheShownFieldsFollowFindNextAndPrev) {
     ZKdisplayall();
     EXPECT_EQ(box(4, "Name"), "CY");
     EXPECT_EQ(box(5, "Title"), "CALCULUS");
+    // A loan chosen in the list of loans, two lines up.
+    con.pushCodes(ext(0x48) + ext(0x48) + keys("\r"));
+    ASSERT_EQ(ZKbrowse(0), 0);
+    EXPECT_EQ(LOANS.LOANNO, 1u);
+    EXPECT_STREQ(MEMBERS.NAME, "ADA");
     // A cleared loan, as Insert shows it: nothing referred to.
     ZKclearfbuf(0);
     ZKdisplayall();
