@@ -129,6 +129,7 @@ void ZKinit(void) {
 
 void ZKexit(int status) {
     for (int i = 0; i < ZK_MAXFILES; ++i) ZKclose(i);
+    zk().others.clear();
     std::fflush(stdout);
     if (zk().displayUp) FSend();
     std::exit(status);
