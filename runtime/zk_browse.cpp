@@ -509,19 +509,8 @@ int fieldOfRow(int file, const ZKdisp_struct &row) {
 // The chosen record's key values (current index) into the record variable.
 void takeKey(int file, const StoreRow &row) {
     const Design &d = *zk().files[file].design;
-    std::vector<std::string> texts = recordTexts(file, d.fieldCount);
-    for (int field : keyFields(d, zkCurrentIndex(file))) {
-        const StoreValue &v = row[field];
-        texts[field] = isStringField(d.fields[field]) ? valueText(d.fields[field], v)
-                                                      : std::to_string(v.number);
-        if (static_cast<int>(texts[field].size()) > d.fields[field].size &&
-            isStringField(d.fields[field]))
-            texts[field].resize(d.fields[field].size);
-    }
-    std::vector<char *> pointers;
-    for (std::string &t : texts) pointers.push_back(&t[0]);
-    pointers.push_back(nullptr);
-    cvt_from_array(file, pointers.data());
+    std::vector<int> keys = keyFields(d, zkCurrentIndex(file));
+    zkPutValues(file, keys, d, keys, row);
 }
 
 ZkFile *openFile(int file) {
@@ -530,6 +519,40 @@ ZkFile *openFile(int file) {
 }
 
 } // namespace
+
+void zkPutValues(int file, const std::vector<int> &to, const Design &from,
+                 const std::vector<int> &of, const StoreRow &row) {
+    const Design &d = *zk().files[file].design;
+    std::vector<std::string> texts = recordTexts(file, d.fieldCount);
+    for (size_t i = 0; i < to.size() && i < of.size(); ++i) {
+        const FieldDef &field = d.fields[to[i]];
+        const StoreValue &v = row[of[i]];
+        std::string &text = texts[to[i]];
+        text = isStringField(field) ? valueText(from.fields[of[i]], v) : std::to_string(v.number);
+        if (isStringField(field) && static_cast<int>(text.size()) > field.size)
+            text.resize(field.size);
+    }
+    std::vector<char *> pointers;
+    for (std::string &t : texts) pointers.push_back(&t[0]);
+    pointers.push_back(nullptr);
+    cvt_from_array(file, pointers.data());
+}
+
+std::string zkStoredText(const FieldDef &field, const StoreValue &v) {
+    return valueText(field, v);
+}
+
+int zkFieldOfRow(int file, const ZKdisp_struct &row) {
+    return openFile(file) ? fieldOfRow(file, row) : -1;
+}
+
+int zkBrowseRecords(ZkFile &f, int index, const StoreRow &key, StoreListed &chosen) {
+    List l{-1, &f, index, {}, {}, 0, {}, false, false};
+    std::vector<StoreListed> first;
+    fetch(l, key.empty() ? StorePageFrom::First : StorePageFrom::AtLeast, nullptr, kRows, first,
+          key);
+    return runList(l, first, chosen) == 0 ? 0 : ZK_ESC;
+}
 
 int zkBrowseFile(const ZKdisp_struct &row) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
@@ -557,10 +580,8 @@ int zkBrowseKey(int file) {
             v.number = std::strtoll(keyTexts[h], nullptr, 10);
         key.push_back(v);
     }
-    std::vector<StoreListed> first;
     StoreListed chosen;
-    fetch(l, StorePageFrom::AtLeast, nullptr, kRows, first, key);
-    if (runList(l, first, chosen) != 0) return ZK_ESC;
+    if (zkBrowseRecords(zk().files[file], l.index, key, chosen) != 0) return ZK_ESC;
     takeKey(file, chosen.row);
     zkNoteChoice(file, chosen);
     ZKdisplayall();
@@ -589,6 +610,7 @@ int ZKbrowse(int file) {
         return ZKerr = rc;
     }
     zkRecordFromRow(file, row);
+    zkReferFollow(file, true);
     return ZKerr = 0;
 }
 

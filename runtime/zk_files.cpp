@@ -267,6 +267,7 @@ template <typename Step> int readInto(int file, Step step) {
         std::swap(f->read, f->scratch);
         recordFromRow(file, f->read);
         noteRead(file, f->read);
+        zkReferFollow(file, true);
     }
     return finish(file, rc);
 }
@@ -283,6 +284,10 @@ template <typename Write> int writeFrom(int file, bool asRead, Write write) {
         ZKerr = ZK_TOOLARGE;
         zkTell(file, why);
         return ZK_TOOLARGE;
+    }
+    if (zkReferCheck(file, row, why) != 0) {
+        zkTell(file, why);
+        return ZKerr = ZK_ERROR;
     }
     int rc = write(*f->store, row);
     if (rc == 0) {
@@ -401,6 +406,18 @@ void zkRecordFromRow(int file, const StoreRow &row) {
     noteRead(file, row);
 }
 
+void zkForgetRead(int file) {
+    if (openFile(file)) forgetRead(zk().files[file]);
+}
+
+int zkFieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why) {
+    return fieldValue(field, text, value, why);
+}
+
+StoreSchema zkSchemaOf(const Design &d, const std::string &path, const std::string &name) {
+    return schemaOf(d, path, name);
+}
+
 void zkNoteChoice(int file, const StoreListed &record) {
     ZkFile *f = openFile(file);
     std::string why;
@@ -459,6 +476,7 @@ int ZKopen_rec(int file, void *record, size_t size) {
     f.design = loadDesign(path, f.name, file, record, size);
     f.recordChecked = record != nullptr;
     f.record = record;
+    zkLoadRules(file);
     std::string error;
     f.store = storeOpen(path, schemaOf(*f.design, path, f.name), error);
     if (!f.store) zkFatal(error.empty() ? "data file " + f.name + ": cannot be opened" : error);
@@ -472,6 +490,7 @@ int ZKclose(int file) {
     zk().files[file].store.reset();
     zk().files[file].design.reset();
     forgetRead(zk().files[file]);
+    zk().files[file].refers.clear();
     ZKfile[file].open = 0;
     ZKcurridx[file] = noIndex;
     return 0;

@@ -26,6 +26,8 @@ struct Edit {
     std::vector<char> text;
     int browseFile = -1; // the data file of the list window, when the field is a key field
     int cells = 0;       // cells of the box that can be edited
+    // The reference, when the field is a referencing field.
+    ZkReferAt refer = {};
 };
 
 ZKdisp_struct *findRow(const void *field) {
@@ -119,9 +121,10 @@ bool accept(const Edit &e, const char *text) {
 // value that is refused keeps the field; Esc always leaves.
 bool leaves(int result, const char *text, const void *context) {
     if (result == FS_LEAVE_BACK || result == FS_LEAVE_PGUP) return false;
-    if (result == kBrowse) return static_cast<const Edit *>(context)->browseFile >= 0;
-    return result == FS_LEAVE_ESC || result == kRetype ||
-           accept(*static_cast<const Edit *>(context), text);
+    const Edit &e = *static_cast<const Edit *>(context);
+    if (result == kBrowse) return e.browseFile >= 0 || e.refer.file >= 0;
+    if (result == FS_LEAVE_ESC || result == kRetype) return true;
+    return accept(e, text) && (e.refer.file < 0 || zkReferLeaves(e.refer, result == FS_LEAVE_UP));
 }
 
 // Shift-Tab goes back as Up does.
@@ -217,7 +220,7 @@ bool browse(const Edit &e) {
         std::memcpy(e.row->varptr, e.text.data(), std::strlen(e.text.data()) + 1);
     else if (parse(e, e.text.data(), value, why) == 0)
         zkStoreNumber(*e.row, value);
-    return zkBrowseKey(e.browseFile) == 0;
+    return (e.refer.file >= 0 ? zkReferBrowse(e.refer) : zkBrowseKey(e.browseFile)) == 0;
 }
 
 // What the message row shows while the field is edited: a date's form, and
@@ -225,7 +228,8 @@ bool browse(const Edit &e) {
 std::string hintFor(const Edit &e) {
     std::string hint;
     if (zkIsDate(*e.kind)) hint = fieldLabel(*e.row) + "a date as YYYY-MM-DD or YYYY/MM/DD";
-    if (e.browseFile >= 0) hint += (hint.empty() ? "" : "; ") + std::string(kBrowseHint);
+    if (e.browseFile >= 0 || e.refer.file >= 0)
+        hint += (hint.empty() ? "" : "; ") + std::string(kBrowseHint);
     return hint;
 }
 
@@ -296,10 +300,12 @@ int ZKinput_sized(void *field, size_t size) {
     Saved before = save(*row, capacity);
     Edit e = startEdit(*row, capacity);
     e.browseFile = zkBrowseFile(*row);
+    e.refer = zkReferOfRow(*row);
     int result = editField(e);
     if (result == FS_LEAVE_ESC) restore(*row, before);
     bool right = !e.kind->isString;
     zkDrawValue(*row, zkValueText(*row), right, kZkValueAttr);
+    if (e.refer.file >= 0) ZKdisplayall(); // the record it refers to, shown
     ZKerr = result == FS_LEAVE_ESC    ? ZK_ESC
             : result == FS_LEAVE_PGDN ? ZK_PGDN
             : result < 0              ? ZK_NOFIELD

@@ -48,6 +48,20 @@ struct ZkPartField {
     std::string shown;
 };
 
+// A reference of a data file's records to the records of another (a refer
+// rule of its design): the referencing fields hold the key of the other's
+// record by one of its indexes.
+struct ZkRefer {
+    std::vector<int> fields; // the referencing fields, 0-based, in key order
+    std::string other;       // the other data file's name in messages, as the rule writes it
+    std::string base;        // its design's base path
+    std::string index;       // the other's index
+    // The key whose record the other's record variable was last given, for
+    // the shown fields of the other data file.
+    bool followed = false;
+    StoreRow followedKey;
+};
+
 // One open data file: its design and its store, and the current record as
 // it was read.
 struct ZkFile {
@@ -77,11 +91,15 @@ struct ZkFile {
     int missedStep = 0;
     // The program's record variable, when ZKopen_rec was given it.
     void *record = nullptr;
+    std::vector<ZkRefer> refers; // from the design's rules
 };
 
 // The library's own state: data files, the current screen, the display.
 struct ZkState {
     ZkFile files[ZK_MAXFILES];
+    // Data files that references need and the program did not declare,
+    // opened by the library to read them only.
+    std::vector<std::unique_ptr<ZkFile>> others;
     int screen = 0;
     bool displayUp = false; // a screen operation has taken over the terminal
     bool configured = false;
@@ -160,6 +178,13 @@ void zkRecordFromRow(int file, const StoreRow &row);
 // Notes the record chosen in the list window, once its key is in the record
 // variable (see ZkFile::choicePending).
 void zkNoteChoice(int file, const StoreListed &record);
+// The record variable holds no record as read any more.
+void zkForgetRead(int file);
+// One field's value from its text in the record variable; 0, or ZK_TOOLARGE
+// with `why` set.
+int zkFieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why);
+// What the store is told of a design.
+StoreSchema zkSchemaOf(const Design &d, const std::string &path, const std::string &name);
 
 // The list window (zk_browse.cpp). The open data file whose current index
 // has the display row's field in its key, or -1.
@@ -168,3 +193,42 @@ int zkBrowseFile(const ZKdisp_struct &row);
 // the chosen record's key values go into the record variable and the screen
 // shows them: 0, or ZK_ESC with nothing changed.
 int zkBrowseKey(int file);
+// The list of the records of `f` by `index`, from the one nearest `key`: 0
+// with the record chosen, or ZK_ESC.
+int zkBrowseRecords(ZkFile &f, int index, const StoreRow &key, StoreListed &chosen);
+// The field of data file `file` that a display row edits, or -1.
+int zkFieldOfRow(int file, const ZKdisp_struct &row);
+// Values of `row`, a record of `from`, into fields of the record variable of
+// `file`: field to[i] gets from's field of[i].
+void zkPutValues(int file, const std::vector<int> &to, const Design &from,
+                 const std::vector<int> &of, const StoreRow &row);
+// A stored value as the list window shows it.
+std::string zkStoredText(const FieldDef &field, const StoreValue &v);
+
+// References between data files (zk_refer.cpp). The design's rules of an
+// opened data file, read and checked: the program stops when they are bad.
+void zkLoadRules(int file);
+// A display row that edits a referencing field: the data file, the
+// reference (in ZkFile::refers), the field's place in its key; file -1 for
+// none.
+struct ZkReferAt {
+    int file = -1;
+    int refer = -1;
+    int part = -1;
+};
+ZkReferAt zkReferOfRow(const ZKdisp_struct &row);
+// F4 in a referencing field: the list of the other data file's records by
+// its index; Enter puts the chosen key into the referencing fields. 0, or
+// ZK_ESC with nothing changed.
+int zkReferBrowse(const ZkReferAt &at);
+// Leaving a referencing field (`up`: by Up or Shift-Tab): false, after
+// telling so on the message row, when its key names no record.
+bool zkReferLeaves(const ZkReferAt &at, bool up);
+// The record variables of other data files whose fields the screen shows
+// get the record that a data file's record refers to, or are cleared when
+// there is none: `force` looks the record up again, else only a key changed
+// since the last time is.
+void zkReferFollow(int file, bool force);
+void zkReferFollowAll();
+// 0, or -1 with `why` set when a row to be written refers to no record.
+int zkReferCheck(int file, const StoreRow &row, std::string &why);

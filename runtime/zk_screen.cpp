@@ -123,6 +123,7 @@ void ZKtitle(char *text, int attr) {
 
 void ZKdisplayall(void) {
     zkDisplay();
+    zkReferFollowAll();
     int count;
     ZKdisp_struct *rows = zkScreenRows(count);
     for (int i = 0; i < count; ++i) {

@@ -103,6 +103,7 @@ void zkTell(int file, const std::string &text) {
 
 void zkFatal(const std::string &text) {
     for (ZkFile &f : zk().files) f.store.reset();
+    zk().others.clear();
     std::fflush(stdout);
     if (zk().displayUp) FSend();
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -128,6 +129,7 @@ void ZKinit(void) {
 
 void ZKexit(int status) {
     for (int i = 0; i < ZK_MAXFILES; ++i) ZKclose(i);
+    zk().others.clear();
     std::fflush(stdout);
     if (zk().displayUp) FSend();
     std::exit(status);
@@ -138,6 +140,7 @@ void ZKexit(int status) {
 void zkReset() {
     ZkState &s = zk();
     for (ZkFile &f : s.files) f = ZkFile();
+    s.others.clear();
     s.screen = 0;
     s.displayUp = false;
     s.configured = false;

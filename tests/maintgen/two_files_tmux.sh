@@ -3,7 +3,8 @@
 # zkmaint makes for a LOANS screen that also carries MEMBERS.NAME and a
 # temporary field (in the form the painter saves them), with rules beside the
 # designs: the program starts with both data files, shows every field, inserts
-# a loan and ends; the loan is checked with the sqlite3 shell.
+# a loan of a member on file, whose name then shows, and ends; the loan is
+# checked with the sqlite3 shell.
 #
 # Usage: two_files_tmux.sh BIN-DIR
 set -u
@@ -40,6 +41,8 @@ printf 'unique BYNO\n' >"$work/MEMBERS.ZKR"
 cd "$work" || exit 1
 PATH="$bin:$PATH" zkmaint LOANS >build.log 2>&1 || { fail "zkmaint LOANS: $(cat build.log)"; exit 1; }
 [ -x LOANS ] || { fail "no program LOANS"; exit 1; }
+printf 'NO,NAME\r\n7,Ann Lee\r\n' >members.csv
+"$bin/zkdata" import MEMBERS members.csv >import.log 2>&1 || { fail "import: $(cat import.log)"; exit 1; }
 
 session m 80 25 "$work" "PATH=$bin:/usr/bin:/bin"
 keys "cd $work && zkr LOANS; echo status=\$?" Enter
@@ -51,7 +54,9 @@ wait_for 'Insert  Amend  Delete  Find  Next  Prev  Exit'
 
 keys i
 wait_for 'Loan \[0 '
-keys 12 Enter 7 Enter 2027-01-31 Enter
+keys 12 Enter 7 Enter
+wait_for 'Name \[Ann Lee'
+keys 2027-01-31 Enter
 loan() { [[ $(sqlite3 LOANS.DB 'SELECT "LOANNO","MEMBER","DUE" FROM "LOANS"' 2>/dev/null) == '12|7|20270131' ]]; }
 poll loan || fail "loan not written: $(sqlite3 LOANS.DB 'SELECT * FROM "LOANS"' 2>&1)"
 keys e
