@@ -9,8 +9,8 @@ int ansiColour(int pc) {
 }
 
 // The monochrome reading of any attribute: reverse, bright, normal, blink kept.
-PlStyle monoStyle(uint8_t attr) {
-    PlStyle s;
+ConStyle monoStyle(uint8_t attr) {
+    ConStyle s;
     s.fg = s.bg = -1;
     s.blink = (attr & 0x80) != 0;
     if ((attr & 0x70) && !(attr & 0x08)) {
@@ -23,9 +23,9 @@ PlStyle monoStyle(uint8_t attr) {
 
 } // namespace
 
-PlStyle plAttrStyle(uint8_t attr, int colours) {
+ConStyle conAttrStyle(uint8_t attr, int colours) {
     if (colours <= 0) return monoStyle(attr);
-    PlStyle s;
+    ConStyle s;
     s.fg = ansiColour(attr & 7);
     s.bg = ansiColour(attr >> 4 & 7);
     s.blink = (attr & 0x80) != 0;
@@ -38,7 +38,7 @@ PlStyle plAttrStyle(uint8_t attr, int colours) {
     return s;
 }
 
-int plColourPair(int fg, int bg, int colours) {
+int conColourPair(int fg, int bg, int colours) {
     int n = colours >= 16 ? bg * 16 + fg : bg * 8 + (fg & 7);
     if (n == 7) return 0;
     if (n == 0) return 7;

@@ -21,8 +21,8 @@ void copyRow(uint8_t* cells, int to, int from, int left, int right) {
 
 } // namespace
 
-void plScrollCells(uint8_t* cells, int top, int left, int bottom, int right, int lines,
-                   uint8_t attr) {
+void conScrollCells(uint8_t* cells, int top, int left, int bottom, int right, int lines,
+                    uint8_t attr) {
     top = std::max(top, 0);
     left = std::max(left, 0);
     bottom = std::min(bottom, kScreenRows - 1);
@@ -40,10 +40,10 @@ void plScrollCells(uint8_t* cells, int top, int left, int bottom, int right, int
     }
 }
 
-Console* plInstalledConsole() {
+Console* conInstalledConsole() {
     return installed;
 }
 
-void plSetConsole(Console* console) {
+void conSetConsole(Console* console) {
     installed = console;
 }

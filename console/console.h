@@ -17,7 +17,7 @@
 
 // Keys in the PC two-code form, one table for every layer (fs/fs.h gives
 // them their FS_ names). Plain character codes:
-enum PlKeyCode : int {
+enum ConKeyCode : int {
     PL_KEY_CTRL_C = 0x03,
     PL_KEY_BACKSPACE = 0x08,
     PL_KEY_TAB = 0x09,
@@ -25,7 +25,7 @@ enum PlKeyCode : int {
     PL_KEY_ESC = 0x1B,
 };
 // Scan codes of the extended keys, which follow a 0:
-enum PlScanCode : int {
+enum ConScanCode : int {
     PL_SCAN_SHIFT_TAB = 0x0F,
     PL_SCAN_ALT_Q = 0x10,
     PL_SCAN_ALT_I = 0x17,
@@ -94,26 +94,26 @@ public:
 };
 
 // The console the screen library draws on: the one installed, else the
-// program's own. The library that gives plConsole and plDetectAdapter
+// program's own. The library that gives conConsole and conDetectAdapter
 // decides which that is, and a program links one of the two: zkt_console
 // (every program: the terminal console, which takes over the terminal at
 // its first operation and ends the program with a clear message and status
 // 1 when there is no usable terminal) or zkt_memory_console (the test
-// programs: none, so that plConsole without an installed console writes
+// programs: none, so that conConsole without an installed console writes
 // "memory console: no console installed" and aborts).
-Console& plConsole();
+Console& conConsole();
 // Installs a console (tests install a memory console); null goes back to
 // the program's own.
-void plSetConsole(Console* console);
+void conSetConsole(Console* console);
 // The installed console, or null.
-Console* plInstalledConsole();
+Console* conInstalledConsole();
 // Kind of display without taking over the terminal: 1 for a colour
 // terminal, 7 for a monochrome one or when NO_COLOR is set and not empty.
 // With a console installed, that console's kind.
-int plDetectAdapter();
+int conDetectAdapter();
 
 // Scrolls a rectangle of a 4000-byte cell memory up (lines > 0) or down
 // (lines < 0), or clears it (0, or a count of at least its height); freed
 // lines become blanks in `attr`. The rectangle is clipped to the screen.
-void plScrollCells(uint8_t* cells, int top, int left, int bottom, int right, int lines,
-                   uint8_t attr);
+void conScrollCells(uint8_t* cells, int top, int left, int bottom, int right, int lines,
+                    uint8_t attr);

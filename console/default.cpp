@@ -1,12 +1,12 @@
 // The programs' console: the installed one, else the terminal.
 #include "console/terminal.h"
 
-Console& plConsole() {
-    if (Console* installed = plInstalledConsole()) return *installed;
-    return plTerminalConsole();
+Console& conConsole() {
+    if (Console* installed = conInstalledConsole()) return *installed;
+    return conTerminalConsole();
 }
 
-int plDetectAdapter() {
-    if (Console* installed = plInstalledConsole()) return installed->adapterKind();
-    return plDetectTerminalAdapter();
+int conDetectAdapter() {
+    if (Console* installed = conInstalledConsole()) return installed->adapterKind();
+    return conDetectTerminalAdapter();
 }

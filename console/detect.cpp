@@ -5,8 +5,8 @@
 #include <term.h>
 #include <unistd.h>
 
-PlTerminfo plReadTerminfo() {
-    PlTerminfo info;
+ConTerminfo conReadTerminfo() {
+    ConTerminfo info;
     TERMINAL* before = cur_term; // kept once the display has opened
     int err = 0;
     if (!before && setupterm(nullptr, STDOUT_FILENO, &err) != OK) return info;

@@ -8,7 +8,7 @@ namespace {
 
 using Bytes = std::optional<std::string>; // no value: the terminal cannot do it
 
-Bytes capText(const PlTermCaps& caps, PlCap cap, int p1 = 0, int p2 = 0) {
+Bytes capText(const ConTermCaps& caps, ConCap cap, int p1 = 0, int p2 = 0) {
     std::string text = caps.text(cap, p1, p2);
     if (text.empty()) return std::nullopt;
     return text;
@@ -40,23 +40,23 @@ std::string sgrParams(const std::string& s, size_t at, size_t length) {
 
 } // namespace
 
-PlStyle plTermStyle(uint8_t attr, int colours) {
-    PlStyle s = plAttrStyle(attr, colours);
+ConStyle conTermStyle(uint8_t attr, int colours) {
+    ConStyle s = conAttrStyle(attr, colours);
     if (colours > 0 && s.fg == 7 && s.bg == 0) s.fg = s.bg = -1;
     return s;
 }
 
-void plFrameCells(const uint8_t* cells, int colours, bool unicode, PlShownCell* out) {
+void conFrameCells(const uint8_t* cells, int colours, bool unicode, ConShownCell* out) {
     for (int i = 0; i < kScreenCells; ++i) {
         uint8_t code = cells[i * 2];
-        out[i].glyph = unicode ? plCp437ToUnicode(code)
-                               : static_cast<char32_t>(static_cast<uint8_t>(plCp437ToAscii(code)));
-        out[i].style = plTermStyle(cells[i * 2 + 1], colours);
+        out[i].glyph = unicode ? conCp437ToUnicode(code)
+                               : static_cast<char32_t>(static_cast<uint8_t>(conCp437ToAscii(code)));
+        out[i].style = conTermStyle(cells[i * 2 + 1], colours);
     }
 }
 
 // A run of adjacent SGR sequences becomes one; a single one stays as it is.
-std::string plJoinSgr(const std::string& bytes) {
+std::string conJoinSgr(const std::string& bytes) {
     std::string out;
     for (size_t i = 0; i < bytes.size();) {
         size_t n = sgrLength(bytes, i), end = i + n;
@@ -81,43 +81,43 @@ constexpr int kColourUnknown = -2;
 
 // The colours from `now` to `to`; no value when the default colours are
 // needed and the terminal cannot give them.
-Bytes colourChange(const PlStyle& now, const PlStyle& to, const PlTermCaps& caps) {
+Bytes colourChange(const ConStyle& now, const ConStyle& to, const ConTermCaps& caps) {
     std::string out;
     int fg = now.fg, bg = now.bg;
     if ((to.fg < 0 && fg != to.fg) || (to.bg < 0 && bg != to.bg)) {
-        Bytes op = capText(caps, PlCap::Op);
+        Bytes op = capText(caps, ConCap::Op);
         if (!op) return std::nullopt;
         out += *op;
         fg = bg = -1;
     }
-    if (to.fg >= 0 && to.fg != fg) out += caps.text(PlCap::Setaf, to.fg, 0);
-    if (to.bg >= 0 && to.bg != bg) out += caps.text(PlCap::Setab, to.bg, 0);
+    if (to.fg >= 0 && to.fg != fg) out += caps.text(ConCap::Setaf, to.fg, 0);
+    if (to.bg >= 0 && to.bg != bg) out += caps.text(ConCap::Setab, to.bg, 0);
     return out;
 }
 
 // The styles turned on from `now` to `to`; no value when one must go off.
-Bytes styleChange(const PlStyle& now, const PlStyle& to, const PlTermCaps& caps) {
+Bytes styleChange(const ConStyle& now, const ConStyle& to, const ConTermCaps& caps) {
     if ((now.bold && !to.bold) || (now.blink && !to.blink) || (now.reverse && !to.reverse))
         return std::nullopt;
     Bytes out = colourChange(now, to, caps);
     if (!out) return out;
-    if (to.bold && !now.bold) *out += caps.text(PlCap::Bold, 0, 0);
-    if (to.blink && !now.blink) *out += caps.text(PlCap::Blink, 0, 0);
-    if (to.reverse && !now.reverse) *out += caps.text(PlCap::Rev, 0, 0);
-    return plJoinSgr(*out);
+    if (to.bold && !now.bold) *out += caps.text(ConCap::Bold, 0, 0);
+    if (to.blink && !now.blink) *out += caps.text(ConCap::Blink, 0, 0);
+    if (to.reverse && !now.reverse) *out += caps.text(ConCap::Rev, 0, 0);
+    return conJoinSgr(*out);
 }
 
 // Everything off first, then what `to` needs.
-std::string resetThen(const PlStyle& to, const PlTermCaps& caps) {
-    PlStyle now = kPlainStyle;
+std::string resetThen(const ConStyle& to, const ConTermCaps& caps) {
+    ConStyle now = kPlainStyle;
     if (!caps.sgr0ResetsColours) now.fg = now.bg = kColourUnknown;
     Bytes rest = styleChange(now, to, caps);
-    return plJoinSgr(caps.text(PlCap::Sgr0, 0, 0) + rest.value_or(""));
+    return conJoinSgr(caps.text(ConCap::Sgr0, 0, 0) + rest.value_or(""));
 }
 
 } // namespace
 
-std::string plStyleChange(PlTermState& state, const PlStyle& to, const PlTermCaps& caps) {
+std::string conStyleChange(ConTermState& state, const ConStyle& to, const ConTermCaps& caps) {
     if (state.styleKnown && state.style == to) return "";
     Bytes best = resetThen(to, caps);
     if (state.styleKnown) keepShorter(best, styleChange(state.style, to, caps));
@@ -131,42 +131,42 @@ std::string plStyleChange(PlTermState& state, const PlStyle& to, const PlTermCap
 namespace {
 
 // One step with the short capability, more with the counted one.
-Bytes steps(const PlTermCaps& caps, PlCap one, PlCap many, int n) {
+Bytes steps(const ConTermCaps& caps, ConCap one, ConCap many, int n) {
     Bytes best = n == 1 ? capText(caps, one) : std::nullopt;
     keepShorter(best, capText(caps, many, n));
     return best;
 }
 
-Bytes vertical(const PlTermCaps& caps, int from, int to) {
+Bytes vertical(const ConTermCaps& caps, int from, int to) {
     if (from == to) return std::string();
-    Bytes best = capText(caps, PlCap::Vpa, to);
-    if (to > from) keepShorter(best, steps(caps, PlCap::Cud1, PlCap::Cud, to - from));
-    if (to < from) keepShorter(best, steps(caps, PlCap::Cuu1, PlCap::Cuu, from - to));
+    Bytes best = capText(caps, ConCap::Vpa, to);
+    if (to > from) keepShorter(best, steps(caps, ConCap::Cud1, ConCap::Cud, to - from));
+    if (to < from) keepShorter(best, steps(caps, ConCap::Cuu1, ConCap::Cuu, from - to));
     return best;
 }
 
 // The cells from `from` up to `to` on `row` written again, when they are
 // shown in the current style.
-Bytes rewrite(const PlTermState& state, int row, int from, int to) {
+Bytes rewrite(const ConTermState& state, int row, int from, int to) {
     if (!state.styleKnown || to - from > 8) return std::nullopt;
     std::string out;
     for (int c = from; c < to; ++c) {
-        const PlShownCell& cell = state.cells[row * kScreenCols + c];
+        const ConShownCell& cell = state.cells[row * kScreenCols + c];
         if (!(cell.style == state.style)) return std::nullopt;
         plAppendUtf8(out, cell.glyph);
     }
     return out;
 }
 
-Bytes horizontal(const PlTermState& state, const PlTermCaps& caps, int row, int to) {
+Bytes horizontal(const ConTermState& state, const ConTermCaps& caps, int row, int to) {
     int from = state.col;
     if (from == to) return std::string();
-    Bytes best = capText(caps, PlCap::Hpa, to);
-    if (to > from) keepShorter(best, steps(caps, PlCap::Cuf1, PlCap::Cuf, to - from));
-    if (to < from) keepShorter(best, steps(caps, PlCap::Cub1, PlCap::Cub, from - to));
-    Bytes cr = capText(caps, PlCap::Cr);
+    Bytes best = capText(caps, ConCap::Hpa, to);
+    if (to > from) keepShorter(best, steps(caps, ConCap::Cuf1, ConCap::Cuf, to - from));
+    if (to < from) keepShorter(best, steps(caps, ConCap::Cub1, ConCap::Cub, from - to));
+    Bytes cr = capText(caps, ConCap::Cr);
     keepShorter(best,
-                joined(cr, to == 0 ? std::string() : steps(caps, PlCap::Cuf1, PlCap::Cuf, to)));
+                joined(cr, to == 0 ? std::string() : steps(caps, ConCap::Cuf1, ConCap::Cuf, to)));
     keepShorter(best, joined(cr, rewrite(state, row, 0, to)));
     if (to > from) keepShorter(best, rewrite(state, row, from, to));
     return best;
@@ -174,9 +174,9 @@ Bytes horizontal(const PlTermState& state, const PlTermCaps& caps, int row, int 
 
 } // namespace
 
-std::string plCursorMotion(const PlTermState& state, int row, int col, const PlTermCaps& caps) {
+std::string conCursorMotion(const ConTermState& state, int row, int col, const ConTermCaps& caps) {
     if (state.row == row && state.col == col) return "";
-    Bytes best = capText(caps, PlCap::Cup, row, col);
+    Bytes best = capText(caps, ConCap::Cup, row, col);
     if (state.row >= 0 && state.col >= 0)
         keepShorter(best,
                     joined(vertical(caps, state.row, row), horizontal(state, caps, row, col)));
@@ -185,20 +185,20 @@ std::string plCursorMotion(const PlTermState& state, int row, int col, const PlT
 
 // --- frames ---------------------------------------------------------------------
 
-std::string plClearScreen(PlTermState& state, const PlTermCaps& caps) {
-    std::string out = plStyleChange(state, kPlainStyle, caps);
-    out += caps.text(PlCap::Clear, 0, 0);
-    for (PlShownCell& cell : state.cells) cell = PlShownCell();
+std::string conClearScreen(ConTermState& state, const ConTermCaps& caps) {
+    std::string out = conStyleChange(state, kPlainStyle, caps);
+    out += caps.text(ConCap::Clear, 0, 0);
+    for (ConShownCell& cell : state.cells) cell = ConShownCell();
     state.row = state.col = 0;
     return out;
 }
 
 namespace {
 
-void drawCell(PlTermState& state, const PlShownCell& cell, int row, int col, const PlTermCaps& caps,
-              std::string& out) {
-    out += plCursorMotion(state, row, col, caps);
-    out += plStyleChange(state, cell.style, caps);
+void drawCell(ConTermState& state, const ConShownCell& cell, int row, int col,
+              const ConTermCaps& caps, std::string& out) {
+    out += conCursorMotion(state, row, col, caps);
+    out += conStyleChange(state, cell.style, caps);
     plAppendUtf8(out, cell.glyph);
     state.cells[row * kScreenCols + col] = cell;
     state.row = row;
@@ -206,16 +206,16 @@ void drawCell(PlTermState& state, const PlShownCell& cell, int row, int col, con
     if (state.col >= state.cols) state.row = state.col = -1; // at the margin: not known
 }
 
-bool skipped(const PlTermState& state, int row, int col, const PlTermCaps& caps) {
+bool skipped(const ConTermState& state, int row, int col, const ConTermCaps& caps) {
     return caps.lastCellScrolls && row == state.rows - 1 && col == state.cols - 1;
 }
 
-std::string drawCells(PlTermState& state, const PlTermFrame& frame, const PlTermCaps& caps) {
+std::string drawCells(ConTermState& state, const ConTermFrame& frame, const ConTermCaps& caps) {
     std::string out;
     int rows = std::min(state.rows, kScreenRows), cols = std::min(state.cols, kScreenCols);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            const PlShownCell& cell = frame.cells[r * kScreenCols + c];
+            const ConShownCell& cell = frame.cells[r * kScreenCols + c];
             if (cell == state.cells[r * kScreenCols + c] || skipped(state, r, c, caps)) continue;
             drawCell(state, cell, r, c, caps, out);
         }
@@ -223,11 +223,11 @@ std::string drawCells(PlTermState& state, const PlTermFrame& frame, const PlTerm
     return out;
 }
 
-std::string visibility(PlTermState& state, bool shown, const PlTermCaps& caps) {
+std::string visibility(ConTermState& state, bool shown, const ConTermCaps& caps) {
     int wanted = shown ? 1 : 0;
     if (state.cursorShown == wanted) return "";
     state.cursorShown = wanted;
-    return caps.text(shown ? PlCap::Cnorm : PlCap::Civis, 0, 0);
+    return caps.text(shown ? ConCap::Cnorm : ConCap::Civis, 0, 0);
 }
 
 } // namespace
@@ -237,7 +237,7 @@ namespace {
 // Where the cursor stood and the style before the cells were drawn.
 struct Start {
     int row, col;
-    PlStyle style;
+    ConStyle style;
     bool styleKnown;
 };
 
@@ -245,10 +245,10 @@ struct Start {
 // by saving it before the cells and restoring it after them. Restoring may
 // also bring back the style of the time it was saved, so the style is known
 // afterwards only when it is the same as then.
-std::string placeCursor(PlTermState& state, const Start& start, int row, int col,
-                        const std::string& cells, const PlTermCaps& caps) {
-    std::string move = plCursorMotion(state, row, col, caps);
-    Bytes save = capText(caps, PlCap::Sc), restore = capText(caps, PlCap::Rc);
+std::string placeCursor(ConTermState& state, const Start& start, int row, int col,
+                        const std::string& cells, const ConTermCaps& caps) {
+    std::string move = conCursorMotion(state, row, col, caps);
+    Bytes save = capText(caps, ConCap::Sc), restore = capText(caps, ConCap::Rc);
     bool back = start.row == row && start.col == col && !cells.empty();
     state.row = row;
     state.col = col;
@@ -260,7 +260,7 @@ std::string placeCursor(PlTermState& state, const Start& start, int row, int col
 
 } // namespace
 
-std::string plDrawFrame(PlTermState& state, const PlTermFrame& frame, const PlTermCaps& caps) {
+std::string conDrawFrame(ConTermState& state, const ConTermFrame& frame, const ConTermCaps& caps) {
     const Start start = {state.row, state.col, state.style, state.styleKnown};
     std::string cells = drawCells(state, frame, caps);
     if (frame.cursorHidden) return cells + visibility(state, false, caps);

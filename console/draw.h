@@ -8,7 +8,7 @@
 
 // The capabilities of a terminal description that the drawing uses, with
 // their parameters.
-enum class PlCap {
+enum class ConCap {
     // Moves: to a row and column (from 0), a column, a row.
     Cup,
     Hpa,
@@ -42,62 +42,62 @@ enum class PlCap {
 
 // A terminal as the drawing sees it: the bytes of a capability with its
 // parameters (empty when the terminal lacks it), and a few facts.
-struct PlTermCaps {
-    std::function<std::string(PlCap cap, int p1, int p2)> text;
+struct ConTermCaps {
+    std::function<std::string(ConCap cap, int p1, int p2)> text;
     bool sgr0ResetsColours = true; // Sgr0 also gives the default colours
     bool lastCellScrolls = false;  // writing the bottom-right cell scrolls the screen
 };
 
 // The default colours of the terminal, no styles.
-constexpr PlStyle kPlainStyle = {-1, -1, false, false, false};
+constexpr ConStyle kPlainStyle = {-1, -1, false, false, false};
 
 // A cell as the terminal shows it: its character and style (colours -1:
 // the terminal's default colours).
-struct PlShownCell {
+struct ConShownCell {
     char32_t glyph = ' ';
-    PlStyle style = kPlainStyle;
-    bool operator==(const PlShownCell& o) const { return glyph == o.glyph && style == o.style; }
+    ConStyle style = kPlainStyle;
+    bool operator==(const ConShownCell& o) const { return glyph == o.glyph && style == o.style; }
 };
 
 constexpr int kScreenCells = kScreenRows * kScreenCols;
 
 // What the terminal is known to show and the state it is in.
-struct PlTermState {
-    PlShownCell cells[kScreenCells];
+struct ConTermState {
+    ConShownCell cells[kScreenCells];
     int rows = kScreenRows, cols = kScreenCols; // the terminal's size
     int row = -1, col = -1;                     // the cursor, -1 while not known
-    PlStyle style = kPlainStyle;                // the current style, when known
+    ConStyle style = kPlainStyle;               // the current style, when known
     bool styleKnown = false;
     int cursorShown = -1; // 1 shown, 0 hidden, -1 not known
 };
 
 // What the program wants to be seen.
-struct PlTermFrame {
-    PlShownCell cells[kScreenCells];
+struct ConTermFrame {
+    ConShownCell cells[kScreenCells];
     int row = 0, col = 0; // the cursor
     bool cursorHidden = false;
 };
 
 // The style of a PC attribute on a terminal with `colours` (0, 8 or 16):
-// plAttrStyle, with grey on black shown in the terminal's default colours.
-PlStyle plTermStyle(uint8_t attr, int colours);
+// conAttrStyle, with grey on black shown in the terminal's default colours.
+ConStyle conTermStyle(uint8_t attr, int colours);
 // A 4000-byte cell memory as the terminal is to show it: code page 437 as
 // Unicode, or as ASCII look-alikes when `unicode` is false.
-void plFrameCells(const uint8_t* cells, int colours, bool unicode, PlShownCell* out);
+void conFrameCells(const uint8_t* cells, int colours, bool unicode, ConShownCell* out);
 
 // Joins adjacent SGR sequences (ESC [ parameters m) into one.
-std::string plJoinSgr(const std::string& bytes);
+std::string conJoinSgr(const std::string& bytes);
 // The shortest way to the style `to` from the state's; the state takes it.
-std::string plStyleChange(PlTermState& state, const PlStyle& to, const PlTermCaps& caps);
+std::string conStyleChange(ConTermState& state, const ConStyle& to, const ConTermCaps& caps);
 // The shortest cursor motion from the state's position to (row, col), which
 // lies on the terminal: nothing, an absolute or relative move, or the cells
 // in between written again when they are shown in the current style.
-std::string plCursorMotion(const PlTermState& state, int row, int col, const PlTermCaps& caps);
+std::string conCursorMotion(const ConTermState& state, int row, int col, const ConTermCaps& caps);
 
 // Clears the terminal in its default colours: the state becomes a blank
 // screen with the cursor at the top left.
-std::string plClearScreen(PlTermState& state, const PlTermCaps& caps);
+std::string conClearScreen(ConTermState& state, const ConTermCaps& caps);
 // The bytes that bring the terminal from `state` to `frame`: the changed
 // cells that lie on the terminal, in row order, then the cursor placed
 // (clipped to the terminal) and shown, or hidden. The state is updated.
-std::string plDrawFrame(PlTermState& state, const PlTermFrame& frame, const PlTermCaps& caps);
+std::string conDrawFrame(ConTermState& state, const ConTermFrame& frame, const ConTermCaps& caps);

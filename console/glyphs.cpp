@@ -42,14 +42,14 @@ char boxAscii(char32_t u) {
 
 } // namespace
 
-char32_t plCp437ToUnicode(uint8_t code) {
+char32_t conCp437ToUnicode(uint8_t code) {
     if (code < 0x20) return kLow[code];
     if (code == 0x7F) return 0x2302;
     if (code < 0x80) return code;
     return kHigh[code - 0x80];
 }
 
-char plCp437ToAscii(uint8_t code) {
+char conCp437ToAscii(uint8_t code) {
     if (code < 0x20) return kAsciiLow[code];
     if (code == 0x7F) return '^';
     if (code < 0x80) return static_cast<char>(code);
@@ -58,15 +58,15 @@ char plCp437ToAscii(uint8_t code) {
     return boxAscii(kHigh[code - 0x80]);
 }
 
-int plUnicodeToCp437(char32_t u) {
+int conUnicodeToCp437(char32_t u) {
     if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
     for (int code = 1; code < 256; ++code) {
-        if (plCp437ToUnicode(static_cast<uint8_t>(code)) == u) return code;
+        if (conCp437ToUnicode(static_cast<uint8_t>(code)) == u) return code;
     }
     return -1;
 }
 
-std::string plUtf8ToCp437(const std::string& text) {
+std::string conUtf8ToCp437(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
         char32_t u = 0;
@@ -75,14 +75,14 @@ std::string plUtf8ToCp437(const std::string& text) {
             out += text[i++];
             continue;
         }
-        int code = plUnicodeToCp437(u);
+        int code = conUnicodeToCp437(u);
         out += code >= 0x80 ? static_cast<char>(code) : '?';
         i += static_cast<size_t>(n);
     }
     return out;
 }
 
-std::string plCp437ToTerminal(const std::string& text, bool utf8) {
+std::string conCp437ToTerminal(const std::string& text, bool utf8) {
     std::string out;
     for (char ch : text) {
         uint8_t code = static_cast<uint8_t>(ch);
@@ -92,15 +92,15 @@ std::string plCp437ToTerminal(const std::string& text, bool utf8) {
         } else if (code < 0x80) {
             out += ch;
         } else if (utf8) {
-            plAppendUtf8(out, plCp437ToUnicode(code));
+            plAppendUtf8(out, conCp437ToUnicode(code));
         } else {
-            out += plCp437ToAscii(code);
+            out += conCp437ToAscii(code);
         }
     }
     return out;
 }
 
-bool plLocaleIsUtf8() {
+bool conLocaleIsUtf8() {
     std::setlocale(LC_CTYPE, "");
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }

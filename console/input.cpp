@@ -43,20 +43,20 @@ bool TerminalConsole::fillInput(int timeoutMs) {
 // given the Esc delay to complete.
 void TerminalConsole::decodePending() {
     while (!pending_.empty()) {
-        PlInput in = plDecodeInput(pending_, false);
-        if (in.kind == PlInput::Incomplete) {
+        ConInput in = conDecodeInput(pending_, false);
+        if (in.kind == ConInput::Incomplete) {
             if (fillInput(escDelay_)) continue;
-            in = plDecodeInput(pending_, true);
+            in = conDecodeInput(pending_, true);
         }
         takeEvent(in);
         pending_.erase(0, in.length > 0 ? static_cast<size_t>(in.length) : 1);
     }
 }
 
-void TerminalConsole::takeEvent(const PlInput& in) {
-    if (in.kind == PlInput::Key) {
+void TerminalConsole::takeEvent(const ConInput& in) {
+    if (in.kind == ConInput::Key) {
         for (int i = 0; i < in.count; ++i) keys_.push_back(in.codes[i]);
-    } else if (in.kind == PlInput::Mouse) {
+    } else if (in.kind == ConInput::Mouse) {
         takeMouse(in);
     }
 }
@@ -65,7 +65,7 @@ void TerminalConsole::takeEvent(const PlInput& in) {
 // virtual one: a report replaces it only when the real mouse has moved to
 // another cell since its previous report, so that a click or a release
 // where the mouse stands does not undo where the program put the pointer.
-void TerminalConsole::takeMouse(const PlInput& in) {
+void TerminalConsole::takeMouse(const ConInput& in) {
     if (in.wheel != 0) {
         mouse_.wheel += in.wheel;
         return;
@@ -90,9 +90,9 @@ void TerminalConsole::takeMouse(const PlInput& in) {
 // A resize, or a continue after a stop: the whole screen is drawn again, at the
 // terminal's size. After a stop nothing is known of what the terminal shows.
 void TerminalConsole::handleResize() {
-    plResizePending = 0;
-    if (plContinued) {
-        plContinued = 0;
+    conResizePending = 0;
+    if (conContinued) {
+        conContinued = 0;
         shown_.styleKnown = false;
         shown_.cursorShown = -1;
     }
@@ -108,7 +108,7 @@ void TerminalConsole::handleResize() {
 int TerminalConsole::readKey() {
     show();
     while (keys_.empty()) {
-        if (plResizePending || plContinued) handleResize();
+        if (conResizePending || conContinued) handleResize();
         if (fillInput(-1)) decodePending();
     }
     int code = keys_.front();
@@ -119,7 +119,7 @@ int TerminalConsole::readKey() {
 bool TerminalConsole::keyWaiting() {
     show();
     if (keys_.empty() && fillInput(idlePolls_ >= kBusyPolls ? kIdleWaitMs : 0)) decodePending();
-    if (plResizePending || plContinued) handleResize();
+    if (conResizePending || conContinued) handleResize();
     idlePolls_ = keys_.empty() ? idlePolls_ + 1 : 0;
     return !keys_.empty();
 }
@@ -127,7 +127,7 @@ bool TerminalConsole::keyWaiting() {
 int TerminalConsole::mouseReset() {
     presses_[0] = presses_[1] = 0;
     mouse_.buttons = 0;
-    mouseWanted_ = isatty(STDIN_FILENO) && plReadTerminfo().mouse;
+    mouseWanted_ = isatty(STDIN_FILENO) && conReadTerminfo().mouse;
     if (mouseWanted_ && open_) setMouseReporting(true);
     return mouseWanted_ ? 2 : 0;
 }

@@ -24,34 +24,34 @@ constexpr int kUp = PL_SCAN_UP, kDown = PL_SCAN_DOWN, kLeft = PL_SCAN_LEFT, kRig
               kShiftTab = PL_SCAN_SHIFT_TAB;
 constexpr const int* kAltLetters = kPlAltLetters;
 
-PlInput incomplete() {
-    return PlInput{};
+ConInput incomplete() {
+    return ConInput{};
 }
 
-PlInput ignored(int length) {
-    PlInput in;
-    in.kind = PlInput::Ignored;
+ConInput ignored(int length) {
+    ConInput in;
+    in.kind = ConInput::Ignored;
     in.length = length;
     return in;
 }
 
-PlInput key(int code, int length) {
-    PlInput in;
-    in.kind = PlInput::Key;
+ConInput key(int code, int length) {
+    ConInput in;
+    in.kind = ConInput::Key;
     in.length = length;
     in.codes[0] = code;
     in.count = 1;
     return in;
 }
 
-PlInput extended(int scan, int length) {
-    PlInput in = key(0, length);
+ConInput extended(int scan, int length) {
+    ConInput in = key(0, length);
     in.codes[1] = scan;
     in.count = 2;
     return in;
 }
 
-PlInput plainByte(unsigned char c) {
+ConInput plainByte(unsigned char c) {
     if (c == 0x0A) return key(0x0D, 1);
     if (c == 0x7F) return key(0x08, 1);
     if (c == 0x00) return ignored(1);
@@ -108,10 +108,10 @@ int tildeScan(int n) {
 
 // The wheel reports as buttons 64 (up) and 65 (down); 66 and 67 are the
 // sideways wheel, which nothing reads.
-PlInput wheel(int code, int col, int row, bool released, int length) {
+ConInput wheel(int code, int col, int row, bool released, int length) {
     if ((code & 3) > 1 || released) return ignored(length);
-    PlInput in;
-    in.kind = PlInput::Mouse;
+    ConInput in;
+    in.kind = ConInput::Mouse;
     in.length = length;
     in.button = 3;
     in.wheel = (code & 1) ? 1 : -1;
@@ -120,10 +120,10 @@ PlInput wheel(int code, int col, int row, bool released, int length) {
     return in;
 }
 
-PlInput mouse(int code, int col, int row, bool released, int length) {
+ConInput mouse(int code, int col, int row, bool released, int length) {
     if (code & 64) return wheel(code, col, row, released, length);
-    PlInput in;
-    in.kind = PlInput::Mouse;
+    ConInput in;
+    in.kind = ConInput::Mouse;
     in.length = length;
     in.button = code & 3;
     in.motion = (code & 32) != 0;
@@ -134,7 +134,7 @@ PlInput mouse(int code, int col, int row, bool released, int length) {
 }
 
 // ESC [ < b ; x ; y M (press or motion) or m (release).
-PlInput sgrMouse(const std::string& b, bool complete) {
+ConInput sgrMouse(const std::string& b, bool complete) {
     int values[3] = {0, 0, 0}, n = 0;
     for (size_t i = 3; i < b.size(); ++i) {
         char c = b[i];
@@ -152,7 +152,7 @@ PlInput sgrMouse(const std::string& b, bool complete) {
 }
 
 // ESC [ M b x y, the older mouse report.
-PlInput x10Mouse(const std::string& b, bool complete) {
+ConInput x10Mouse(const std::string& b, bool complete) {
     if (b.size() < 6) return complete ? ignored(int(b.size())) : incomplete();
     int code = static_cast<unsigned char>(b[3]) - 32;
     bool released = (code & 3) == 3 && !(code & 32);
@@ -160,13 +160,13 @@ PlInput x10Mouse(const std::string& b, bool complete) {
                  released, 6);
 }
 
-PlInput csiFinal(char final, int firstParam, int length) {
+ConInput csiFinal(char final, int firstParam, int length) {
     int scan = final == '~' ? tildeScan(firstParam) : letterScan(final);
     return scan < 0 ? ignored(length) : extended(scan, length);
 }
 
 // ESC [ parameters final.
-PlInput csi(const std::string& b, bool complete) {
+ConInput csi(const std::string& b, bool complete) {
     if (b.size() > 2 && b[2] == '<') return sgrMouse(b, complete);
     if (b.size() > 2 && b[2] == 'M') return x10Mouse(b, complete);
     if (b.size() > 3 && b[2] == '[') { // the Linux console's F1 to F5
@@ -185,7 +185,7 @@ PlInput csi(const std::string& b, bool complete) {
 }
 
 // ESC O final.
-PlInput ss3(const std::string& b, bool complete) {
+ConInput ss3(const std::string& b, bool complete) {
     if (b.size() < 3) return complete ? extended(kAltLetters['O' - 'A'], 2) : incomplete();
     int scan = letterScan(b[2]);
     if (scan >= 0 && b[2] != 'Z') return extended(scan, 3);
@@ -193,7 +193,7 @@ PlInput ss3(const std::string& b, bool complete) {
     return c >= 0 ? key(c, 3) : ignored(3);
 }
 
-PlInput escape(const std::string& b, bool complete) {
+ConInput escape(const std::string& b, bool complete) {
     if (b.size() == 1) return complete ? key(kEsc, 1) : incomplete();
     char c = b[1];
     if (c == '[') return csi(b, complete);
@@ -204,7 +204,7 @@ PlInput escape(const std::string& b, bool complete) {
     return key(kEsc, 1);
 }
 
-PlInput utf8(const std::string& b, bool complete) {
+ConInput utf8(const std::string& b, bool complete) {
     int n = plUtf8Length(static_cast<unsigned char>(b[0]));
     if (n == 0) return ignored(1);
     for (int i = 1; i < n; ++i) {
@@ -213,13 +213,13 @@ PlInput utf8(const std::string& b, bool complete) {
     }
     char32_t u = 0;
     plUtf8Sequence(b, 0, u);
-    int code = plUnicodeToCp437(u);
+    int code = conUnicodeToCp437(u);
     return code >= 0x80 ? key(code, n) : ignored(n);
 }
 
 } // namespace
 
-PlInput plDecodeInput(const std::string& bytes, bool complete) {
+ConInput conDecodeInput(const std::string& bytes, bool complete) {
     if (bytes.empty()) return incomplete();
     unsigned char c = static_cast<unsigned char>(bytes[0]);
     if (c == kEsc) return escape(bytes, complete);

@@ -37,7 +37,7 @@ void MemoryConsole::getShape(int& start, int& end) {
 }
 
 void MemoryConsole::scroll(int top, int left, int bottom, int right, int lines, uint8_t attr) {
-    plScrollCells(cells_, top, left, bottom, right, lines, attr);
+    conScrollCells(cells_, top, left, bottom, right, lines, attr);
 }
 
 int MemoryConsole::adapterKind() {

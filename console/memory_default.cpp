@@ -7,7 +7,7 @@
 namespace {
 
 Console& installedConsole() {
-    Console* installed = plInstalledConsole();
+    Console* installed = conInstalledConsole();
     if (installed) return *installed;
     std::fputs("memory console: no console installed\n", stderr);
     std::abort();
@@ -15,10 +15,10 @@ Console& installedConsole() {
 
 } // namespace
 
-Console& plConsole() {
+Console& conConsole() {
     return installedConsole();
 }
 
-int plDetectAdapter() {
+int conDetectAdapter() {
     return installedConsole().adapterKind();
 }

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-volatile std::sig_atomic_t plResizePending = 0;
-volatile std::sig_atomic_t plContinued = 0;
+volatile std::sig_atomic_t conResizePending = 0;
+volatile std::sig_atomic_t conContinued = 0;
 
 namespace {
 
@@ -90,7 +90,7 @@ void onContinue(int) {
 }
 
 void onResize(int) {
-    plResizePending = 1;
+    conResizePending = 1;
 }
 
 // The program's own handlers, put back when the display closes.
@@ -152,11 +152,11 @@ void checkTerminal() {
 
 } // namespace
 
-Console& plTerminalConsole() {
+Console& conTerminalConsole() {
     return terminal();
 }
 
-int plDetectTerminalAdapter() {
+int conDetectTerminalAdapter() {
     return terminal().adapterKind();
 }
 
@@ -174,8 +174,8 @@ static void terminalSize(int& rows, int& cols) {
         rows = ws.ws_row;
         cols = ws.ws_col;
     } else {
-        rows = plTerminfoNumber("lines");
-        cols = plTerminfoNumber("cols");
+        rows = conTerminfoNumber("lines");
+        cols = conTerminfoNumber("cols");
     }
 }
 
@@ -184,7 +184,7 @@ static void takeOverTerminal(int& rows, int& cols) {
     checkTerminal();
     std::setlocale(LC_CTYPE, "");
     std::fflush(stdout);
-    if (!plLoadTerminfo()) refuse("cannot use this terminal (is TERM set correctly?)");
+    if (!conLoadTerminfo()) refuse("cannot use this terminal (is TERM set correctly?)");
     terminalSize(rows, cols);
     if (rows < kScreenRows || cols < kScreenCols) refuse(kTooSmall);
 }
@@ -194,15 +194,15 @@ void TerminalConsole::open() {
     int rows = 0, cols = 0;
     takeOverTerminal(rows, cols);
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    colours_ = noColour() ? 0 : plTerminfoColours();
+    colours_ = noColour() ? 0 : conTerminfoColours();
     escDelay_ = escDelay();
     saveHandlers();
     enterRawMode();
-    shown_ = PlTermState();
+    shown_ = ConTermState();
     shown_.rows = rows;
     shown_.cols = cols;
     prepareLeaving();
-    enter_ = plTerminfoString("smcup") + plTerminfoString("rmkx");
+    enter_ = conTerminfoString("smcup") + conTerminfoString("rmkx");
     static bool exitHandler = false;
     if (!exitHandler) exitHandler = std::atexit(closeAtExit) == 0;
     open_ = true;
@@ -213,8 +213,8 @@ void TerminalConsole::open() {
     redrawAll();
 }
 
-static PlOutputModes outputModes(const struct termios& modes) {
-    PlOutputModes out;
+static ConOutputModes outputModes(const struct termios& modes) {
+    ConOutputModes out;
     bool post = (modes.c_oflag & OPOST) != 0;
     out.lfToCrLf = post && (modes.c_oflag & ONLCR);
     out.crToLf = post && (modes.c_oflag & OCRNL);
@@ -232,14 +232,14 @@ void TerminalConsole::enterRawMode() {
     raw.c_cc[VTIME] = 0;
     raw_ = raw;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-    caps_ = plTerminfoCaps(outputModes(saved_));
+    caps_ = conTerminfoCaps(outputModes(saved_));
 }
 
 // Made in advance, so that a signal handler only has to write it: styles
 // off, the cursor shown on the last line, the terminal's own screen back.
 void TerminalConsole::prepareLeaving() {
-    std::string bytes = caps_.text(PlCap::Sgr0, 0, 0) + caps_.text(PlCap::Cnorm, 0, 0) +
-                        caps_.text(PlCap::Cup, shown_.rows - 1, 0) + plTerminfoString("rmcup");
+    std::string bytes = caps_.text(ConCap::Sgr0, 0, 0) + caps_.text(ConCap::Cnorm, 0, 0) +
+                        caps_.text(ConCap::Cup, shown_.rows - 1, 0) + conTerminfoString("rmcup");
     sigset_t block, old;
     sigemptyset(&block);
     for (int sig : kSignals) sigaddset(&block, sig);
@@ -249,8 +249,8 @@ void TerminalConsole::prepareLeaving() {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-const PlTermFrame& TerminalConsole::frame() {
-    plFrameCells(cells_, colours_, utf8_, frame_.cells);
+const ConTermFrame& TerminalConsole::frame() {
+    conFrameCells(cells_, colours_, utf8_, frame_.cells);
     frame_.row = row_;
     frame_.col = col_;
     frame_.cursorHidden = (start_ & 0x20) != 0;
@@ -258,13 +258,13 @@ const PlTermFrame& TerminalConsole::frame() {
 }
 
 void TerminalConsole::redrawAll() {
-    std::string bytes = plClearScreen(shown_, caps_);
-    send(bytes + plDrawFrame(shown_, frame(), caps_));
+    std::string bytes = conClearScreen(shown_, caps_);
+    send(bytes + conDrawFrame(shown_, frame(), caps_));
 }
 
 void TerminalConsole::show() {
     open();
-    send(plDrawFrame(shown_, frame(), caps_));
+    send(conDrawFrame(shown_, frame(), caps_));
 }
 
 void TerminalConsole::close() {
@@ -301,7 +301,7 @@ void TerminalConsole::reenterFromSignal() {
     writeAll(STDOUT_FILENO, enter_.data(), enter_.size());
     if (mouseOn_) writeAll(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
     installStopHandler();
-    plContinued = 1;
+    conContinued = 1;
 }
 
 void TerminalConsole::send(const std::string& bytes) {
@@ -379,18 +379,18 @@ void TerminalConsole::getShape(int& start, int& end) {
 
 void TerminalConsole::scroll(int top, int left, int bottom, int right, int lines, uint8_t attr) {
     open();
-    plScrollCells(cells_, top, left, bottom, right, lines, attr);
+    conScrollCells(cells_, top, left, bottom, right, lines, attr);
 }
 
 int TerminalConsole::adapterKind() {
     if (noColour()) return 7;
     if (open_) return colours_ ? 1 : 7;
-    PlTerminfo info = plReadTerminfo();
+    ConTerminfo info = conReadTerminfo();
     return !info.found || info.colours >= 8 ? 1 : 7;
 }
 
 void TerminalConsole::beep() {
     open();
-    std::string bell = plTerminfoString("bel");
-    send(bell.empty() ? plTerminfoString("flash") : bell);
+    std::string bell = conTerminfoString("bel");
+    send(bell.empty() ? conTerminfoString("flash") : bell);
 }

@@ -9,13 +9,13 @@
 #include <string>
 
 // The terminal console (ncursesw) and its detection, as the programs'
-// plConsole and plDetectAdapter (zkt_console) use them when no console is
+// conConsole and conDetectAdapter (zkt_console) use them when no console is
 // installed.
-Console& plTerminalConsole();
-int plDetectTerminalAdapter();
+Console& conTerminalConsole();
+int conDetectTerminalAdapter();
 
 // One input event decoded from the bytes a terminal sends.
-struct PlInput {
+struct ConInput {
     enum Kind { Incomplete, Ignored, Key, Mouse };
     Kind kind = Incomplete;
     int length = 0;        // bytes taken (0 while Incomplete)
@@ -32,22 +32,22 @@ struct PlInput {
 // Decodes the event at the start of `bytes` into the PC two-code form. When
 // the bytes are the beginning of a longer sequence the result is Incomplete,
 // unless `complete` says no more bytes are coming (the Esc delay has passed).
-PlInput plDecodeInput(const std::string& bytes, bool complete);
+ConInput conDecodeInput(const std::string& bytes, bool complete);
 
 // How a PC attribute shows on a terminal with `colours` colours (0 for a
 // monochrome one): ANSI colour numbers (-1 for the terminal's default on
 // monochrome) and styles.
-struct PlStyle {
+struct ConStyle {
     int fg = 7, bg = 0;
     bool bold = false, blink = false, reverse = false;
-    bool operator==(const PlStyle& o) const {
+    bool operator==(const ConStyle& o) const {
         return fg == o.fg && bg == o.bg && bold == o.bold && blink == o.blink &&
                reverse == o.reverse;
     }
 };
-PlStyle plAttrStyle(uint8_t attr, int colours);
+ConStyle conAttrStyle(uint8_t attr, int colours);
 // The colour pair for an ANSI foreground (0 to `colours` - 1) and background
 // (0 to 7) on a terminal with `colours` (8 or 16): grey on black is pair 0,
 // the terminal's default colours, and black on black takes pair 7, so that
 // 64 pairs do for 8 colours and 128 for 16.
-int plColourPair(int fg, int bg, int colours);
+int conColourPair(int fg, int bg, int colours);

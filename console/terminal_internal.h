@@ -48,7 +48,7 @@ private:
     void open();
     void enterRawMode();
     void prepareLeaving();
-    const PlTermFrame& frame();
+    const ConTermFrame& frame();
     void redrawAll();
     void send(const std::string& bytes);
     void writeHeldStderr();
@@ -58,16 +58,16 @@ private:
     // input.cpp: keys and mouse reports.
     bool fillInput(int timeoutMs);
     void decodePending();
-    void takeEvent(const PlInput& in);
-    void takeMouse(const PlInput& in);
+    void takeEvent(const ConInput& in);
+    void takeMouse(const ConInput& in);
     void handleResize();
 
     uint8_t cells_[kCellBytes];
     int row_ = 0, col_ = 0, start_ = 6, end_ = 7;
     bool open_ = false;
-    PlTermCaps caps_;
-    PlTermState shown_; // what the terminal shows
-    PlTermFrame frame_; // the cells as they are to be shown
+    ConTermCaps caps_;
+    ConTermState shown_; // what the terminal shows
+    ConTermFrame frame_; // the cells as they are to be shown
     struct termios saved_ = {};
     struct termios raw_ = {};
     std::string leave_; // what gives the terminal back
@@ -89,33 +89,33 @@ private:
 };
 
 // Set by the SIGWINCH handler; the input loop redraws on it.
-extern volatile std::sig_atomic_t plResizePending;
+extern volatile std::sig_atomic_t conResizePending;
 // Set by the SIGCONT handler: the terminal's state is not known, and the
 // input loop redraws everything.
-extern volatile std::sig_atomic_t plContinued;
+extern volatile std::sig_atomic_t conContinued;
 
 // What the terminal description says, read without taking over the terminal
 // (detect.cpp).
-struct PlTerminfo {
+struct ConTerminfo {
     bool found = false; // a description for TERM exists
     int colours = 0;
     bool mouse = false; // the terminal reports mouse events
 };
-PlTerminfo plReadTerminfo();
+ConTerminfo conReadTerminfo();
 
-// The terminal description for drawing (terminfo.cpp). plLoadTerminfo
+// The terminal description for drawing (terminfo.cpp). conLoadTerminfo
 // loads the one for TERM and keeps it; false when there is none, or when it
 // cannot place the cursor or clear the screen.
-bool plLoadTerminfo();
+bool conLoadTerminfo();
 // What output processing does to control characters on the terminal.
-struct PlOutputModes {
+struct ConOutputModes {
     bool lfToCrLf = false; // a line feed is sent as CR LF
     bool crToLf = false;   // a carriage return is sent as a line feed
 };
-PlTermCaps plTerminfoCaps(const PlOutputModes& modes);
+ConTermCaps conTerminfoCaps(const ConOutputModes& modes);
 // A capability without parameters as sent; empty when the terminal lacks it.
-std::string plTerminfoString(const char* name);
+std::string conTerminfoString(const char* name);
 // A number of the description (-1 or -2 when it has none).
-int plTerminfoNumber(const char* name);
+int conTerminfoNumber(const char* name);
 // 16, 8, or 0 when the terminal cannot set the colours of ANSI numbers.
-int plTerminfoColours();
+int conTerminfoColours();

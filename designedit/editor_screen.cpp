@@ -34,7 +34,7 @@ bool indexesEditable() {
 // name moves left as far as the menu allows and is cut at the right edge.
 void drawFileName(const EditableDesign& design) {
     // A name given in UTF-8 appears in the screen's code page.
-    std::string name = plUtf8ToCp437(plUpper(plLastComponent(design.fileName)));
+    std::string name = conUtf8ToCp437(plUpper(plLastComponent(design.fileName)));
     int col = 70;
     if (!indexesEditable()) {
         name += designExtension;
@@ -74,7 +74,7 @@ int editTable(EditableDesign& design, int (*table)(EditableDesign&), int (*check
 
 // What Save File tells on the message row after a save that did not fail.
 void tellSaved(const EditableDesign& design, const std::string& base) {
-    std::string file = plUtf8ToCp437(plLastComponent(base)) + designExtension;
+    std::string file = conUtf8ToCp437(plLastComponent(base)) + designExtension;
     showNote(design.fieldCount > 0 ? "Saved " + file : "Not saved: " + file + " has no fields");
 }
 

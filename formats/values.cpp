@@ -155,7 +155,7 @@ std::string zkCp437ToUtf8(const char* text, size_t length) {
         if (c < 0x80)
             out += static_cast<char>(c); // ASCII is the same in both
         else
-            plAppendUtf8(out, plCp437ToUnicode(c));
+            plAppendUtf8(out, conCp437ToUnicode(c));
     }
     return out;
 }
@@ -168,7 +168,7 @@ std::string zkUtf8ToCp437(const std::string& text) {
         int n = u < 0x80 ? 1 : plUtf8Sequence(text, i, u);
         if (n == 0) u = 0xFFFD; // a byte that starts no whole character
         i += n > 0 ? n : 1;
-        int code = u < 0x80 ? static_cast<int>(u) : plUnicodeToCp437(u);
+        int code = u < 0x80 ? static_cast<int>(u) : conUnicodeToCp437(u);
         out += code > 0 ? static_cast<char>(code) : '?';
     }
     return out;

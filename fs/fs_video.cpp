@@ -62,7 +62,7 @@ const char kBoxGlyphs[4][6][2] = {
 // Stores characters from (row, col) onwards, running on into the next rows;
 // cells before the start or past the end of the cell memory are skipped.
 void putCells(const uint8_t* chars, size_t count, uint8_t attr, int row, int col) {
-    uint8_t* cells = plConsole().cells();
+    uint8_t* cells = conConsole().cells();
     uint8_t a = outputAttr(attr);
     int offset = row * 160 + col * 2;
     for (size_t i = 0; i < count && offset < kCellBytes; ++i, offset += 2) {
@@ -75,7 +75,7 @@ void putCells(const uint8_t* chars, size_t count, uint8_t attr, int row, int col
 } // namespace
 
 void FSdetect() {
-    fs().adapter = plDetectAdapter();
+    fs().adapter = conDetectAdapter();
 }
 
 int FSadapter() {
@@ -92,29 +92,29 @@ uint8_t FSmonoattr(uint8_t attr) {
 }
 
 void FScursor(int16_t row, int16_t col) {
-    plConsole().setCursor(row, col);
+    conConsole().setCursor(row, col);
 }
 
 void FSgetcursor(int16_t* row, int16_t* col) {
     int r = 0, c = 0;
-    plConsole().getCursor(r, c);
+    conConsole().getCursor(r, c);
     *row = static_cast<int16_t>(r);
     *col = static_cast<int16_t>(c);
 }
 
 void FSsetshape(uint8_t start, uint8_t end) {
-    plConsole().setShape(start, end);
+    conConsole().setShape(start, end);
 }
 
 void FSgetshape(int16_t* start, int16_t* end) {
     int s = 0, e = 0;
-    plConsole().getShape(s, e);
+    conConsole().getShape(s, e);
     *start = static_cast<int16_t>(s);
     *end = static_cast<int16_t>(e);
 }
 
 void FSscroll(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t lines) {
-    plConsole().scroll(top, left, bottom, right, lines, 0x07);
+    conConsole().scroll(top, left, bottom, right, lines, 0x07);
 }
 
 void FSprint(const char* text, uint8_t attr, int16_t row, int16_t col) {
@@ -122,7 +122,7 @@ void FSprint(const char* text, uint8_t attr, int16_t row, int16_t col) {
 }
 
 void FSsetattr(uint8_t attr, int16_t row, int16_t col, int16_t count) {
-    uint8_t* cells = plConsole().cells();
+    uint8_t* cells = conConsole().cells();
     uint8_t a = outputAttr(attr);
     int offset = row * 160 + col * 2;
     for (int i = 0; i < count && offset < kCellBytes; ++i, offset += 2) {
@@ -133,7 +133,7 @@ void FSsetattr(uint8_t attr, int16_t row, int16_t col, int16_t count) {
 uint16_t FSgetcell(int16_t row, int16_t col) {
     int offset = cellOffset(row, col);
     if (offset < 0) return 0;
-    const uint8_t* cells = plConsole().cells();
+    const uint8_t* cells = conConsole().cells();
     return static_cast<uint16_t>(cells[offset] | cells[offset + 1] << 8);
 }
 
@@ -208,46 +208,46 @@ int FSclosewin() {
 }
 
 int FSgetkey() {
-    Console& console = plConsole();
+    Console& console = conConsole();
     console.show();
     return console.readKey();
 }
 
 bool FSkeyready() {
-    Console& console = plConsole();
+    Console& console = conConsole();
     console.show();
     return console.keyWaiting();
 }
 
 void FSbeep() {
-    plConsole().beep();
+    conConsole().beep();
 }
 
 int FSmousereset() {
-    return plConsole().mouseReset();
+    return conConsole().mouseReset();
 }
 
 void FSmousestatus(int* buttons, int* x, int* y) {
-    MouseState m = plConsole().mouseStatus();
+    MouseState m = conConsole().mouseStatus();
     *buttons = m.buttons;
     *x = m.x;
     *y = m.y;
 }
 
 int FSmousewheel() {
-    return plConsole().mouseStatus().wheel;
+    return conConsole().mouseStatus().wheel;
 }
 
 void FSmousemove(int x, int y) {
-    plConsole().mouseSetPosition(x, y);
+    conConsole().mouseSetPosition(x, y);
 }
 
 int FSmousepresses(int button, int* x, int* y) {
-    return plConsole().mousePresses(button, *x, *y);
+    return conConsole().mousePresses(button, *x, *y);
 }
 
 void FSend() {
-    plConsole().close();
+    conConsole().close();
 }
 
 void FSreset() {

@@ -17,10 +17,10 @@ const char *orEmpty(const char *text) {
 // around the bar menu, whose keys the library does not read itself.
 class NoteAtKeyConsole : public Console {
 public:
-    explicit NoteAtKeyConsole(Console &inner) : in_(inner), was_(plInstalledConsole()) {
-        plSetConsole(this);
+    explicit NoteAtKeyConsole(Console &inner) : in_(inner), was_(conInstalledConsole()) {
+        conSetConsole(this);
     }
-    ~NoteAtKeyConsole() override { plSetConsole(was_); }
+    ~NoteAtKeyConsole() override { conSetConsole(was_); }
     int readKey() override {
         int key = in_.readKey();
         zkDropNote();
@@ -142,7 +142,7 @@ int ZKbarmenu(int row, int col, int gap, char **items) {
     if (row >= 0 && row <= 24) FSscroll(row, 0, row, 79, 0);
     if (!zk().noteUntilKey)
         return FSbarmenu(row, col, gap, items, kZkMenuAttr, kZkMenuSelAttr, kZkMenuHotAttr);
-    NoteAtKeyConsole console(plConsole());
+    NoteAtKeyConsole console(conConsole());
     return FSbarmenu(row, col, gap, items, kZkMenuAttr, kZkMenuSelAttr, kZkMenuHotAttr);
 }
 

@@ -21,7 +21,7 @@ struct Output {
 };
 
 void putBytes(const Output& out, const std::string& bytes) {
-    std::string shown = out.terminal ? plCp437ToTerminal(bytes, out.utf8) : bytes;
+    std::string shown = out.terminal ? conCp437ToTerminal(bytes, out.utf8) : bytes;
     std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
@@ -56,7 +56,7 @@ void listIndex(const Output& out, int n, const IndexDef& x) {
 // The name as typed on the command line; to a terminal, in the code page like
 // the design's own texts, and back.
 void listName(const Output& out, const std::string& fileName) {
-    putBytes(out, out.terminal ? plUtf8ToCp437(fileName) : fileName);
+    putBytes(out, out.terminal ? conUtf8ToCp437(fileName) : fileName);
 }
 
 // The rules after the indexes, one a line as in the rules file; nothing at all
@@ -75,7 +75,7 @@ void listRules(const Output& out, const DesignRules& rules) {
 void listDesign(const Design& design) {
     Output out;
     out.terminal = plIsTerminal(stdout);
-    if (out.terminal) out.utf8 = plLocaleIsUtf8();
+    if (out.terminal) out.utf8 = conLocaleIsUtf8();
     listName(out, design.fileName);
     std::fputs(":\n\n", stdout);
     std::fputs("Fields:\n\n", stdout);

@@ -45,7 +45,7 @@ void drawFrame() {
     };
     for (auto step : steps) {
         step();
-        plConsole().show();
+        conConsole().show();
         char c = 's';
         if (write(done, &c, 1) != 1 || read(go, &c, 1) != 1) _exit(2);
     }

@@ -8,8 +8,8 @@
 
 namespace {
 
-PlStyle style(int fg, int bg, bool bold = false, bool blink = false, bool reverse = false) {
-    PlStyle s;
+ConStyle style(int fg, int bg, bool bold = false, bool blink = false, bool reverse = false) {
+    ConStyle s;
     s.fg = fg;
     s.bg = bg;
     s.bold = bold;
@@ -20,7 +20,7 @@ PlStyle style(int fg, int bg, bool bold = false, bool blink = false, bool revers
 
 struct StyleCase {
     int attr, colours;
-    PlStyle expected;
+    ConStyle expected;
 };
 
 TEST(ConColours, ColourTerminals) {
@@ -41,7 +41,7 @@ TEST(ConColours, ColourTerminals) {
         {0xF0, 8, style(0, 7, false, true)},
     };
     for (const StyleCase& t : cases) {
-        EXPECT_EQ(plAttrStyle(t.attr, t.colours), t.expected)
+        EXPECT_EQ(conAttrStyle(t.attr, t.colours), t.expected)
             << std::hex << t.attr << " " << t.colours;
     }
 }
@@ -58,7 +58,7 @@ TEST(ConColours, Monochrome) {
         {0x00, 0, style(-1, -1)},
     };
     for (const StyleCase& t : cases)
-        EXPECT_EQ(plAttrStyle(t.attr, 0), t.expected) << std::hex << t.attr;
+        EXPECT_EQ(conAttrStyle(t.attr, 0), t.expected) << std::hex << t.attr;
 }
 
 struct PairCase {
@@ -70,16 +70,16 @@ TEST(ConColours, PairsCoverEveryCombination) {
         std::set<int> seen;
         for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < t.fgCount; ++fg) {
-                int pair = plColourPair(fg, bg, t.colours);
+                int pair = conColourPair(fg, bg, t.colours);
                 EXPECT_GE(pair, 0);
                 EXPECT_LT(pair, t.pairs);
                 EXPECT_TRUE(seen.insert(pair).second) << fg << "," << bg;
             }
-        EXPECT_EQ(plColourPair(7, 0, t.colours), 0); // grey on black
-        EXPECT_EQ(plColourPair(0, 0, t.colours), 7);
+        EXPECT_EQ(conColourPair(7, 0, t.colours), 0); // grey on black
+        EXPECT_EQ(conColourPair(0, 0, t.colours), 7);
     }
-    EXPECT_EQ(plColourPair(15, 7, 16), 127);
-    EXPECT_EQ(plColourPair(4, 1, 8), 12);
+    EXPECT_EQ(conColourPair(15, 7, 16), 127);
+    EXPECT_EQ(conColourPair(4, 1, 8), 12);
 }
 
 } // namespace

@@ -12,52 +12,52 @@ std::string csi(int n, char final) {
 }
 
 // Strings in the manner of a common colour terminal description.
-std::string fakeCap(PlCap cap, int p1, int p2) {
+std::string fakeCap(ConCap cap, int p1, int p2) {
     switch (cap) {
-    case PlCap::Cup: return "\x1b[" + std::to_string(p1 + 1) + ";" + std::to_string(p2 + 1) + "H";
-    case PlCap::Hpa: return csi(p1 + 1, 'G');
-    case PlCap::Vpa: return csi(p1 + 1, 'd');
-    case PlCap::Cuf: return csi(p1, 'C');
-    case PlCap::Cub: return csi(p1, 'D');
-    case PlCap::Cuu: return csi(p1, 'A');
-    case PlCap::Cud: return csi(p1, 'B');
-    case PlCap::Cuf1: return "\x1b[C";
-    case PlCap::Cub1: return "\b";
-    case PlCap::Cuu1: return "\x1b[A";
-    case PlCap::Cud1: return "\n";
-    case PlCap::Cr: return "\r";
-    case PlCap::Sc:
+    case ConCap::Cup: return "\x1b[" + std::to_string(p1 + 1) + ";" + std::to_string(p2 + 1) + "H";
+    case ConCap::Hpa: return csi(p1 + 1, 'G');
+    case ConCap::Vpa: return csi(p1 + 1, 'd');
+    case ConCap::Cuf: return csi(p1, 'C');
+    case ConCap::Cub: return csi(p1, 'D');
+    case ConCap::Cuu: return csi(p1, 'A');
+    case ConCap::Cud: return csi(p1, 'B');
+    case ConCap::Cuf1: return "\x1b[C";
+    case ConCap::Cub1: return "\b";
+    case ConCap::Cuu1: return "\x1b[A";
+    case ConCap::Cud1: return "\n";
+    case ConCap::Cr: return "\r";
+    case ConCap::Sc:
         return "\x1b"
                "7";
-    case PlCap::Rc:
+    case ConCap::Rc:
         return "\x1b"
                "8";
-    case PlCap::Sgr0: return "\x1b(B\x1b[m";
-    case PlCap::Setaf: return p1 < 8 ? csi(30 + p1, 'm') : csi(90 + p1 - 8, 'm');
-    case PlCap::Setab: return csi(40 + p1, 'm');
-    case PlCap::Op: return "\x1b[39;49m";
-    case PlCap::Bold: return "\x1b[1m";
-    case PlCap::Blink: return "\x1b[5m";
-    case PlCap::Rev: return "\x1b[7m";
-    case PlCap::Civis: return "\x1b[?25l";
-    case PlCap::Cnorm: return "\x1b[?25h";
-    case PlCap::Clear: return "\x1b[H\x1b[2J";
+    case ConCap::Sgr0: return "\x1b(B\x1b[m";
+    case ConCap::Setaf: return p1 < 8 ? csi(30 + p1, 'm') : csi(90 + p1 - 8, 'm');
+    case ConCap::Setab: return csi(40 + p1, 'm');
+    case ConCap::Op: return "\x1b[39;49m";
+    case ConCap::Bold: return "\x1b[1m";
+    case ConCap::Blink: return "\x1b[5m";
+    case ConCap::Rev: return "\x1b[7m";
+    case ConCap::Civis: return "\x1b[?25l";
+    case ConCap::Cnorm: return "\x1b[?25h";
+    case ConCap::Clear: return "\x1b[H\x1b[2J";
     }
     return "";
 }
 
-PlTermCaps fakeCaps() {
-    PlTermCaps caps;
+ConTermCaps fakeCaps() {
+    ConTermCaps caps;
     caps.text = fakeCap;
     return caps;
 }
 
 // The same terminal without some capabilities.
-PlTermCaps fakeCapsWithout(std::initializer_list<PlCap> missing) {
-    PlTermCaps caps;
-    std::vector<PlCap> gone(missing);
-    caps.text = [gone](PlCap cap, int p1, int p2) {
-        for (PlCap g : gone)
+ConTermCaps fakeCapsWithout(std::initializer_list<ConCap> missing) {
+    ConTermCaps caps;
+    std::vector<ConCap> gone(missing);
+    caps.text = [gone](ConCap cap, int p1, int p2) {
+        for (ConCap g : gone)
             if (g == cap) return std::string();
         return fakeCap(cap, p1, p2);
     };
@@ -81,15 +81,15 @@ std::string visible(const std::string& bytes) {
     return out;
 }
 
-PlStyle colours(int fg, int bg) {
-    PlStyle s = kPlainStyle;
+ConStyle colours(int fg, int bg) {
+    ConStyle s = kPlainStyle;
     s.fg = fg;
     s.bg = bg;
     return s;
 }
 
-PlStyle styled(bool bold, bool blink, bool reverse) {
-    PlStyle s = kPlainStyle;
+ConStyle styled(bool bold, bool blink, bool reverse) {
+    ConStyle s = kPlainStyle;
     s.bold = bold;
     s.blink = blink;
     s.reverse = reverse;
@@ -97,8 +97,8 @@ PlStyle styled(bool bold, bool blink, bool reverse) {
 }
 
 // A terminal showing a blank screen in the plain style, cursor at (row, col).
-PlTermState blankState(int row, int col) {
-    PlTermState state;
+ConTermState blankState(int row, int col) {
+    ConTermState state;
     state.row = row;
     state.col = col;
     state.styleKnown = true;
@@ -106,9 +106,9 @@ PlTermState blankState(int row, int col) {
     return state;
 }
 
-void put(PlTermFrame& frame, int row, int col, const std::string& text, PlStyle style) {
+void put(ConTermFrame& frame, int row, int col, const std::string& text, ConStyle style) {
     for (size_t i = 0; i < text.size(); ++i) {
-        PlShownCell& cell = frame.cells[row * kScreenCols + col + static_cast<int>(i)];
+        ConShownCell& cell = frame.cells[row * kScreenCols + col + static_cast<int>(i)];
         cell.glyph = static_cast<unsigned char>(text[i]);
         cell.style = style;
     }
@@ -127,13 +127,13 @@ TEST(ConDraw, JoinSgr) {
         {"\x1b[3\x1b[1m", "\\e[3\\e[1m"},
         {"", ""},
     };
-    for (const auto& t : cases) EXPECT_EQ(visible(plJoinSgr(t.in)), t.out) << visible(t.in);
+    for (const auto& t : cases) EXPECT_EQ(visible(conJoinSgr(t.in)), t.out) << visible(t.in);
 }
 
 TEST(ConDraw, StyleChanges) {
     const struct {
         bool known;
-        PlStyle from, to;
+        ConStyle from, to;
         const char* bytes;
     } cases[] = {
         {true, kPlainStyle, kPlainStyle, ""},
@@ -148,26 +148,26 @@ TEST(ConDraw, StyleChanges) {
         {true, styled(false, true, true), styled(false, false, true), "\\e(B\\e[0;7m"},
         {true, styled(false, false, true), styled(false, true, true), "\\e[5m"},
     };
-    PlTermCaps caps = fakeCaps();
+    ConTermCaps caps = fakeCaps();
     for (const auto& t : cases) {
-        PlTermState state;
+        ConTermState state;
         state.style = t.from;
         state.styleKnown = t.known;
-        EXPECT_EQ(visible(plStyleChange(state, t.to, caps)), t.bytes) << t.bytes;
+        EXPECT_EQ(visible(conStyleChange(state, t.to, caps)), t.bytes) << t.bytes;
         EXPECT_TRUE(state.styleKnown);
         EXPECT_EQ(state.style, t.to);
     }
 }
 
 TEST(ConDraw, StyleChangesWhenSgr0KeepsTheColours) {
-    PlTermCaps caps = fakeCaps();
+    ConTermCaps caps = fakeCaps();
     caps.sgr0ResetsColours = false;
-    PlTermState state;
-    EXPECT_EQ(visible(plStyleChange(state, kPlainStyle, caps)), "\\e(B\\e[0;39;49m");
+    ConTermState state;
+    EXPECT_EQ(visible(conStyleChange(state, kPlainStyle, caps)), "\\e(B\\e[0;39;49m");
     state.style = styled(true, false, false);
-    EXPECT_EQ(visible(plStyleChange(state, colours(3, 4), caps)), "\\e(B\\e[0;33;44m");
+    EXPECT_EQ(visible(conStyleChange(state, colours(3, 4), caps)), "\\e(B\\e[0;33;44m");
     state.style = colours(3, 4);
-    EXPECT_EQ(visible(plStyleChange(state, kPlainStyle, caps)), "\\e[39;49m");
+    EXPECT_EQ(visible(conStyleChange(state, kPlainStyle, caps)), "\\e[39;49m");
 }
 
 struct MotionCase {
@@ -194,53 +194,53 @@ TEST(ConDraw, CursorMotions) {
         {12, 41, 20, 10, "\\e[21;11H"}, //
         {15, 70, 24, 0, "\\e[9B\\x0d"}, //
     };
-    PlTermCaps caps = fakeCaps();
+    ConTermCaps caps = fakeCaps();
     for (const MotionCase& t : cases) {
-        PlTermState state = blankState(t.fromRow, t.fromCol);
-        EXPECT_EQ(visible(plCursorMotion(state, t.toRow, t.toCol, caps)), t.bytes)
+        ConTermState state = blankState(t.fromRow, t.fromCol);
+        EXPECT_EQ(visible(conCursorMotion(state, t.toRow, t.toCol, caps)), t.bytes)
             << t.fromRow << "," << t.fromCol << " to " << t.toRow << "," << t.toCol;
     }
 }
 
 TEST(ConDraw, CursorMotionsWithoutSomeCapabilities) {
-    PlTermCaps caps = fakeCapsWithout({PlCap::Cud1, PlCap::Hpa, PlCap::Cr});
+    ConTermCaps caps = fakeCapsWithout({ConCap::Cud1, ConCap::Hpa, ConCap::Cr});
     const MotionCase cases[] = {
         {5, 10, 6, 10, "\\e[7d"}, {5, 10, 5, 40, "\\e[30C"}, {5, 40, 5, 0, "\\e[40D"},
         {5, 10, 8, 10, "\\e[9d"}, {5, 10, 6, 11, "\\e[7d "},
     };
     for (const MotionCase& t : cases) {
-        PlTermState state = blankState(t.fromRow, t.fromCol);
-        EXPECT_EQ(visible(plCursorMotion(state, t.toRow, t.toCol, caps)), t.bytes) << t.bytes;
+        ConTermState state = blankState(t.fromRow, t.fromCol);
+        EXPECT_EQ(visible(conCursorMotion(state, t.toRow, t.toCol, caps)), t.bytes) << t.bytes;
     }
 }
 
 TEST(ConDraw, CellsInAnotherStyleAreNotWrittenAgain) {
-    PlTermCaps caps = fakeCaps();
-    PlTermState state = blankState(5, 10);
+    ConTermCaps caps = fakeCaps();
+    ConTermState state = blankState(5, 10);
     state.cells[5 * kScreenCols + 11].style = colours(1, 4);
-    EXPECT_EQ(visible(plCursorMotion(state, 5, 13, caps)), "\\e[3C");
+    EXPECT_EQ(visible(conCursorMotion(state, 5, 13, caps)), "\\e[3C");
     state.styleKnown = false;
-    EXPECT_EQ(visible(plCursorMotion(state, 5, 11, caps)), "\\e[C");
+    EXPECT_EQ(visible(conCursorMotion(state, 5, 11, caps)), "\\e[C");
 }
 
 TEST(ConDraw, NothingChangedSendsNothing) {
-    PlTermCaps caps = fakeCaps();
-    PlTermState state = blankState(20, 10);
-    PlTermFrame frame;
+    ConTermCaps caps = fakeCaps();
+    ConTermState state = blankState(20, 10);
+    ConTermFrame frame;
     frame.row = 20;
     frame.col = 10;
-    EXPECT_EQ(plDrawFrame(state, frame, caps), "");
+    EXPECT_EQ(conDrawFrame(state, frame, caps), "");
 }
 
 TEST(ConDraw, OneColouredCellWithTheCursorElsewhere) {
-    PlTermCaps caps = fakeCaps();
-    PlTermState state = blankState(20, 10);
+    ConTermCaps caps = fakeCaps();
+    ConTermState state = blankState(20, 10);
     state.style = colours(0, 7);
-    PlTermFrame frame;
+    ConTermFrame frame;
     frame.row = 20;
     frame.col = 10;
     put(frame, 12, 40, "X", colours(15, 1));
-    std::string bytes = plDrawFrame(state, frame, caps);
+    std::string bytes = conDrawFrame(state, frame, caps);
     EXPECT_EQ(visible(bytes), "\\e7\\e[13;41H\\e[97;41mX\\e8");
     EXPECT_LE(bytes.size(), 24u);
     EXPECT_EQ(state.row, 20);
@@ -249,121 +249,121 @@ TEST(ConDraw, OneColouredCellWithTheCursorElsewhere) {
     EXPECT_EQ(state.cells[12 * kScreenCols + 40], frame.cells[12 * kScreenCols + 40]);
 
     put(frame, 18, 50, "Y", kPlainStyle);
-    bytes = plDrawFrame(state, frame, caps);
+    bytes = conDrawFrame(state, frame, caps);
     EXPECT_EQ(visible(bytes), "\\e7\\e[19;51H\\e(B\\e[mY\\e8");
 }
 
 TEST(ConDraw, WithoutSaveAndRestoreTheCursorIsMovedBack) {
-    PlTermCaps caps = fakeCapsWithout({PlCap::Sc});
-    PlTermState state = blankState(20, 10);
-    PlTermFrame frame;
+    ConTermCaps caps = fakeCapsWithout({ConCap::Sc});
+    ConTermState state = blankState(20, 10);
+    ConTermFrame frame;
     frame.row = 20;
     frame.col = 10;
     put(frame, 12, 40, "X", colours(15, 1));
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)), "\\e[13;41H\\e[97;41mX\\e[21;11H");
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)), "\\e[13;41H\\e[97;41mX\\e[21;11H");
     EXPECT_TRUE(state.styleKnown);
     EXPECT_EQ(state.style, colours(15, 1));
 }
 
 TEST(ConDraw, TypingAtTheCursor) {
-    PlTermCaps caps = fakeCaps();
-    PlTermState state = blankState(9, 18);
-    PlTermFrame frame;
+    ConTermCaps caps = fakeCaps();
+    ConTermState state = blankState(9, 18);
+    ConTermFrame frame;
     frame.row = 9;
     frame.col = 19;
     put(frame, 9, 18, "H", colours(0, 7));
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)), "\\e[30;47mH");
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)), "\\e[30;47mH");
     frame.col = 20;
     put(frame, 9, 19, "E", colours(0, 7));
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)), "E");
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)), "E");
 }
 
 TEST(ConDraw, ChangedCellsInRowOrder) {
-    PlTermCaps caps = fakeCaps();
-    PlTermState state = blankState(0, 0);
-    PlTermFrame frame;
+    ConTermCaps caps = fakeCaps();
+    ConTermState state = blankState(0, 0);
+    ConTermFrame frame;
     frame.row = 3;
     frame.col = 0;
     put(frame, 2, 5, "ab", kPlainStyle);
     put(frame, 2, 9, "c", kPlainStyle);
     put(frame, 1, 70, "Z", colours(3, 4));
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)),
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)),
               "\\x0a\\e[71G\\e[33;44mZ\\x0a\\e[6G\\e(B\\e[mab  c\\x0a\\x0d");
 }
 
 TEST(ConDraw, TheCursorHiddenAndShown) {
-    PlTermCaps caps = fakeCaps();
-    PlTermState state = blankState(4, 4);
+    ConTermCaps caps = fakeCaps();
+    ConTermState state = blankState(4, 4);
     state.cursorShown = -1;
-    PlTermFrame frame;
+    ConTermFrame frame;
     frame.row = 10;
     frame.col = 10;
     frame.cursorHidden = true;
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)), "\\e[?25l"); // not moved
-    EXPECT_EQ(plDrawFrame(state, frame, caps), "");
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)), "\\e[?25l"); // not moved
+    EXPECT_EQ(conDrawFrame(state, frame, caps), "");
     frame.cursorHidden = false;
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)), "\\e[11;11H\\e[?25h");
-    EXPECT_EQ(plDrawFrame(state, frame, caps), "");
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)), "\\e[11;11H\\e[?25h");
+    EXPECT_EQ(conDrawFrame(state, frame, caps), "");
 }
 
 TEST(ConDraw, ClippedToASmallTerminal) {
-    PlTermCaps caps = fakeCaps();
-    PlTermState state = blankState(0, 0);
+    ConTermCaps caps = fakeCaps();
+    ConTermState state = blankState(0, 0);
     state.rows = 20;
     state.cols = 60;
-    PlTermFrame frame;
+    ConTermFrame frame;
     frame.row = 24;
     frame.col = 79;
     put(frame, 21, 0, "gone", kPlainStyle);
     put(frame, 5, 58, "abcd", kPlainStyle);
     // The cursor is not known after the last column: absolute moves.
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)), "\\e[6;59Hab\\e[20;60H");
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)), "\\e[6;59Hab\\e[20;60H");
     EXPECT_EQ(state.cells[21 * kScreenCols].glyph, U' ');
 }
 
 TEST(ConDraw, TheLastCellIsLeftOutWhereItWouldScroll) {
-    PlTermCaps caps = fakeCaps();
+    ConTermCaps caps = fakeCaps();
     caps.lastCellScrolls = true;
-    PlTermState state = blankState(0, 0);
-    PlTermFrame frame;
+    ConTermState state = blankState(0, 0);
+    ConTermFrame frame;
     put(frame, 24, 78, "yz", kPlainStyle);
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)), "\\e7\\e[25;79Hy\\e8");
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)), "\\e7\\e[25;79Hy\\e8");
     caps.lastCellScrolls = false;
-    EXPECT_EQ(visible(plDrawFrame(state, frame, caps)), "\\e7\\e[25;80Hz\\e8");
+    EXPECT_EQ(visible(conDrawFrame(state, frame, caps)), "\\e7\\e[25;80Hz\\e8");
 }
 
 TEST(ConDraw, ClearScreen) {
-    PlTermCaps caps = fakeCaps();
-    PlTermState state;
+    ConTermCaps caps = fakeCaps();
+    ConTermState state;
     state.cells[7].glyph = U'x';
-    EXPECT_EQ(visible(plClearScreen(state, caps)), "\\e(B\\e[m\\e[H\\e[2J");
-    EXPECT_EQ(state.cells[7], PlShownCell());
+    EXPECT_EQ(visible(conClearScreen(state, caps)), "\\e(B\\e[m\\e[H\\e[2J");
+    EXPECT_EQ(state.cells[7], ConShownCell());
     EXPECT_EQ(state.row, 0);
     EXPECT_EQ(state.col, 0);
     state.style = colours(1, 4);
-    EXPECT_EQ(visible(plClearScreen(state, caps)), "\\e(B\\e[m\\e[H\\e[2J");
-    EXPECT_EQ(visible(plClearScreen(state, caps)), "\\e[H\\e[2J");
+    EXPECT_EQ(visible(conClearScreen(state, caps)), "\\e(B\\e[m\\e[H\\e[2J");
+    EXPECT_EQ(visible(conClearScreen(state, caps)), "\\e[H\\e[2J");
 }
 
 TEST(ConDraw, FrameCells) {
     uint8_t cells[kCellBytes] = {};
     const uint8_t row0[] = {0x00, 0x07, 0xC9, 0x1F, 'A', 0x70, 0x01, 0x0F};
     std::copy(row0, row0 + sizeof row0, cells);
-    PlShownCell out[kScreenCells];
-    plFrameCells(cells, 16, true, out);
-    EXPECT_EQ(out[0], PlShownCell()); // 0x00 in grey on black: a blank in the default colours
+    ConShownCell out[kScreenCells];
+    conFrameCells(cells, 16, true, out);
+    EXPECT_EQ(out[0], ConShownCell()); // 0x00 in grey on black: a blank in the default colours
     EXPECT_EQ(out[1].glyph, U'\u2554');
     EXPECT_EQ(out[1].style, colours(15, 4));
     EXPECT_EQ(out[2].style, colours(0, 7));
     EXPECT_EQ(out[3].style, colours(15, 0));
     EXPECT_EQ(out[4].style, colours(0, 0)); // black on black is not the default
-    plFrameCells(cells, 8, false, out);
+    conFrameCells(cells, 8, false, out);
     EXPECT_EQ(out[1].glyph, U'+');
     EXPECT_EQ(out[3].glyph, U'o');
-    PlStyle bright = kPlainStyle;
+    ConStyle bright = kPlainStyle;
     bright.bold = true;
     EXPECT_EQ(out[3].style, bright);
-    plFrameCells(cells, 0, true, out);
+    conFrameCells(cells, 0, true, out);
     EXPECT_EQ(out[2].style, styled(false, false, true));
     EXPECT_EQ(out[3].style, styled(true, false, false));
 }

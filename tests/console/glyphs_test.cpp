@@ -10,15 +10,15 @@ TEST(ConGlyphs, ControlRangeShowsGlyphs) {
     const std::pair<int, char32_t> cases[] = {{0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'},
                                               {0x0D, U'♪'}, {0x10, U'►'}, {0x18, U'↑'},
                                               {0x1A, U'→'}, {0x1F, U'▼'}, {0x7F, U'⌂'}};
-    for (auto [code, u] : cases) EXPECT_EQ(plCp437ToUnicode(code), u) << code;
+    for (auto [code, u] : cases) EXPECT_EQ(conCp437ToUnicode(code), u) << code;
 }
 
 TEST(ConGlyphs, AsciiAndHighHalf) {
-    for (int c = 0x20; c < 0x7F; ++c) EXPECT_EQ(plCp437ToUnicode(c), char32_t(c));
+    for (int c = 0x20; c < 0x7F; ++c) EXPECT_EQ(conCp437ToUnicode(c), char32_t(c));
     const std::pair<int, char32_t> cases[] = {
         {0x80, U'Ç'}, {0x82, U'é'}, {0x9E, U'₧'}, {0xA8, U'¿'}, {0xB0, U'░'},
         {0xDB, U'█'}, {0xE1, U'ß'}, {0xE3, U'π'}, {0xFE, U'■'}, {0xFF, U'\u00A0'}};
-    for (auto [code, u] : cases) EXPECT_EQ(plCp437ToUnicode(code), u) << code;
+    for (auto [code, u] : cases) EXPECT_EQ(conCp437ToUnicode(code), u) << code;
 }
 
 TEST(ConGlyphs, BoxDrawing) {
@@ -27,7 +27,7 @@ TEST(ConGlyphs, BoxDrawing) {
         {0xC9, U'╔'}, {0xBB, U'╗'}, {0xC8, U'╚'}, {0xBC, U'╝'}, {0xCD, U'═'}, {0xBA, U'║'},
         {0xD5, U'╒'}, {0xB8, U'╕'}, {0xD4, U'╘'}, {0xBE, U'╛'}, {0xD6, U'╓'}, {0xB7, U'╖'},
         {0xD3, U'╙'}, {0xBD, U'╜'}, {0xC5, U'┼'}, {0xCE, U'╬'}};
-    for (auto [code, u] : cases) EXPECT_EQ(plCp437ToUnicode(code), u) << code;
+    for (auto [code, u] : cases) EXPECT_EQ(conCp437ToUnicode(code), u) << code;
 }
 
 TEST(ConGlyphs, AsciiFallback) {
@@ -35,20 +35,20 @@ TEST(ConGlyphs, AsciiFallback) {
                                           {0xC4, '-'}, {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'},
                                           {0xB1, '#'}, {0xDB, '#'}, {0x00, ' '}, {0x18, '^'},
                                           {0x82, 'e'}, {0xE1, 'B'}, {'A', 'A'},  {0xFF, ' '}};
-    for (auto [code, c] : cases) EXPECT_EQ(plCp437ToAscii(code), c) << code;
+    for (auto [code, c] : cases) EXPECT_EQ(conCp437ToAscii(code), c) << code;
     for (int code = 0; code < 256; ++code) {
-        char c = plCp437ToAscii(code);
+        char c = conCp437ToAscii(code);
         EXPECT_TRUE(c >= 0x20 && c < 0x7F) << code;
     }
 }
 
 TEST(ConGlyphs, UnicodeBackToCodePage437) {
     for (int code = 1; code < 256; ++code) {
-        EXPECT_EQ(plUnicodeToCp437(plCp437ToUnicode(code)), code) << code;
+        EXPECT_EQ(conUnicodeToCp437(conCp437ToUnicode(code)), code) << code;
     }
-    EXPECT_EQ(plUnicodeToCp437(U' '), 0x20);
-    EXPECT_EQ(plUnicodeToCp437(U'€'), -1);
-    EXPECT_EQ(plUnicodeToCp437(U'ä'), 0x84);
+    EXPECT_EQ(conUnicodeToCp437(U' '), 0x20);
+    EXPECT_EQ(conUnicodeToCp437(U'€'), -1);
+    EXPECT_EQ(conUnicodeToCp437(U'ä'), 0x84);
 }
 
 } // namespace
@@ -74,7 +74,7 @@ TEST(ConGlyphs, Utf8TextsInTheCodePage) {
         {"bytes that are not UTF-8", "\x82\xFF", "\x82\xFF"},
         {"a sequence cut short", "ab\xC3", "ab\xC3"},
     };
-    for (const TextCase& c : cases) EXPECT_EQ(plUtf8ToCp437(c.from), c.to) << c.what;
+    for (const TextCase& c : cases) EXPECT_EQ(conUtf8ToCp437(c.from), c.to) << c.what;
 }
 
 // Code-page texts for a terminal: nothing in them reaches it as a control byte.
@@ -91,8 +91,8 @@ TEST(ConGlyphs, CodePageTextsForATerminal) {
          "e \xC3\xA9\xE2\x95\x94"},
         {"C1 range of code page 437", "\x9B", "\xC2\xA2"},
     };
-    for (const TextCase& c : utf8) EXPECT_EQ(plCp437ToTerminal(c.from, true), c.to) << c.what;
-    EXPECT_EQ(plCp437ToTerminal("\x1b\x82\xC9", false), "^[e+");
+    for (const TextCase& c : utf8) EXPECT_EQ(conCp437ToTerminal(c.from, true), c.to) << c.what;
+    EXPECT_EQ(conCp437ToTerminal("\x1b\x82\xC9", false), "^[e+");
 }
 
 } // namespace

@@ -13,10 +13,10 @@ namespace {
 std::vector<int> decodeAll(std::string bytes) {
     std::vector<int> codes;
     while (!bytes.empty()) {
-        PlInput in = plDecodeInput(bytes, true);
+        ConInput in = conDecodeInput(bytes, true);
         EXPECT_GT(in.length, 0);
         if (in.length <= 0) break;
-        for (int i = 0; in.kind == PlInput::Key && i < in.count; ++i) codes.push_back(in.codes[i]);
+        for (int i = 0; in.kind == ConInput::Key && i < in.count; ++i) codes.push_back(in.codes[i]);
         bytes.erase(0, in.length);
     }
     return codes;
@@ -78,8 +78,8 @@ TEST(ConKeys, LongNumbersAreClamped) {
     };
     for (const KeyCase& t : cases) EXPECT_EQ(decodeAll(t.bytes), t.codes) << t.bytes + 1;
     EXPECT_TRUE(decodeAll("\x1b[" + digits + "~").empty());
-    PlInput in = plDecodeInput("\x1b[<0;" + digits + ";" + digits + "M", false);
-    ASSERT_EQ(in.kind, PlInput::Mouse);
+    ConInput in = conDecodeInput("\x1b[<0;" + digits + ";" + digits + "M", false);
+    ASSERT_EQ(in.kind, ConInput::Mouse);
     EXPECT_EQ(in.row, 9998);
     EXPECT_EQ(in.col, 9998);
 }
@@ -100,16 +100,16 @@ TEST(ConKeys, AltLetters) {
 TEST(ConKeys, SequencesCutShortWaitForMore) {
     for (const char* prefix :
          {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;", "\x1bO", "\x1b[<0;1", "\xe2\x95"}) {
-        PlInput in = plDecodeInput(prefix, false);
-        EXPECT_EQ(in.kind, PlInput::Incomplete) << prefix + 1;
+        ConInput in = conDecodeInput(prefix, false);
+        EXPECT_EQ(in.kind, ConInput::Incomplete) << prefix + 1;
         EXPECT_EQ(in.length, 0);
     }
     // Once the delay has passed: a lone Esc, or Alt-O for ESC O.
     EXPECT_EQ(decodeAll("\x1b"), (std::vector<int>{0x1B}));
     EXPECT_EQ(decodeAll("\x1bO"), (std::vector<int>{0, 0x18}));
     EXPECT_EQ(decodeAll("\x1b["), (std::vector<int>{0x1B, '['}));
-    PlInput in = plDecodeInput("\x1b[A", false);
-    EXPECT_EQ(in.kind, PlInput::Key);
+    ConInput in = conDecodeInput("\x1b[A", false);
+    EXPECT_EQ(in.kind, ConInput::Key);
     EXPECT_EQ(in.length, 3);
 }
 
@@ -144,8 +144,8 @@ TEST(ConKeys, MouseReports) {
         {"\x1b[M#!!", 3, 0, 0, false, false},
     };
     for (const MouseCase& t : cases) {
-        PlInput in = plDecodeInput(t.bytes, false);
-        ASSERT_EQ(in.kind, PlInput::Mouse) << t.bytes + 1;
+        ConInput in = conDecodeInput(t.bytes, false);
+        ASSERT_EQ(in.kind, ConInput::Mouse) << t.bytes + 1;
         EXPECT_EQ(in.length, static_cast<int>(std::string(t.bytes).size()));
         EXPECT_EQ(in.button, t.button) << t.bytes + 1;
         EXPECT_EQ(in.row, t.row);
@@ -165,15 +165,15 @@ TEST(ConKeys, WheelReports) {
                                                  {"\x1b[M`!!", -1},
                                                  {"\x1b[Ma!!", 1}};
     for (const auto& [bytes, step] : steps) {
-        PlInput in = plDecodeInput(bytes, false);
-        ASSERT_EQ(in.kind, PlInput::Mouse) << bytes + 1;
+        ConInput in = conDecodeInput(bytes, false);
+        ASSERT_EQ(in.kind, ConInput::Mouse) << bytes + 1;
         EXPECT_EQ(in.wheel, step) << bytes + 1;
         EXPECT_FALSE(in.press) << bytes + 1;
         EXPECT_FALSE(in.motion) << bytes + 1;
     }
     for (const char* bytes : {"\x1b[<66;3;4M", "\x1b[<67;3;4M", "\x1b[<64;3;4m"})
-        EXPECT_EQ(plDecodeInput(bytes, false).kind, PlInput::Ignored) << bytes + 1;
-    EXPECT_EQ(plDecodeInput("\x1b[<0;1;1M", false).wheel, 0);
+        EXPECT_EQ(conDecodeInput(bytes, false).kind, ConInput::Ignored) << bytes + 1;
+    EXPECT_EQ(conDecodeInput("\x1b[<0;1;1M", false).wheel, 0);
 }
 
 } // namespace

@@ -75,16 +75,16 @@ TEST(ConMemory, BeepsShowsAndClose) {
 
 TEST(ConMemory, InstalledConsoleIsUsed) {
     MemoryConsole con(7);
-    plSetConsole(&con);
-    EXPECT_EQ(&plConsole(), &con);
-    EXPECT_EQ(plDetectAdapter(), 7);
-    plSetConsole(nullptr);
+    conSetConsole(&con);
+    EXPECT_EQ(&conConsole(), &con);
+    EXPECT_EQ(conDetectAdapter(), 7);
+    conSetConsole(nullptr);
 }
 
 TEST(ConMemoryDeathTest, WithoutAnInstalledConsoleATestProgramStops) {
-    plSetConsole(nullptr);
-    EXPECT_DEATH(plConsole(), "^memory console: no console installed\n$");
-    EXPECT_DEATH(plDetectAdapter(), "^memory console: no console installed\n$");
+    conSetConsole(nullptr);
+    EXPECT_DEATH(conConsole(), "^memory console: no console installed\n$");
+    EXPECT_DEATH(conDetectAdapter(), "^memory console: no console installed\n$");
 }
 
 // Column c of rows 0..3 holds the letters 'a' + row.

@@ -121,11 +121,11 @@ class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FSreset();
-        plSetConsole(&con);
+        conSetConsole(&con);
         resetFieldTablePosition();
     }
     void TearDown() override {
-        plSetConsole(nullptr);
+        conSetConsole(nullptr);
         FSreset();
         resetFieldTablePosition();
     }

@@ -15,11 +15,11 @@ protected:
     explicit FsTest(int kind = 1) : con(kind) {}
     void SetUp() override {
         FSreset();
-        plSetConsole(&con);
+        conSetConsole(&con);
         FSdetect();
     }
     void TearDown() override {
-        plSetConsole(nullptr);
+        conSetConsole(nullptr);
         FSreset();
     }
     // The whole cell memory, for before/after comparisons.

@@ -42,12 +42,12 @@ protected:
         InTempDir::SetUp();
         FSreset();
         painterReset();
-        plSetConsole(&con);
+        conSetConsole(&con);
         FSdetect();
         screen.fileName = "TEST.SCR";
     }
     void TearDown() override {
-        plSetConsole(nullptr);
+        conSetConsole(nullptr);
         FSreset();
         painterReset();
         InTempDir::TearDown();

@@ -16,7 +16,7 @@ class ReportViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FSreset();
-        plSetConsole(&con);
+        conSetConsole(&con);
         FSdetect();
         text.file = std::tmpfile();
         ASSERT_TRUE(text.file);
@@ -25,7 +25,7 @@ protected:
         ASSERT_EQ(reportIndexLines(text.file, text), 0);
     }
     void TearDown() override {
-        plSetConsole(nullptr);
+        conSetConsole(nullptr);
         FSreset();
     }
     std::string row(int r) const { return con.rowText(r); }

@@ -42,7 +42,7 @@ class BrowseTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        plSetConsole(&screen);
+        conSetConsole(&screen);
         if (!indexes || nameCase != 'u') {
             Design d = custDesign();
             d.fields[1].special = nameCase;

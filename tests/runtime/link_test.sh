@@ -47,7 +47,7 @@ ldd static | grep -q libzkt && fail "static program needs libzkt.so"
 # leave libzkt.a, and libzkt.so is versioned.
 cat >names.c <<'C'
 char *designExtension = "mine";
-int plContinued = 7;
+int conContinued = 7;
 int expandWildcards(void) { return 1; }
 int readDesign(void) { return 2; }
 void emit(void) {}

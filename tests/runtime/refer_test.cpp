@@ -67,7 +67,7 @@ protected:
         zkReset();
         FSreset();
         fakeTables().clear();
-        plSetConsole(&con);
+        conSetConsole(&con);
         writeDesigns();
         writeFile("LOANS.ZKR", kRules);
         writeFile("MEMBERS.ZKR", "unique BYNO\n");
@@ -84,7 +84,7 @@ protected:
     }
     void TearDown() override {
         zkReset();
-        plSetConsole(nullptr);
+        conSetConsole(nullptr);
         FSreset();
         InTempDir::TearDown();
     }

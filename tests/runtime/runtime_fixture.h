@@ -126,7 +126,7 @@ protected:
         zkReset();
         FSreset();
         fakeTables().clear();
-        plSetConsole(&con);
+        conSetConsole(&con);
         writeDesign(custDesign(), "CUST");
         FSinit();
         ZKinit();
@@ -138,7 +138,7 @@ protected:
     }
     void TearDown() override {
         zkReset();
-        plSetConsole(nullptr);
+        conSetConsole(nullptr);
         FSreset();
         InTempDir::TearDown();
     }

@@ -173,7 +173,7 @@ TEST_F(ScreenTest, TheEndsOfTheFileAreNotedUntilTheNextKey) {
         con.pushCodes({kEscKey});
         EXPECT_EQ(ZKbarmenu(22, FS_CENTRE, 2, menu), -1);
         EXPECT_EQ(con.seen, (std::vector<std::string>{e.note, "", ""}));
-        EXPECT_EQ(plInstalledConsole(), &con);
+        EXPECT_EQ(conInstalledConsole(), &con);
     }
     // A field's first key takes it off too.
     ZKrewind(0);
