@@ -66,20 +66,43 @@ int conUnicodeToCp437(char32_t u) {
     return -1;
 }
 
-std::string conUtf8ToCp437(const std::string& text) {
+std::string conUtf8ToCp437(const std::string& text, ConFromUtf8 use) {
+    bool screen = use == ConFromUtf8::Screen;
     std::string out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
         char32_t u = 0;
-        int n = static_cast<unsigned char>(text[i]) < 0x80 ? 0 : plUtf8Sequence(text, i, u);
-        if (n == 0) {
-            out += text[i++];
+        int n = c < 0x80 ? 0 : plUtf8Sequence(text, i, u);
+        if (n == 0) { // ASCII, or a byte that starts no whole character
+            out += screen || (c != 0 && c < 0x80) ? static_cast<char>(c) : '?';
+            ++i;
             continue;
         }
         int code = conUnicodeToCp437(u);
-        out += code >= 0x80 ? static_cast<char>(code) : '?';
+        out += code >= (screen ? 0x80 : 1) ? static_cast<char>(code) : '?';
         i += static_cast<size_t>(n);
     }
     return out;
+}
+
+namespace {
+
+// Letters of code page 437 beyond ASCII that have both cases: lower, upper.
+const unsigned char kCasePairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                       {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+
+} // namespace
+
+int conForceCase(int ch, int mode, bool beyondAscii) {
+    if (mode == 1 && ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
+    if (mode == 2 && ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
+    if (!beyondAscii) return ch;
+    for (const auto& pair : kCasePairs) {
+        if (mode == 1 && ch == pair[0]) return pair[1];
+        if (mode == 2 && ch == pair[1]) return pair[0];
+    }
+    return ch;
 }
 
 std::string conCp437ToTerminal(const std::string& text, bool utf8) {

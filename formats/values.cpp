@@ -130,22 +130,8 @@ bool zkRealDate(long long n) {
     return n > 0 && y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysIn(y, m);
 }
 
-namespace {
-
-// Letters of code page 437 beyond ASCII that have both cases: lower, upper.
-const unsigned char kCasePairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                                       {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-
-} // namespace
-
 int zkForceCase(int ch, int special) {
-    if (special == 'u' && ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
-    if (special == 'l' && ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
-    for (const auto& pair : kCasePairs) {
-        if (special == 'u' && ch == pair[0]) return pair[1];
-        if (special == 'l' && ch == pair[1]) return pair[0];
-    }
-    return ch;
+    return conForceCase(ch, special == 'u' ? 1 : special == 'l' ? 2 : 0, true);
 }
 
 std::string zkCp437ToUtf8(const char* text, size_t length) {
@@ -161,15 +147,5 @@ std::string zkCp437ToUtf8(const char* text, size_t length) {
 }
 
 std::string zkUtf8ToCp437(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t u = static_cast<unsigned char>(text[i]);
-        int n = u < 0x80 ? 1 : plUtf8Sequence(text, i, u);
-        if (n == 0) u = 0xFFFD; // a byte that starts no whole character
-        i += n > 0 ? n : 1;
-        int code = u < 0x80 ? static_cast<int>(u) : conUnicodeToCp437(u);
-        out += code > 0 ? static_cast<char>(code) : '?';
-    }
-    return out;
+    return conUtf8ToCp437(text, ConFromUtf8::Data);
 }

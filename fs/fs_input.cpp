@@ -2,6 +2,7 @@
 // above.
 #include "fs/fs.h"
 
+#include "console/codepage.h"
 #include "platform/files.h"
 
 #include <cstring>
@@ -49,10 +50,9 @@ bool allowed(int ch, const char* charset) {
     return std::strchr(charset, ch) != nullptr;
 }
 
+// The tools' fields take names: their case modes turn the ASCII letters only.
 int applyCase(int ch, int casemode) {
-    if (casemode == 1) return static_cast<unsigned char>(plUpperChar(static_cast<char>(ch)));
-    if (casemode == 2) return static_cast<unsigned char>(plLowerChar(static_cast<char>(ch)));
-    return ch;
+    return conForceCase(ch, casemode, false);
 }
 
 // The character to type after case mode, filter and character set, or -1.

@@ -77,6 +77,35 @@ TEST(ConGlyphs, Utf8TextsInTheCodePage) {
     for (const TextCase& c : cases) EXPECT_EQ(conUtf8ToCp437(c.from), c.to) << c.what;
 }
 
+// Stored values in the code page: the glyphs below 0x80 are taken, and what is
+// not UTF-8 (or a NUL) becomes '?', never a byte of another character.
+TEST(ConGlyphs, Utf8DataInTheCodePage) {
+    const TextCase cases[] = {
+        {"ASCII", "CUST", "CUST"},
+        {"two-byte letters", "caf\xC3\xA9 \xC3\x9C", "caf\x82 \x9A"},
+        {"not in the code page", "\xE2\x82\xAC", "?"},
+        {"a control glyph is taken", "\xE2\x98\xBA", "\x01"},
+        {"bytes that are not UTF-8", "\x82\xFF", "??"},
+        {"a sequence cut short", "ab\xC3", "ab?"},
+        {"a NUL", std::string("a\0b", 3), "a?b"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(conUtf8ToCp437(c.from, ConFromUtf8::Data), c.to) << c.what;
+}
+
+// Case modes: ASCII letters always; the code page's own letters when asked.
+TEST(ConGlyphs, ForcedCase) {
+    const struct {
+        int ch, mode;
+        bool beyond;
+        int to;
+    } cases[] = {{'a', 1, false, 'A'},  {'Z', 2, false, 'z'},   {'a', 0, true, 'a'},
+                 {'5', 1, true, '5'},   {0x81, 1, false, 0x81}, {0x81, 1, true, 0x9A},
+                 {0x9A, 2, true, 0x81}, {0x9A, 1, true, 0x9A},  {0xE1, 1, true, 0xE1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(conForceCase(c.ch, c.mode, c.beyond), c.to) << c.ch << " " << c.mode;
+}
+
 // Code-page texts for a terminal: nothing in them reaches it as a control byte.
 TEST(ConGlyphs, CodePageTextsForATerminal) {
     const TextCase utf8[] = {
