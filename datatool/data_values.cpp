@@ -43,7 +43,7 @@ std::string textProblem(const std::string& text) {
         if (isControl(u))
             return "the text holds the control character " + hexByte(static_cast<unsigned char>(u));
         std::string one = text.substr(i, n);
-        if (n > 1 && zkUtf8ToCp437(one) == "?")
+        if (n > 1 && valueUtf8ToCp437(one) == "?")
             return "the character " + one + " is not in code page 437";
         i += n;
     }
@@ -53,10 +53,10 @@ std::string textProblem(const std::string& text) {
 // A valid text in the case its field's input forces on it.
 std::string inForcedCase(const std::string& text, int special) {
     if (special != 'u' && special != 'l') return text;
-    std::string cp437 = zkUtf8ToCp437(text);
+    std::string cp437 = valueUtf8ToCp437(text);
     for (char& c : cp437)
-        c = static_cast<char>(zkForceCase(static_cast<unsigned char>(c), special));
-    return zkCp437ToUtf8(cp437.data(), cp437.size());
+        c = static_cast<char>(valueForceCase(static_cast<unsigned char>(c), special));
+    return valueCp437ToUtf8(cp437.data(), cp437.size());
 }
 
 size_t characters(const std::string& text) {
@@ -78,14 +78,14 @@ std::string stringProblem(const DataDesign& design, size_t field, const std::str
 std::string rangeProblem(const DataDesign& design, size_t field, long long value,
                          const std::string& shown) {
     const FieldKind& kind = kindOf(design, field);
-    long long low = zkMinimum(kind), high = zkMaximum(kind);
+    long long low = valueMinimum(kind), high = valueMaximum(kind);
     if (kind.lowest > low) low = kind.lowest;
     if (kind.highest < high) high = kind.highest;
     if (value >= low && value <= high) return "";
     int places = design.places[field];
-    if (zkIsDate(kind)) return shown + " is not a date";
-    return shown + " is out of range (" + zkNumberText(low, places) + " to " +
-           zkNumberText(high, places) + ")";
+    if (valueIsDate(kind)) return shown + " is not a date";
+    return shown + " is out of range (" + valueNumberText(low, places) + " to " +
+           valueNumberText(high, places) + ")";
 }
 
 // Why a value another program stored as another kind than its field's does
@@ -122,7 +122,7 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
     }
     for (int i = 0; i < d.fieldCount; ++i) {
         const FieldDef& f = d.fields[i];
-        design.places.push_back(zkPlaces(f.special));
+        design.places.push_back(valuePlaces(f.special));
         design.cases.push_back(f.special == 'u' || f.special == 'l' ? f.special : 0);
         design.kinds.push_back(findFieldKind(f));
     }
@@ -132,8 +132,8 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
 std::string dataValueText(const DataDesign& design, size_t field, const StoreValue& value) {
     const FieldKind& kind = kindOf(design, field);
     if (kind.isString || !value.text.empty() || value.stored != StoreKind::Field) return value.text;
-    if (zkIsDate(kind)) return zkDateText(value.number);
-    return zkNumberText(value.number, design.places[field]);
+    if (valueIsDate(kind)) return valueDateText(value.number);
+    return valueNumberText(value.number, design.places[field]);
 }
 
 int dataParseValue(const DataDesign& design, size_t field, const std::string& text,
@@ -145,8 +145,9 @@ int dataParseValue(const DataDesign& design, size_t field, const std::string& te
         value.text = why.empty() ? inForcedCase(text, design.cases[field]) : text;
         return why.empty() ? 0 : -1;
     }
-    int parsed = zkIsDate(kind) ? zkParseDate(text, value.number, why)
-                                : zkParseNumber(text, design.places[field], value.number, why);
+    int parsed = valueIsDate(kind)
+                     ? valueParseDate(text, value.number, why)
+                     : valueParseNumber(text, design.places[field], value.number, why);
     if (parsed != 0) {
         // The text those messages begin with, shown as every message shows a value.
         if (why.compare(0, text.size(), text) == 0) why = dataShown(text) + why.substr(text.size());
@@ -168,9 +169,9 @@ std::string dataCheckValue(const DataDesign& design, size_t field, const StoreVa
     }
     if (!value.text.empty()) return dataShown(value.text) + " is not a number";
     std::string shown = dataValueText(design, field, value), why;
-    if (zkIsDate(kind) && value.number != 0) {
+    if (valueIsDate(kind) && value.number != 0) {
         long long checked = 0;
-        if (zkParseDate(shown, checked, why) != 0 || checked != value.number)
+        if (valueParseDate(shown, checked, why) != 0 || checked != value.number)
             return std::to_string(value.number) + " is not a date";
     }
     return rangeProblem(design, field, value.number, shown);

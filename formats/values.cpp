@@ -26,28 +26,24 @@ bool allDigits(const std::string& s, size_t from, size_t count) {
 
 } // namespace
 
-const FieldKind& zkKind(int typeCode) {
+const FieldKind& valueKindOfCode(int typeCode) {
     const FieldKind* kind = findFieldKindByCode(typeCode);
     return kind ? *kind : *findFieldKind('i', 4);
 }
 
-const FieldKind* zkFieldKind(const FieldDef& field) {
-    return findFieldKind(field);
+long long valueMinimum(const FieldKind& kind) {
+    return valueIsDate(kind) ? 0 : kind.lowest;
 }
 
-long long zkMinimum(const FieldKind& kind) {
-    return zkIsDate(kind) ? 0 : kind.lowest;
+long long valueMaximum(const FieldKind& kind) {
+    return valueIsDate(kind) ? 99991231 : kind.highest;
 }
 
-long long zkMaximum(const FieldKind& kind) {
-    return zkIsDate(kind) ? 99991231 : kind.highest;
-}
-
-int zkPlaces(int special) {
+int valuePlaces(int special) {
     return special >= '1' && special <= '9' ? special - '0' : 0;
 }
 
-std::string zkNumberText(long long value, int places) {
+std::string valueNumberText(long long value, int places) {
     // The magnitude in unsigned arithmetic: the most negative value has no positive twin.
     unsigned long long magnitude = static_cast<unsigned long long>(value);
     if (value < 0) magnitude = 0 - magnitude;
@@ -60,7 +56,7 @@ std::string zkNumberText(long long value, int places) {
     return value < 0 ? "-" + digits : digits;
 }
 
-std::string zkDateText(long long yyyymmdd) {
+std::string valueDateText(long long yyyymmdd) {
     if (yyyymmdd == 0) return "";
     long long y = yyyymmdd / 10000, m = yyyymmdd / 100 % 100, d = yyyymmdd % 100;
     if (yyyymmdd < 0 || y > 9999) { // no real date: shown as the numbers are
@@ -75,7 +71,7 @@ std::string zkDateText(long long yyyymmdd) {
     return text;
 }
 
-int zkParseNumber(const std::string& text, int places, long long& value, std::string& why) {
+int valueParseNumber(const std::string& text, int places, long long& value, std::string& why) {
     size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
     size_t point = text.find('.');
     std::string whole = text.substr(i, point == std::string::npos ? std::string::npos : point - i);
@@ -101,7 +97,7 @@ int zkParseNumber(const std::string& text, int places, long long& value, std::st
     return 0;
 }
 
-int zkParseDate(const std::string& text, long long& value, std::string& why) {
+int valueParseDate(const std::string& text, long long& value, std::string& why) {
     if (text.empty()) {
         value = 0;
         return 0;
@@ -125,16 +121,16 @@ int zkParseDate(const std::string& text, long long& value, std::string& why) {
     return 0;
 }
 
-bool zkRealDate(long long n) {
+bool valueRealDate(long long n) {
     long long y = n / 10000, m = n / 100 % 100, d = n % 100;
     return n > 0 && y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysIn(y, m);
 }
 
-int zkForceCase(int ch, int special) {
+int valueForceCase(int ch, int special) {
     return conForceCase(ch, special == 'u' ? 1 : special == 'l' ? 2 : 0, true);
 }
 
-std::string zkCp437ToUtf8(const char* text, size_t length) {
+std::string valueCp437ToUtf8(const char* text, size_t length) {
     std::string out;
     for (size_t i = 0; i < length && text[i]; ++i) {
         uint8_t c = static_cast<uint8_t>(text[i]);
@@ -146,6 +142,6 @@ std::string zkCp437ToUtf8(const char* text, size_t length) {
     return out;
 }
 
-std::string zkUtf8ToCp437(const std::string& text) {
+std::string valueUtf8ToCp437(const std::string& text) {
     return conUtf8ToCp437(text, ConFromUtf8::Data);
 }

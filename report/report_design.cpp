@@ -16,11 +16,11 @@ const FieldKind& kindOf(const ReportField& field) {
 ReportField fieldOf(const FieldDef& f) {
     ReportField field;
     field.name = f.name;
-    field.title = zkCp437ToUtf8(f.title, std::strlen(f.title));
+    field.title = valueCp437ToUtf8(f.title, std::strlen(f.title));
     if (field.title.find_first_not_of(' ') == std::string::npos) field.title = field.name;
     field.kind = findFieldKind(f);
     field.size = f.size;
-    field.places = zkPlaces(f.special);
+    field.places = valuePlaces(f.special);
     field.caseMode = f.special == 'u' || f.special == 'l' ? f.special : 0;
     return field;
 }
@@ -56,13 +56,13 @@ bool reportIsText(const ReportField& field) {
 }
 
 bool reportIsDate(const ReportField& field) {
-    return zkIsDate(kindOf(field));
+    return valueIsDate(kindOf(field));
 }
 
 std::string reportValueText(const ReportField& field, const StoreValue& value) {
     if (reportIsText(field) || !value.text.empty()) return value.text;
-    if (reportIsDate(field)) return zkDateText(value.number);
-    return zkNumberText(value.number, field.places);
+    if (reportIsDate(field)) return valueDateText(value.number);
+    return valueNumberText(value.number, field.places);
 }
 
 int reportParseValue(const ReportField& field, const std::string& text, StoreValue& value,
@@ -78,8 +78,8 @@ int reportParseValue(const ReportField& field, const std::string& text, StoreVal
         why = reportIsDate(field) ? "a date is needed" : "a number is needed";
         return -1;
     }
-    if (reportIsDate(field)) return zkParseDate(text, value.number, why);
-    return zkParseNumber(text, field.places, value.number, why);
+    if (reportIsDate(field)) return valueParseDate(text, value.number, why);
+    return valueParseNumber(text, field.places, value.number, why);
 }
 
 int reportCompare(const ReportField& field, const StoreValue& a, const StoreValue& b) {

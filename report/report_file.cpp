@@ -138,8 +138,8 @@ void readRange(ReportDefinition& r, const Setting& s, ReportErrors& errors) {
 int valueWidth(const ReportField& field) {
     if (reportIsText(field)) return field.size;
     if (reportIsDate(field)) return 10;
-    int low = static_cast<int>(zkNumberText(zkMinimum(*field.kind), field.places).size());
-    int high = static_cast<int>(zkNumberText(zkMaximum(*field.kind), field.places).size());
+    int low = static_cast<int>(valueNumberText(valueMinimum(*field.kind), field.places).size());
+    int high = static_cast<int>(valueNumberText(valueMaximum(*field.kind), field.places).size());
     return low > high ? low : high;
 }
 

@@ -32,7 +32,7 @@ struct Viewer {
     long lines() const { return static_cast<long>(text.starts.size()); }
     long lastTop() const { return std::max(0L, lines() - kRows); }
     std::string shown(long line) const {
-        return zkUtf8ToCp437(reportLine(text, static_cast<size_t>(line)));
+        return valueUtf8ToCp437(reportLine(text, static_cast<size_t>(line)));
     }
     void bar(int row, const std::string& left, const std::string& right) const {
         std::string line = left.substr(0, kCols);
@@ -73,7 +73,7 @@ void Viewer::draw() const {
                                      : "lines " + std::to_string(top + 1) + "-" +
                                            std::to_string(std::min(top + kRows, lines())) + " of " +
                                            std::to_string(lines());
-    bar(0, " " + zkUtf8ToCp437(title), where + " ");
+    bar(0, " " + valueUtf8ToCp437(title), where + " ");
     for (int r = 0; r < kRows; ++r) drawLine(kFirstRow + r, top + r);
     bar(kLastRow + 1, message.empty() ? kHelp : " " + message, "");
 }

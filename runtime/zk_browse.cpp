@@ -66,7 +66,7 @@ std::vector<Column> columnsFor(const Design &d, int index) {
     std::vector<Column> columns;
     int used = 1;
     for (int field : order) {
-        const FieldKind *kind = zkFieldKind(d.fields[field]);
+        const FieldKind *kind = findFieldKind(d.fields[field]);
         if (!kind) continue;
         int width = std::max(fieldInputWidth(d.fields[field]),
                              static_cast<int>(titleOf(d.fields[field]).size()));
@@ -79,10 +79,10 @@ std::vector<Column> columnsFor(const Design &d, int index) {
 }
 
 std::string valueText(const FieldDef &field, const StoreValue &v) {
-    const FieldKind *kind = zkFieldKind(field);
-    if (kind && kind->isString) return zkUtf8ToCp437(v.text);
-    if (kind && zkIsDate(*kind)) return zkDateText(v.number);
-    return zkNumberText(v.number, zkPlaces(field.special));
+    const FieldKind *kind = findFieldKind(field);
+    if (kind && kind->isString) return valueUtf8ToCp437(v.text);
+    if (kind && valueIsDate(*kind)) return valueDateText(v.number);
+    return valueNumberText(v.number, valuePlaces(field.special));
 }
 
 std::string cell(const std::string &text, const Column &c) {
@@ -231,14 +231,15 @@ void moveEnd(List &l, bool last) {
 // The first key field's value for a search text, or false when the text
 // cannot be one.
 bool searchKey(const FieldDef &field, const std::string &text, StoreValue &v) {
-    const FieldKind *kind = zkFieldKind(field);
+    const FieldKind *kind = findFieldKind(field);
     std::string why;
     if (!kind) return false;
     if (kind->isString) {
-        v.text = zkCp437ToUtf8(text.data(), text.size());
+        v.text = valueCp437ToUtf8(text.data(), text.size());
         return true;
     }
-    if (!zkIsDate(*kind)) return zkParseNumber(text, zkPlaces(field.special), v.number, why) == 0;
+    if (!valueIsDate(*kind))
+        return valueParseNumber(text, valuePlaces(field.special), v.number, why) == 0;
     std::string digits;
     for (char c : text)
         if (c >= '0' && c <= '9')
@@ -260,8 +261,8 @@ Spellings spellingsOf(const std::string &text) {
     for (char c : text) {
         std::vector<std::string> one;
         for (int special : {'u', 'l'}) {
-            char cased = static_cast<char>(zkForceCase(static_cast<unsigned char>(c), special));
-            std::string utf8 = zkCp437ToUtf8(&cased, 1);
+            char cased = static_cast<char>(valueForceCase(static_cast<unsigned char>(c), special));
+            std::string utf8 = valueCp437ToUtf8(&cased, 1);
             if (std::find(one.begin(), one.end(), utf8) == one.end()) one.push_back(utf8);
         }
         std::sort(one.begin(), one.end());
@@ -348,7 +349,7 @@ bool searchFor(List &l, const std::string &text) {
     StoreValue v;
     std::vector<StoreListed> got;
     if (!searchKey(field, text, v)) return false;
-    if (zkFieldKind(field)->isString) {
+    if (findFieldKind(field)->isString) {
         if (!findSpelling(l, keys[0], text, got)) return false;
     } else if (!fetch(l, StorePageFrom::AtLeast, nullptr, kRows, got, StoreRow{v}) || got.empty()) {
         return false;
@@ -359,7 +360,7 @@ bool searchFor(List &l, const std::string &text) {
 
 void typeSearch(List &l, int ch) {
     std::vector<int> keys = keyFields(designOf(l), l.index);
-    if (!keys.empty()) ch = zkForceCase(ch, designOf(l).fields[keys[0]].special);
+    if (!keys.empty()) ch = valueForceCase(ch, designOf(l).fields[keys[0]].special);
     std::string text = l.search + static_cast<char>(ch);
     if (!searchFor(l, text)) return FSbeep();
     l.search = text;
@@ -490,7 +491,7 @@ std::vector<std::string> recordTexts(int file, int count) {
 // by its array, a number by the one text that changes with its value.
 int fieldOfRow(int file, const ZKdisp_struct &row) {
     const Design &d = *zk().files[file].design;
-    if (zkKind(row.type).isString) {
+    if (valueKindOfCode(row.type).isString) {
         char **texts = cvt_to_array(file);
         for (int i = 0; texts && i < d.fieldCount; ++i)
             if (texts[i] == row.varptr && isStringField(d.fields[i])) return i;
@@ -575,7 +576,7 @@ int zkBrowseKey(int file) {
     for (size_t h = 0; keyTexts && h < keys.size(); ++h) {
         StoreValue v;
         if (isStringField(d.fields[keys[h]]))
-            v.text = zkCp437ToUtf8(keyTexts[h], std::strlen(keyTexts[h]));
+            v.text = valueCp437ToUtf8(keyTexts[h], std::strlen(keyTexts[h]));
         else
             v.number = std::strtoll(keyTexts[h], nullptr, 10);
         key.push_back(v);

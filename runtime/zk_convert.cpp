@@ -86,36 +86,36 @@ unsigned long stringtoul(unsigned char *text) {
 } // extern "C"
 
 long long zkLoadNumber(const ZKdisp_struct &row) {
-    const FieldKind &kind = zkKind(row.type);
+    const FieldKind &kind = valueKindOfCode(row.type);
     const void *p = row.varptr;
     // Each branch on its own: a conditional of a signed and an unsigned type
     // would give every signed value as unsigned.
-    if (zkIsDate(kind) || kind.size == 4) {
-        if (zkIsSigned(kind)) return *static_cast<const long *>(p);
+    if (valueIsDate(kind) || kind.size == 4) {
+        if (valueIsSigned(kind)) return *static_cast<const long *>(p);
         return *static_cast<const unsigned long *>(p);
     }
     if (kind.size == 2) {
-        if (zkIsSigned(kind)) return *static_cast<const int *>(p);
+        if (valueIsSigned(kind)) return *static_cast<const int *>(p);
         return *static_cast<const unsigned int *>(p);
     }
-    if (zkIsSigned(kind)) return *static_cast<const signed char *>(p);
+    if (valueIsSigned(kind)) return *static_cast<const signed char *>(p);
     return *static_cast<const unsigned char *>(p);
 }
 
 void zkStoreNumber(const ZKdisp_struct &row, long long value) {
-    const FieldKind &kind = zkKind(row.type);
+    const FieldKind &kind = valueKindOfCode(row.type);
     void *p = row.varptr;
-    if (zkIsDate(kind) || kind.size == 4) {
-        if (zkIsSigned(kind))
+    if (valueIsDate(kind) || kind.size == 4) {
+        if (valueIsSigned(kind))
             *static_cast<long *>(p) = static_cast<long>(value);
         else
             *static_cast<unsigned long *>(p) = static_cast<unsigned long>(value);
     } else if (kind.size == 2) {
-        if (zkIsSigned(kind))
+        if (valueIsSigned(kind))
             *static_cast<int *>(p) = static_cast<int>(value);
         else
             *static_cast<unsigned int *>(p) = static_cast<unsigned int>(value);
-    } else if (zkIsSigned(kind)) {
+    } else if (valueIsSigned(kind)) {
         *static_cast<signed char *>(p) = static_cast<signed char>(value);
     } else {
         *static_cast<unsigned char *>(p) = static_cast<unsigned char>(value);
@@ -123,11 +123,12 @@ void zkStoreNumber(const ZKdisp_struct &row, long long value) {
 }
 
 std::string zkValueText(const ZKdisp_struct &row) {
-    const FieldKind &kind = zkKind(row.type);
+    const FieldKind &kind = valueKindOfCode(row.type);
     if (kind.isString) {
         const char *text = static_cast<const char *>(row.varptr);
         return std::string(text, strnlen(text, zkStringCapacity(row, 0)));
     }
     long long value = zkLoadNumber(row);
-    return zkIsDate(kind) ? zkDateText(value) : zkNumberText(value, zkPlaces(row.special));
+    return valueIsDate(kind) ? valueDateText(value)
+                             : valueNumberText(value, valuePlaces(row.special));
 }

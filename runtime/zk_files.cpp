@@ -47,16 +47,16 @@ int finish(int file, int code) {
 // One field's value from its text in the record: a string is converted to
 // UTF-8, a number is checked against its type and size.
 int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why) {
-    const FieldKind *kind = zkFieldKind(field);
+    const FieldKind *kind = findFieldKind(field);
     if (kind && kind->isString) {
-        value.text = zkCp437ToUtf8(text ? text : "", field.size);
+        value.text = valueCp437ToUtf8(text ? text : "", field.size);
         return 0;
     }
     char *end = nullptr;
     long long n = text ? std::strtoll(text, &end, 10) : 0;
     bool number = text && end != text && *end == 0;
-    bool date = !kind || !zkIsDate(*kind) || n == 0 || zkRealDate(n);
-    if (!kind || !number || n < zkMinimum(*kind) || n > zkMaximum(*kind) || !date) {
+    bool date = !kind || !valueIsDate(*kind) || n == 0 || valueRealDate(n);
+    if (!kind || !number || n < valueMinimum(*kind) || n > valueMaximum(*kind) || !date) {
         why = std::string(field.name) + ": the value " + (number ? std::string(text) + " " : "") +
               "does not fit the field";
         return ZK_TOOLARGE;
@@ -83,10 +83,10 @@ std::string notWhole(const FieldDef &field, const StoreValue &stored) {
                std::to_string(field.size) + " and cannot be changed here" + end;
     }
     if (!stored.text.empty()) return name + "the field holds a text, not a number" + end;
-    const FieldKind *kind = zkFieldKind(field);
-    std::string range = kind && !zkIsDate(*kind)
-                            ? " (" + std::to_string(zkMinimum(*kind)) + " to " +
-                                  std::to_string(zkMaximum(*kind)) + ")"
+    const FieldKind *kind = findFieldKind(field);
+    std::string range = kind && !valueIsDate(*kind)
+                            ? " (" + std::to_string(valueMinimum(*kind)) + " to " +
+                                  std::to_string(valueMaximum(*kind)) + ")"
                             : "";
     return name + "the stored value " + std::to_string(stored.number) + " does not fit the field" +
            range + end;
@@ -127,7 +127,7 @@ int rowFromRecord(int file, StoreRow &row, std::string &why, bool asRead) {
 // or a number in its kind's range (a real day for a date); never a value
 // stored as another kind than its field's.
 bool surelyWhole(const FieldDef &field, const StoreValue &v) {
-    const FieldKind *kind = zkFieldKind(field);
+    const FieldKind *kind = findFieldKind(field);
     if (!kind || v.stored != StoreKind::Field) return false;
     if (kind->isString) {
         if (v.text.size() > static_cast<size_t>(field.size)) return false;
@@ -135,8 +135,9 @@ bool surelyWhole(const FieldDef &field, const StoreValue &v) {
             if (c < 0x20 || c > 0x7E) return false;
         return true;
     }
-    if (!v.text.empty() || v.number < zkMinimum(*kind) || v.number > zkMaximum(*kind)) return false;
-    return !zkIsDate(*kind) || v.number == 0 || zkRealDate(v.number);
+    if (!v.text.empty() || v.number < valueMinimum(*kind) || v.number > valueMaximum(*kind))
+        return false;
+    return !valueIsDate(*kind) || v.number == 0 || valueRealDate(v.number);
 }
 
 // Remembers the record as read into the variable, and the fields the
@@ -239,7 +240,7 @@ void fieldText(const FieldDef &field, const StoreValue &v, std::string &out) {
     if (ascii)
         out.assign(v.text);
     else
-        out = zkUtf8ToCp437(v.text);
+        out = valueUtf8ToCp437(v.text);
     if (static_cast<int>(out.size()) > field.size) out.resize(field.size);
 }
 

@@ -40,9 +40,13 @@ ZKdisp_struct *findRow(const void *field) {
 
 // An edit of at most `capacity` characters (strings) within the box.
 Edit startEdit(ZKdisp_struct &row, int capacity) {
-    Edit e{&row, &zkKind(row.type), zkPlaces(row.special), row.width > 0 ? row.width : 0, {}};
+    Edit e{&row,
+           &valueKindOfCode(row.type),
+           valuePlaces(row.special),
+           row.width > 0 ? row.width : 0,
+           {}};
     if (e.kind->isString && capacity < e.max) e.max = capacity;
-    if (zkIsDate(*e.kind) && e.max > 10) e.max = 10;
+    if (valueIsDate(*e.kind) && e.max > 10) e.max = 10;
     std::string value = zkValueText(row);
     if (static_cast<int>(value.size()) > e.max) value.resize(e.max);
     e.text.assign(value.begin(), value.end());
@@ -55,8 +59,8 @@ Edit startEdit(ZKdisp_struct &row, int capacity) {
 bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
     if (e.kind->isString) return ch >= 0x20 && ch != 0x7F;
     if (ch >= '0' && ch <= '9') return true;
-    if (zkIsDate(*e.kind)) return ch == ' ' || (ch < 0x7F && std::ispunct(ch));
-    if (ch == '-') return zkIsSigned(*e.kind) && pos == 0 && !std::strchr(text, '-');
+    if (valueIsDate(*e.kind)) return ch == ' ' || (ch < 0x7F && std::ispunct(ch));
+    if (ch == '-') return valueIsSigned(*e.kind) && pos == 0 && !std::strchr(text, '-');
     return ch == '.' && e.places > 0 && !std::strchr(text, '.');
 }
 
@@ -83,19 +87,19 @@ bool overFullBox(const Edit &e, const char *text, int pos) {
 // then room for it.
 int filterChar(int ch, const char *text, int pos, const void *context) {
     const Edit &e = *static_cast<const Edit *>(context);
-    ch = zkForceCase(ch, e.row->special);
+    ch = valueForceCase(ch, e.row->special);
     if (!allowedByKind(e, ch, text, pos)) return -1;
     return overFullBox(e, text, pos) ? -1 : ch;
 }
 
 // The edited text as the field's value; 0, or -1 with `why` set.
 int parse(const Edit &e, const std::string &text, long long &value, std::string &why) {
-    if (zkIsDate(*e.kind)) return zkParseDate(text, value, why);
-    if (zkParseNumber(text, e.places, value, why) != 0) return -1;
-    long long low = zkMinimum(*e.kind), high = zkMaximum(*e.kind);
+    if (valueIsDate(*e.kind)) return valueParseDate(text, value, why);
+    if (valueParseNumber(text, e.places, value, why) != 0) return -1;
+    long long low = valueMinimum(*e.kind), high = valueMaximum(*e.kind);
     if (value >= low && value <= high) return 0;
-    why = text + " is out of range (" + zkNumberText(low, e.places) + " to " +
-          zkNumberText(high, e.places) + ")";
+    why = text + " is out of range (" + valueNumberText(low, e.places) + " to " +
+          valueNumberText(high, e.places) + ")";
     return -1;
 }
 
@@ -162,7 +166,7 @@ struct Saved {
 Saved save(const ZKdisp_struct &row, int capacity) {
     Saved s;
     s.capacity = capacity;
-    if (!zkKind(row.type).isString)
+    if (!valueKindOfCode(row.type).isString)
         s.number = zkLoadNumber(row);
     else {
         const char *text = static_cast<const char *>(row.varptr);
@@ -173,7 +177,7 @@ Saved save(const ZKdisp_struct &row, int capacity) {
 }
 
 void restore(const ZKdisp_struct &row, const Saved &s) {
-    if (zkKind(row.type).isString)
+    if (valueKindOfCode(row.type).isString)
         std::memcpy(row.varptr, s.bytes.data(), s.bytes.size());
     else
         zkStoreNumber(row, s.number);
@@ -227,7 +231,7 @@ bool browse(const Edit &e) {
 // the list window for a key field.
 std::string hintFor(const Edit &e) {
     std::string hint;
-    if (zkIsDate(*e.kind)) hint = fieldLabel(*e.row) + "a date as YYYY-MM-DD or YYYY/MM/DD";
+    if (valueIsDate(*e.kind)) hint = fieldLabel(*e.row) + "a date as YYYY-MM-DD or YYYY/MM/DD";
     if (e.browseFile >= 0 || e.refer.file >= 0)
         hint += (hint.empty() ? "" : "; ") + std::string(kBrowseHint);
     return hint;
@@ -260,7 +264,7 @@ ScreenValues saveScreen() {
     ScreenValues values{zk().screen, {}};
     for (int i = 0; i < count; ++i) {
         const ZKdisp_struct &row = rows[i];
-        bool isString = zkKind(row.type).isString;
+        bool isString = valueKindOfCode(row.type).isString;
         values.fields.push_back(row.varptr ? save(row, isString ? zkStringCapacity(row, 0) : 0)
                                            : Saved());
     }
@@ -275,7 +279,7 @@ void restoreScreen(const ScreenValues &values) {
     if (values.screen != zk().screen || static_cast<int>(values.fields.size()) != count) return;
     for (int i = 0; i < count; ++i) {
         if (!rows[i].varptr) continue;
-        bool isString = zkKind(rows[i].type).isString;
+        bool isString = valueKindOfCode(rows[i].type).isString;
         if (!isString || !sameString(rows[i], values.fields[i])) restore(rows[i], values.fields[i]);
     }
     if (zk().displayUp) ZKdisplayall();
@@ -296,7 +300,7 @@ int ZKinput_sized(void *field, size_t size) {
         ZKerr = ZK_NOFIELD;
         return 0;
     }
-    int capacity = zkKind(row->type).isString ? zkStringCapacity(*row, size) : 0;
+    int capacity = valueKindOfCode(row->type).isString ? zkStringCapacity(*row, size) : 0;
     Saved before = save(*row, capacity);
     Edit e = startEdit(*row, capacity);
     e.browseFile = zkBrowseFile(*row);

@@ -40,7 +40,7 @@ bool designLayout(const Design &d, std::vector<Member> &members, size_t &total) 
     size_t at = sizeof(int), widest = alignof(int);
     members.assign(d.fieldCount, Member());
     for (int i = 0; i < d.fieldCount; ++i) {
-        const FieldKind *kind = zkFieldKind(d.fields[i]);
+        const FieldKind *kind = findFieldKind(d.fields[i]);
         if (!kind || !kind->declaration) return false;
         Member &m = members[i];
         size_t align = 1;

@@ -128,7 +128,7 @@ void ZKdisplayall(void) {
     ZKdisp_struct *rows = zkScreenRows(count);
     for (int i = 0; i < count; ++i) {
         if (!rows[i].varptr) continue;
-        bool right = !zkKind(rows[i].type).isString;
+        bool right = !valueKindOfCode(rows[i].type).isString;
         zkDrawValue(rows[i], zkValueText(rows[i]), right, kZkValueAttr);
     }
     std::string note;

@@ -22,14 +22,14 @@ bool dataFileText(const void *field, std::string &text) {
         if (at < 0) at = zkFieldAt(d, f.record, field);
         if (at < 0 || !texts) continue;
         const FieldDef &def = d.fields[at];
-        const FieldKind *kind = zkFieldKind(def);
+        const FieldKind *kind = findFieldKind(def);
         if (isStringField(def)) {
-            text = zkCp437ToUtf8(static_cast<const char *>(field), def.size);
+            text = valueCp437ToUtf8(static_cast<const char *>(field), def.size);
             return true;
         }
         long long value = std::strtoll(texts[at], nullptr, 10);
-        text = kind && zkIsDate(*kind) ? zkDateText(value)
-                                       : zkNumberText(value, zkPlaces(def.special));
+        text = kind && valueIsDate(*kind) ? valueDateText(value)
+                                          : valueNumberText(value, valuePlaces(def.special));
         return true;
     }
     return false;
@@ -42,7 +42,8 @@ bool screenText(const void *field, std::string &text) {
     for (int i = 0; i < count; ++i) {
         if (!field || rows[i].varptr != field) continue;
         text = zkValueText(rows[i]);
-        if (zkKind(rows[i].type).isString) text = zkCp437ToUtf8(text.c_str(), text.size());
+        if (valueKindOfCode(rows[i].type).isString)
+            text = valueCp437ToUtf8(text.c_str(), text.size());
         return true;
     }
     return false;

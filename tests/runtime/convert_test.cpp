@@ -78,7 +78,7 @@ TEST(ZkConvert, TypedNumbers) {
     for (const NumberCase& c : kNumbers) {
         long long value = 0;
         std::string why;
-        EXPECT_EQ(zkParseNumber(c.typed, c.places, value, why), c.result) << c.name;
+        EXPECT_EQ(valueParseNumber(c.typed, c.places, value, why), c.result) << c.name;
         if (c.result == 0)
             EXPECT_EQ(value, c.value) << c.name;
         else
@@ -87,20 +87,20 @@ TEST(ZkConvert, TypedNumbers) {
 }
 
 TEST(ZkConvert, NumberTextsWithDecimalPlaces) {
-    EXPECT_EQ(zkNumberText(0, 0), "0");
-    EXPECT_EQ(zkNumberText(1250, 2), "12.50");
-    EXPECT_EQ(zkNumberText(5, 2), "0.05");
-    EXPECT_EQ(zkNumberText(-5, 2), "-0.05");
-    EXPECT_EQ(zkNumberText(0, 1), "0.0");
-    EXPECT_EQ(zkNumberText(-2147483648LL, 0), "-2147483648");
-    EXPECT_EQ(zkNumberText(LLONG_MIN, 0), "-9223372036854775808");
-    EXPECT_EQ(zkNumberText(LLONG_MIN, 2), "-92233720368547758.08");
-    EXPECT_EQ(zkNumberText(LLONG_MAX, 0), "9223372036854775807");
+    EXPECT_EQ(valueNumberText(0, 0), "0");
+    EXPECT_EQ(valueNumberText(1250, 2), "12.50");
+    EXPECT_EQ(valueNumberText(5, 2), "0.05");
+    EXPECT_EQ(valueNumberText(-5, 2), "-0.05");
+    EXPECT_EQ(valueNumberText(0, 1), "0.0");
+    EXPECT_EQ(valueNumberText(-2147483648LL, 0), "-2147483648");
+    EXPECT_EQ(valueNumberText(LLONG_MIN, 0), "-9223372036854775808");
+    EXPECT_EQ(valueNumberText(LLONG_MIN, 2), "-92233720368547758.08");
+    EXPECT_EQ(valueNumberText(LLONG_MAX, 0), "9223372036854775807");
 }
 
 TEST(ZkConvert, DatesAreShownAndTypedAsYearMonthDay) {
-    EXPECT_EQ(zkDateText(20240229), "2024-02-29");
-    EXPECT_EQ(zkDateText(0), "");
+    EXPECT_EQ(valueDateText(20240229), "2024-02-29");
+    EXPECT_EQ(valueDateText(0), "");
     const struct {
         const char* typed;
         int result;
@@ -120,7 +120,7 @@ TEST(ZkConvert, DatesAreShownAndTypedAsYearMonthDay) {
     for (const auto& c : cases) {
         long long value = -1;
         std::string why;
-        EXPECT_EQ(zkParseDate(c.typed, value, why), c.result) << c.typed;
+        EXPECT_EQ(valueParseDate(c.typed, value, why), c.result) << c.typed;
         if (c.result == 0)
             EXPECT_EQ(value, c.value) << c.typed;
         else
@@ -134,11 +134,11 @@ TEST(ZkConvert, RealDatesAreThoseThatReadBack) {
                         20240100LL, 101LL, 99991231LL, 100000101LL, -20240101LL, 10000LL}) {
         long long value = 0;
         std::string why;
-        bool readsBack = zkParseDate(zkDateText(n), value, why) == 0 && value == n;
-        EXPECT_EQ(zkRealDate(n), readsBack) << n;
+        bool readsBack = valueParseDate(valueDateText(n), value, why) == 0 && value == n;
+        EXPECT_EQ(valueRealDate(n), readsBack) << n;
     }
-    EXPECT_TRUE(zkRealDate(20240229));
-    EXPECT_FALSE(zkRealDate(20230229));
+    EXPECT_TRUE(valueRealDate(20240229));
+    EXPECT_FALSE(valueRealDate(20230229));
 }
 
 TEST(ZkConvert, RangesFollowTypeAndSize) {
@@ -149,21 +149,21 @@ TEST(ZkConvert, RangesFollowTypeAndSize) {
                  {6, 0, 255},     {7, 0, 65535},      {8, 0, 4294967295LL},
                  {3, 0, 99991231}};
     for (const auto& c : cases) {
-        EXPECT_EQ(zkMinimum(zkKind(c.typeCode)), c.low) << c.typeCode;
-        EXPECT_EQ(zkMaximum(zkKind(c.typeCode)), c.high) << c.typeCode;
+        EXPECT_EQ(valueMinimum(valueKindOfCode(c.typeCode)), c.low) << c.typeCode;
+        EXPECT_EQ(valueMaximum(valueKindOfCode(c.typeCode)), c.high) << c.typeCode;
     }
 }
 
 TEST(ZkConvert, CodePage437RoundTripsThroughUtf8) {
     std::string cp437 = "M\x81ller \x9c"
                         "5 \xe1\xb0";
-    std::string utf8 = zkCp437ToUtf8(cp437.c_str(), cp437.size());
+    std::string utf8 = valueCp437ToUtf8(cp437.c_str(), cp437.size());
     EXPECT_EQ(utf8, "M\xc3\xbcller \xc2\xa3"
                     "5 \xc3\x9f\xe2\x96\x91"); // Müller £5 ß░
-    EXPECT_EQ(zkUtf8ToCp437(utf8), cp437);
-    EXPECT_EQ(zkCp437ToUtf8("abcdef", 3), "abc");
+    EXPECT_EQ(valueUtf8ToCp437(utf8), cp437);
+    EXPECT_EQ(valueCp437ToUtf8("abcdef", 3), "abc");
     // Characters code page 437 lacks, and broken UTF-8, become '?'.
-    EXPECT_EQ(zkUtf8ToCp437("\xe2\x82\xac x \xff"), "? x ?");
+    EXPECT_EQ(valueUtf8ToCp437("\xe2\x82\xac x \xff"), "? x ?");
 }
 
 } // namespace
