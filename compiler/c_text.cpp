@@ -1,6 +1,8 @@
 // Text placed inside the C string literals of the generated program.
 #include "compiler/compiler.h"
 
+namespace zkcomp {
+
 namespace {
 
 // Three octal digits always, so that a digit after the escape stays apart.
@@ -28,3 +30,5 @@ std::string cStringText(const std::string& text, bool escapeBackslashes) {
     }
     return out;
 }
+
+} // namespace zkcomp

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Everything of the layer but its entry point lives in this namespace.
+namespace zkcomp {
+
 constexpr int kChunkSize = 1024;     // a chunk and its terminating NUL
 constexpr int kStreamBuffer = 16384; // buffer of every file the compiler opens
 constexpr int kMaxDataFileEntries = 32;
@@ -130,10 +133,6 @@ struct RunState {
     LineMarks marks;
 };
 
-// --- Run (run.cpp) ---------------------------------------------------------
-// The whole command: arguments, translation, replacement of the output. Exit status.
-// Every stop of the run comes back here, never ending the process itself.
-int zkcompMain(int argc, char** argv);
 // Ends the run after its message: the stop unwinds to zkcompMain, which closes
 // every stream of the run, deletes ZKCTMP.TMP and returns status 1.
 [[noreturn]] void fatalExit();
@@ -208,3 +207,10 @@ void bindScreenFields(ScreenEntry& entry, int k, const Design& design);
 // 0 when every field is bound, else -1 after naming the first one that is not.
 int checkScreenFields(const Screen& screen);
 void writeScreenTable(OutputFile& output, const ScreenEntry& entry, const char* prefix, int number);
+
+} // namespace zkcomp
+
+// --- Run (run.cpp) ---------------------------------------------------------
+// The whole command: arguments, translation, replacement of the output. Exit status.
+// Every stop of the run comes back here, never ending the process itself.
+int zkcompMain(int argc, char** argv);

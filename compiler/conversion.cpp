@@ -1,6 +1,8 @@
 // Conversion routines: records to text arrays and back, by file number, and ZKclearfbuf.
 #include "compiler/compiler.h"
 
+namespace zkcomp {
+
 namespace {
 
 const char* kPrefix = "\t\t";
@@ -95,3 +97,5 @@ void writeConversionRoutines(OutputFile& output, const RunState& run) {
                   "\treturn NULL;\n\t}\n\n", toArrayIdxBody);
     writeClearRecord(output, run);
 }
+
+} // namespace zkcomp

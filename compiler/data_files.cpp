@@ -3,6 +3,8 @@
 
 #include "platform/files.h"
 
+namespace zkcomp {
+
 namespace {
 
 // Ends the run when the name or the design path is declared already.
@@ -97,3 +99,5 @@ int declareField(OutputFile& output, const FieldDef& field) {
         emitf(output, "%s%s;\n", kind->declaration, field.name);
     return 0;
 }
+
+} // namespace zkcomp

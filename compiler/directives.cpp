@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace zkcomp {
+
 namespace {
 
 int fileDirective(RunState& run) {
@@ -98,3 +100,5 @@ void dispatchDirective(RunState& run) {
     fprintf(stderr, "Warning: unknown directive %s (%s)\n", directiveWord(run.chunk, 0).c_str(),
             where.c_str());
 }
+
+} // namespace zkcomp

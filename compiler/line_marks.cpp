@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zkcomp {
+
 namespace {
 
 // The C text state at the end of the output, as far as a mark cares: a mark can stand only
@@ -144,3 +146,5 @@ void endGeneratedText(RunState& run) {
     if (m.lexical == kLineComment || m.lexical == kCodeSlash) m.lexical = kCode; // the newline
     m.lineStart = true;
 }
+
+} // namespace zkcomp

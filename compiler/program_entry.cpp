@@ -1,6 +1,8 @@
 // Program entry: the screen initialisers, ZKopenall and the generated main that calls ZKin.
 #include "compiler/compiler.h"
 
+namespace zkcomp {
+
 namespace {
 
 // The parameters of the generated main and the arguments it hands to ZKin, by mainArgs.
@@ -86,3 +88,5 @@ void writeProgramEntry(RunState& run) {
     emitf(out, "\tZKexit(ZKin(%s", form.arguments);
     emit(out, "\treturn 0;\n\t}\n");
 }
+
+} // namespace zkcomp

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+namespace zkcomp {
+
 const char* const kTempOutputName = "ZKCTMP.TMP";
 
 namespace {
@@ -93,7 +95,10 @@ void internalStop() {
     throw RunStop{true};
 }
 
+} // namespace zkcomp
+
 int zkcompMain(int argc, char** argv) {
+    using namespace zkcomp;
     if (argc == 2 && strcmp(argv[1], "--help") == 0) { // asked for: no failure
         writeUsage(stdout);
         return 0;

@@ -3,6 +3,8 @@
 
 #include "platform/files.h"
 
+namespace zkcomp {
+
 namespace {
 
 // Display code of a bound field; a type and size the table lacks stops the run at once.
@@ -142,3 +144,5 @@ void writeScreenTable(OutputFile& output, const ScreenEntry& entry, const char* 
     emitf(output, "%sZKscreen[%d] = this_screen;\n", prefix, number);
     emitf(output, "%sZKnelems[%d] = %d;\n", prefix, number, count);
 }
+
+} // namespace zkcomp

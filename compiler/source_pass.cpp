@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace zkcomp {
+
 namespace {
 
 bool isWordChar(char c) {
@@ -162,3 +164,5 @@ int classifyMainParams(const char* text, int length) {
     }
     return args;
 }
+
+} // namespace zkcomp

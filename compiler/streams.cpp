@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace zkcomp {
+
 namespace {
 
 // Writes what is waiting; 0, or -1 when the file took less.
@@ -110,3 +112,5 @@ void emitf(OutputFile& output, const char* format, ...) {
     va_end(again);
     va_end(args);
 }
+
+} // namespace zkcomp

@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* argv[] = {program, source, nullptr};
     zkcompMain(2, argv);
     std::remove("PROG.C");
-    std::remove(kTempOutputName);
+    std::remove(zkcomp::kTempOutputName);
     return 0;
 }

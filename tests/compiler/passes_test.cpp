@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace zkcomp;
+
 namespace {
 
 // Every chunk readChunk makes of a text.
