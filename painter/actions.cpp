@@ -7,6 +7,8 @@
 #include "fs/fs.h"
 #include "platform/files.h"
 
+namespace formdraw {
+
 namespace {
 
 constexpr int kFirstLayoutRow = 2, kLayoutCol = 1;
@@ -126,3 +128,5 @@ int generateScreen(Screen& screen) {
     redraw(screen);
     return 0;
 }
+
+} // namespace formdraw

@@ -10,6 +10,8 @@
 #include "fs/fs.h"
 #include "platform/files.h"
 
+namespace formdraw {
+
 namespace {
 
 // Whether design field `name` of design j (n = the list's length) binds field f.
@@ -162,3 +164,5 @@ void removeField(Screen& screen, int i) {
     screen.fields[screen.fieldCount - 1] = ScreenField();
     --screen.fieldCount;
 }
+
+} // namespace formdraw

@@ -10,6 +10,8 @@
 #include "fs/fs.h"
 #include "platform/files.h"
 
+namespace formdraw {
+
 namespace {
 
 constexpr uint8_t kDialogAttr = 0x1F, kValueAttr = 0x3F;
@@ -172,3 +174,5 @@ void configureField(Screen& screen) {
     FSclosewin();
     FSscroll(1, 0, 24, 79, 0);
 }
+
+} // namespace formdraw

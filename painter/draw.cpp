@@ -6,6 +6,8 @@
 
 #include "fs/fs.h"
 
+namespace formdraw {
+
 namespace {
 
 constexpr uint8_t kFieldAttr = 0x0F;
@@ -104,3 +106,5 @@ void highlightField(Screen& screen) {
     for (int r = f.row - 1; r <= f.row + f.scrollCount - 1; ++r)
         markCells(r, f.column - 1, len + 2);
 }
+
+} // namespace formdraw

@@ -7,6 +7,8 @@
 
 #include "fs/fs.h"
 
+namespace formdraw {
+
 namespace {
 
 constexpr uint8_t kCursorAttr = 0x30;
@@ -205,3 +207,5 @@ int carryCurrentField(Screen& screen) {
     carryField(screen);
     return editLoop(screen, true, true);
 }
+
+} // namespace formdraw

@@ -8,6 +8,8 @@
 
 #include "fs/fs.h"
 
+namespace formdraw {
+
 namespace {
 
 constexpr int kTop = 3, kLeft = 6, kBottom = 21, kRight = 73;
@@ -212,3 +214,5 @@ void placeSingleFields(Screen& screen, const Design* design, int dataFile, const
         if (carryCurrentField(screen) == EditLeft) unplace(screen);
     }
 }
+
+} // namespace formdraw

@@ -11,6 +11,8 @@
 #include "fs/fs.h"
 #include "platform/files.h"
 
+namespace formdraw {
+
 namespace {
 
 const char* const kMainMenu[] = {"^Edit Screen", "^Temp Fields", "^Add Fields",
@@ -120,3 +122,5 @@ bool askToSave(Screen& screen) {
                        error ? std::strerror(error) : "The file could not be written.");
     }
 }
+
+} // namespace formdraw

@@ -8,6 +8,9 @@
 #include "formats/design.h"
 #include "formats/screen.h"
 
+// Everything of the layer but its entry point lives in this namespace.
+namespace formdraw {
+
 // The painter's state for the whole run.
 struct PainterState {
     EditableDesign tempDesign; // the design Temp Fields edits
@@ -22,10 +25,6 @@ struct PainterState {
 PainterState& painterState();
 // Back to the state at program start (for tests that run several sessions).
 void painterReset();
-
-// The program: `args` as main received them, wildcards already expanded.
-// Returns the exit status.
-int painterMain(const std::vector<std::string>& args);
 
 // --- Binding fields to their designs ------------------------------------
 
@@ -138,3 +137,9 @@ void addFields(Screen& screen);
 // 0, or -1 when no name was given, the design cannot be read or the layout
 // stopped early.
 int generateScreen(Screen& screen);
+
+} // namespace formdraw
+
+// The program: `args` as main received them, wildcards already expanded.
+// Returns the exit status.
+int painterMain(const std::vector<std::string>& args);

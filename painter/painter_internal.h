@@ -6,6 +6,8 @@
 #include "formats/screen.h"
 #include "fs/fs.h"
 
+namespace formdraw {
+
 // The room of a field's effective title (-1 for the one-space "no title")
 // and its effective box length.
 int titleRoom(const ScreenField& f);
@@ -33,3 +35,5 @@ struct HiddenCursor {
     void show() const { FSsetshape(static_cast<uint8_t>(start), static_cast<uint8_t>(end)); }
     void hide() const { FSsetshape(kHiddenShape, kHiddenShape); }
 };
+
+} // namespace formdraw

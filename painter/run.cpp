@@ -7,6 +7,8 @@
 #include "fs/fs.h"
 #include "platform/files.h"
 
+namespace formdraw {
+
 namespace {
 
 constexpr size_t kLongestArgument = 65;
@@ -52,7 +54,10 @@ int paintFile(const std::string& argument) {
 
 } // namespace
 
+} // namespace formdraw
+
 int painterMain(const std::vector<std::string>& args) {
+    using namespace formdraw;
     PainterState& state = painterState();
     state.mousePresent = FSmousereset() != 0;
     FSdetect();

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+namespace formdraw {
+
 namespace {
 
 std::unique_ptr<PainterState>& stateHolder() {
@@ -21,3 +23,5 @@ PainterState& painterState() {
 void painterReset() {
     stateHolder() = std::make_unique<PainterState>();
 }
+
+} // namespace formdraw

@@ -12,6 +12,8 @@
 #include "painter/painter.h"
 #include "platform/files.h"
 
+using namespace formdraw; // the painter's own names, as its tests use them
+
 // Pushes a key script as the design editor tests do, with {F2} added.
 inline void pushKeys(MemoryConsole& con, const std::string& script) {
     size_t start = 0;
