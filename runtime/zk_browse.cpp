@@ -514,11 +514,6 @@ void takeKey(int file, const StoreRow &row) {
     zkPutValues(file, keys, d, keys, row);
 }
 
-ZkFile *openFile(int file) {
-    if (file < 0 || file >= ZK_MAXFILES || !zk().files[file].store) return nullptr;
-    return &zk().files[file];
-}
-
 } // namespace
 
 void zkPutValues(int file, const std::vector<int> &to, const Design &from,
@@ -544,7 +539,7 @@ std::string zkStoredText(const FieldDef &field, const StoreValue &v) {
 }
 
 int zkFieldOfRow(int file, const ZKdisp_struct &row) {
-    return openFile(file) ? fieldOfRow(file, row) : -1;
+    return zkOpenFile(file) ? fieldOfRow(file, row) : -1;
 }
 
 int zkBrowseRecords(ZkFile &f, int index, const StoreRow &key, StoreListed &chosen) {
@@ -557,7 +552,7 @@ int zkBrowseRecords(ZkFile &f, int index, const StoreRow &key, StoreListed &chos
 
 int zkBrowseFile(const ZKdisp_struct &row) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
-        ZkFile *f = openFile(file);
+        ZkFile *f = zkOpenFile(file);
         int index = f ? zkCurrentIndex(file) : -1;
         if (index < 0 || !row.varptr) continue;
         std::vector<int> keys = keyFields(*f->design, index);
@@ -593,7 +588,7 @@ extern "C" {
 
 int ZKbrowse(int file) {
     zkDisplay();
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (!f) {
         zkTell(-1, "data file " + std::to_string(file) + " is not open");
         return ZKerr = ZK_NOTOPEN;

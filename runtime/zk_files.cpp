@@ -19,17 +19,12 @@ namespace {
 
 char noIndex[] = "";
 
-ZkFile *openFile(int file) {
-    if (file < 0 || file >= ZK_MAXFILES || !zk().files[file].store) return nullptr;
-    return &zk().files[file];
-}
-
 // Sets ZKerr and tells the user of a failure, in the store's words when it
 // has them; positions past either end are no failure.
 int finish(int file, int code) {
     ZKerr = code;
     if (code == 0 || code == ZK_NSR) return code;
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     std::string text = f ? f->store->lastError() : "";
     if (code == ZK_NOTOPEN)
         zkTell(-1, "data file " + std::to_string(file) + " is not open");
@@ -260,7 +255,7 @@ void recordFromRow(int file, const StoreRow &row) {
 
 // Reads a row with `step` and stores it into the record variable on success.
 template <typename Step> int readInto(int file, Step step) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     forgetFind(*f);
     int rc = step(*f->store, f->scratch);
@@ -276,7 +271,7 @@ template <typename Step> int readInto(int file, Step step) {
 // Writes the record variable with `write`; `asRead` as for rowFromRecord.
 // The row written is the current record as read from then on.
 template <typename Write> int writeFrom(int file, bool asRead, Write write) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     forgetFind(*f);
     StoreRow row;
@@ -361,7 +356,7 @@ void useMainIndex(int file) {
 // the step the other way right before found none either, the data file has
 // no records at all.
 int steppedPastEnd(int file, int rc, int step, int before) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (rc != ZK_NSR || !f) return rc;
     f->missedStep = step;
     if (!zk().displayUp) return rc;
@@ -378,7 +373,7 @@ int steppedPastEnd(int file, int rc, int step, int before) {
 // read again (the cleared record when another program deleted it, the
 // record as read when it cannot be read).
 void afterWrite(int file, int rc, const char *done, bool amend) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (!zk().displayUp || !f) return;
     if (rc == 0) {
         zkShowNote(done);
@@ -399,7 +394,7 @@ void afterWrite(int file, int rc, const char *done, bool amend) {
 } // namespace
 
 int zkCurrentIndex(int file) {
-    return openFile(file) ? currentIndex(file) : -1;
+    return zkOpenFile(file) ? currentIndex(file) : -1;
 }
 
 void zkRecordFromRow(int file, const StoreRow &row) {
@@ -408,7 +403,7 @@ void zkRecordFromRow(int file, const StoreRow &row) {
 }
 
 void zkForgetRead(int file) {
-    if (openFile(file)) forgetRead(zk().files[file]);
+    if (zkOpenFile(file)) forgetRead(zk().files[file]);
 }
 
 int zkFieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why) {
@@ -420,7 +415,7 @@ StoreSchema zkSchemaOf(const Design &d, const std::string &path, const std::stri
 }
 
 void zkNoteChoice(int file, const StoreListed &record) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     std::string why;
     if (!f || keyFromRecord(file, f->choiceKey, why) != 0) return;
     forgetFind(*f);
@@ -434,10 +429,10 @@ namespace {
 // from the design (read from its file when the data file is not open), or -1.
 int designedSize(const void *varptr) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
-        if (!ZKfile[file].path && !openFile(file)) continue;
+        if (!ZKfile[file].path && !zkOpenFile(file)) continue;
         char **texts = cvt_to_array(file);
         Design loaded;
-        const Design *d = openFile(file) ? zk().files[file].design.get() : nullptr;
+        const Design *d = zkOpenFile(file) ? zk().files[file].design.get() : nullptr;
         for (int i = 0; texts && texts[i] && i < 256; ++i) {
             if (texts[i] != varptr) continue;
             if (!d && loaded.load(ZKfile[file].path, plLastComponent(ZKfile[file].path)) == 0)
@@ -469,7 +464,7 @@ int ZKopen(int file) {
 
 int ZKopen_rec(int file, void *record, size_t size) {
     if (file < 0 || file >= ZK_MAXFILES) return finish(file, ZK_NOTOPEN);
-    if (openFile(file)) return 0;
+    if (zkOpenFile(file)) return 0;
     ZkFile &f = zk().files[file];
     std::string path = ZKfile[file].path ? ZKfile[file].path : "";
     f.name = path;
@@ -498,7 +493,7 @@ int ZKclose(int file) {
 }
 
 int ZKuseidx(int file, char *name) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (!f || !name) return -1;
     for (int i = 0; i < f->design->indexCount; ++i)
         if (std::strcmp(f->design->indexes[i].name, name) == 0) {
@@ -510,25 +505,25 @@ int ZKuseidx(int file, char *name) {
 }
 
 int ZKrewind(int file) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (f) forgetFind(*f);
     return finish(file, f ? f->store->rewind() : ZK_NOTOPEN);
 }
 
 int ZKnext(int file) {
-    int before = openFile(file) ? openFile(file)->missedStep : 0;
+    int before = zkOpenFile(file) ? zkOpenFile(file)->missedStep : 0;
     int rc = readInto(file, [](Store &s, StoreRow &row) { return s.next(row); });
     return steppedPastEnd(file, rc, 1, before);
 }
 
 int ZKprev(int file) {
-    int before = openFile(file) ? openFile(file)->missedStep : 0;
+    int before = zkOpenFile(file) ? zkOpenFile(file)->missedStep : 0;
     int rc = readInto(file, [](Store &s, StoreRow &row) { return s.prev(row); });
     return steppedPastEnd(file, rc, -1, before);
 }
 
 int ZKretrieve(int file) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     std::string why;
     if (f && f->choicePending && keyFromRecord(file, f->key, why) == 0) {
         int rc = takeChoice(*f, f->scratch);
@@ -548,7 +543,7 @@ int ZKretrieve(int file) {
 }
 
 int ZKfind(int file) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     std::string why;
     if (keyFromRecord(file, f->key, why) != 0) {
@@ -584,22 +579,22 @@ int ZKamend(int file) {
 }
 
 int ZKbegin(int file) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     return finish(file, f ? f->store->begin() : ZK_NOTOPEN);
 }
 
 int ZKcommit(int file) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     return finish(file, f ? f->store->commit() : ZK_NOTOPEN);
 }
 
 int ZKrollback(int file) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     return finish(file, f ? f->store->rollback() : ZK_NOTOPEN);
 }
 
 int ZKdelete(int file) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     forgetFind(*f);
     // The record as it was read: the store compares it with what is stored

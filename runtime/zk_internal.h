@@ -115,6 +115,8 @@ struct ZkState {
     std::string note;
 };
 ZkState &zk();
+// The data file `file` when it is open, else null.
+ZkFile *zkOpenFile(int file);
 // Back to the state at program start, for tests that run several programs
 // in one process: data files closed, tables cleared, no display.
 void zkReset();

@@ -9,11 +9,6 @@
 
 namespace {
 
-ZkFile *openFile(int file) {
-    if (file < 0 || file >= ZK_MAXFILES || !zk().files[file].store) return nullptr;
-    return &zk().files[file];
-}
-
 int fieldNumber(const Design &d, const std::string &name) {
     for (int i = 0; i < d.fieldCount; ++i)
         if (name == d.fields[i].name) return i;
@@ -59,7 +54,7 @@ ZkFile &ownOpening(const std::string &base) {
 // Where the records of a reference's other data file are read: the
 // program's data file when it is open, else the library's own opening.
 ZkFile &otherOf(const ZkRefer &r) {
-    ZkFile *declared = openFile(declaredFile(r.base));
+    ZkFile *declared = zkOpenFile(declaredFile(r.base));
     return declared ? *declared : ownOpening(r.base);
 }
 
@@ -147,7 +142,7 @@ void show(ZkFile &other, int file, const ZkRefer &r, const StoreRow *key) {
 // data file of the program, another than `file`, with fields on the screen.
 void follow(int file, ZkRefer &r, bool force) {
     int count, other = declaredFile(r.base);
-    if (!openFile(other) || other == file || !zkScreenRows(count) || count == 0) return;
+    if (!zkOpenFile(other) || other == file || !zkScreenRows(count) || count == 0) return;
     ZkFile &target = zk().files[other];
     if (!showsFieldsOf(other)) return;
     StoreRow key;
@@ -180,7 +175,7 @@ void zkLoadRules(int file) {
 
 ZkReferAt zkReferOfRow(const ZKdisp_struct &row) {
     for (int file = 0; file < ZK_MAXFILES && row.varptr; ++file) {
-        ZkFile *f = openFile(file);
+        ZkFile *f = zkOpenFile(file);
         int field = f && !f->refers.empty() ? zkFieldOfRow(file, row) : -1;
         for (size_t k = 0; field >= 0 && k < f->refers.size(); ++k)
             for (size_t p = 0; p < f->refers[k].fields.size(); ++p)
@@ -226,7 +221,7 @@ bool zkReferLeaves(const ZkReferAt &at, bool up) {
 }
 
 void zkReferFollow(int file, bool force) {
-    ZkFile *f = openFile(file);
+    ZkFile *f = zkOpenFile(file);
     for (size_t k = 0; f && k < f->refers.size(); ++k) follow(file, f->refers[k], force);
 }
 
@@ -235,7 +230,7 @@ void zkReferFollowAll() {
     // to, so that references in a circle never overwrite the record read.
     bool touched[ZK_MAXFILES] = {};
     for (int file = 0; file < ZK_MAXFILES; ++file) {
-        ZkFile *f = openFile(file);
+        ZkFile *f = zkOpenFile(file);
         if (!f || f->refers.empty() || touched[file]) continue;
         touched[file] = true;
         for (ZkRefer &r : f->refers) {

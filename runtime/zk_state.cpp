@@ -55,6 +55,11 @@ ZkState &zk() {
     return state;
 }
 
+ZkFile *zkOpenFile(int file) {
+    if (file < 0 || file >= ZK_MAXFILES || !zk().files[file].store) return nullptr;
+    return &zk().files[file];
+}
+
 void zkDisplay() {
     zk().displayUp = true;
 }
