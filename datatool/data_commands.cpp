@@ -1,7 +1,7 @@
 // zkdata: the command line, and the commands export and check.
 #include "datatool/data_command.h"
 
-#include "maintgen/maintgen.h"
+#include "formats/design.h"
 #include "platform/files.h"
 
 #include <cerrno>
@@ -62,7 +62,7 @@ int parseArgs(int argc, char** argv, DataArgs& args) {
         if (option && !takeOption(argc, argv, i, args)) return -1;
         if (!option) args.positional.push_back(argv[i]);
     }
-    if (!fitsCommand(args) || !maintArgumentFits(args.positional[0])) return -1;
+    if (!fitsCommand(args) || !designArgumentFits(args.positional[0])) return -1;
     return 0;
 }
 

@@ -241,3 +241,7 @@ int fieldInputWidth(const FieldDef& field) {
     fputs(field.type == 'i' || field.type == 'u' ? "Ouch!!\n" : "Ouch Too!!\n", stderr);
     return -1;
 }
+
+bool designArgumentFits(const std::string& argument) {
+    return argument.size() <= 65 && plLastComponent(argument).size() <= 32;
+}

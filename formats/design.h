@@ -152,3 +152,8 @@ std::vector<int> indexFieldNumbers(const IndexDef& index);
 // the indexes' names and fields. Titles, input formats other than decimal
 // places and box lengths do not count.
 std::string designMark(const Design& design);
+
+// True when a design named on a command line fits a design's names: the
+// argument at most 65 characters (fileName's room) and its last component at
+// most 32 (dataName's).
+bool designArgumentFits(const std::string& argument);

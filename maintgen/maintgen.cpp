@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr size_t kMaxArgument = 65;
-constexpr size_t kMaxNamePart = 32;
-
 void writeUsage(FILE* to = stderr) {
     std::fputs("zkmaint - ZKT Program Generation Tool Version: 01.00 (Release)\n"
                "Usage: zkmaint dfile\n\n"
@@ -264,10 +261,6 @@ std::string maintSourceName(const std::string& argument) {
     return plUpper(maintNamePart(argument)) + ".ZKT";
 }
 
-bool maintArgumentFits(const std::string& argument) {
-    return argument.size() <= kMaxArgument && maintNamePart(argument).size() <= kMaxNamePart;
-}
-
 std::string maintKeyFieldProblem(const Design& design) {
     int number = badIndexField(design, 0);
     if (number == 0) return "";
@@ -344,7 +337,7 @@ int maintRun(int argc, char** argv) {
         writeUsage(stdout);
         return 0;
     }
-    if (argc < 2 || !maintArgumentFits(argv[1])) {
+    if (argc < 2 || !designArgumentFits(argv[1])) {
         writeUsage();
         return 1;
     }
