@@ -125,9 +125,10 @@ CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode, c
 // Row editors: kRowNext, kRowPrevious or one of the leaving CellResults.
 // With `rules`, the row also leaves with its key of the rules (CellReference
 // from a field row, CellUnique from an index row), shows them in the hint and
-// the help; without, those keys are ignored.
-int editFieldRow(int screenRow, FieldDef& field, bool rules = false);
-int editIndexRow(int screenRow, IndexDef& index, bool rules = false);
+// the help; without, those keys are ignored. `resume`, when given, is the cell
+// to begin in, and is set to the cell that the rules key left (0 otherwise).
+int editFieldRow(int screenRow, FieldDef& field, bool rules = false, int* resume = nullptr);
+int editIndexRow(int screenRow, IndexDef& index, bool rules = false, int* resume = nullptr);
 
 // Where the field table stands: the row on the window's top line and the row
 // being edited. Kept between visits, reset when editDesign ends.

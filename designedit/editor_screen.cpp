@@ -62,6 +62,19 @@ void drawScreen(const EditableDesign& design) {
     }
 }
 
+// After a table that edits rules: the first problem of the rules as they are
+// now (a referencing field of another type since, say) stays on the message
+// row under the menu; it does not hold the design back. Otherwise the row is cleared.
+void tellRuleProblem(const Design& design, bool rules) {
+    std::vector<std::string> problems;
+    if (rules)
+        for (const Rule& rule : design.rules.rules) checkRule(design, rule, problems);
+    if (problems.empty())
+        clearMessageRow();
+    else
+        showRefusal(problems[0].c_str());
+}
+
 // Runs a table and its check until the check passes: 0, or kEditInterrupted.
 // The message row shows the keys while the table is edited.
 int editTable(EditableDesign& design, bool rules, int (*table)(EditableDesign&, bool),
@@ -70,7 +83,8 @@ int editTable(EditableDesign& design, bool rules, int (*table)(EditableDesign&, 
         int result = table(design, rules);
         if (result == 0) result = check(design);
         if (result == -1) continue;
-        clearMessageRow();
+        if (result == 0) tellRuleProblem(design, rules);
+        if (result != 0) clearMessageRow();
         return result;
     }
 }

@@ -123,9 +123,10 @@ void tellRefusal(int cell, int result, bool& refused, HintKeys keys) {
     }
 }
 
-int editFieldRow(int screenRow, FieldDef& field, bool rules) {
+int editFieldRow(int screenRow, FieldDef& field, bool rules, int* resume) {
     HintKeys keys = rules ? HintKeys::FieldRules : HintKeys::Table;
-    int cell = NameCell, leave = 0;
+    int cell = resume && *resume > 0 && *resume < kFieldCellCount ? *resume : NameCell, leave = 0;
+    if (resume) *resume = NameCell;
     bool refused = false;
     for (;;) {
         assert(cell >= 0 && cell < kFieldCellCount); // the column within the row
@@ -139,7 +140,10 @@ int editFieldRow(int screenRow, FieldDef& field, bool rules) {
                                 rules ? &kReferenceKey : nullptr);
         refused = refused || refusal.shown;
         storeCell(field, cell, text);
-        if (result == CellReference) return result;
+        if (result == CellReference) {
+            if (resume) *resume = cell;
+            return result;
+        }
         result = checkCell(field, cell, result);
         tellRefusal(cell, result, refused, keys);
         if (cell == TypeCell && result == CellNext && field.type == 'd') {

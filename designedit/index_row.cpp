@@ -15,12 +15,13 @@ int checkCell(const IndexDef& index, int cell, int result) {
 
 } // namespace
 
-int editIndexRow(int screenRow, IndexDef& index, bool rules) {
+int editIndexRow(int screenRow, IndexDef& index, bool rules, int* resume) {
     static const CellRuleKey kUniqueKey{CellUnique, kUniqueKeyLine};
     const CellRuleKey* ruleKey = rules ? &kUniqueKey : nullptr;
     char numbers[kIndexFields][8];
     for (int k = 0; k < kIndexFields; ++k) numberText(index.fields[k], numbers[k], 8);
-    int cell = 0, leave = 0;
+    int cell = resume && *resume > 0 && *resume <= kIndexFields ? *resume : 0, leave = 0;
+    if (resume) *resume = 0;
     for (;;) {
         assert(cell >= 0 && cell <= kIndexFields); // the name, then the field numbers
         int result;
@@ -33,7 +34,10 @@ int editIndexRow(int screenRow, IndexDef& index, bool rules) {
                                 numbers[cell - 1], &kHelpTexts[HelpFieldNumbers], nullptr, ruleKey);
             index.fields[cell - 1] = static_cast<int16_t>(parseNumber(numbers[cell - 1]));
         }
-        if (result == CellUnique) return result;
+        if (result == CellUnique) {
+            if (resume) *resume = cell;
+            return result;
+        }
         result = checkCell(index, cell, result);
         if (!nextCell(result, kIndexFields, cell, leave)) return leave;
     }

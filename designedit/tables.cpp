@@ -185,11 +185,12 @@ int scrollFieldWindow(int direction, int top, const Design& design) {
 int editFieldTable(EditableDesign& design, bool rules) {
     FieldTablePosition& p = gPosition;
     showKeyHint(rules ? HintKeys::FieldRules : HintKeys::Table);
+    int resume = 0; // the cell Alt-R left, to go on in after the window
     for (;;) {
         recountFields(design);
         FieldDef& field = design.fields[p.current];
         std::string before = rowName(field.name);
-        int result = editFieldRow(p.current - p.top + kFirstFieldRow, field, rules);
+        int result = editFieldRow(p.current - p.top + kFirstFieldRow, field, rules, &resume);
         if (rules && result != CellInterrupt)
             followRename(design, RuleTarget::Field, field.name, before);
         switch (result) {
@@ -217,10 +218,11 @@ int editIndexTable(EditableDesign& design, bool rules) {
     HintKeys keys = rules ? HintKeys::IndexRules : HintKeys::Table;
     showKeyHint(keys);
     bool refused = false; // a refused Alt-U is on the message row
+    int resume = 0;       // the cell Alt-U left, to go on in
     for (;;) {
         IndexDef& index = design.indexes[a];
         std::string before = rowName(index.name);
-        int result = editIndexRow(kFirstIndexRow + a, index, rules);
+        int result = editIndexRow(kFirstIndexRow + a, index, rules, &resume);
         if (refused) showKeyHint(keys);
         refused = false;
         if (rules && result != CellInterrupt)

@@ -48,14 +48,14 @@ protected:
 
 TEST_F(RulesEditTest, AltUMarksAnIndexUniqueAndAgainUnmarksIt) {
     rules("# loans\n");
-    size_t marked = keys("{AltU}");
+    size_t marked = keys("{Tab}{AltU}");
     size_t unmarked = keys("{AltU}");
     keys("{Esc}");
     ASSERT_EQ(editIndexTable(design, true), 0);
     EXPECT_EQ(con.at(marked).text(19, 78, 2), " U");
     EXPECT_EQ(con.at(marked).attr(19, 79), 0x0E);
     EXPECT_EQ(con.at(marked).text(20, 79, 1), " ") << "only BYLOAN is marked";
-    EXPECT_EQ(con.at(marked).cursorCol, 5) << "back in the name cell";
+    EXPECT_EQ(con.at(marked).cursorCol, 29) << "on in the cell Alt-U was pressed in";
     EXPECT_EQ(con.at(unmarked).text(19, 79, 1), " ");
     EXPECT_EQ(rulesNow(), "# loans\n");
 }
@@ -190,9 +190,13 @@ TEST_F(RulesEditTest, TheWindowEditsTheReferenceAndKeepsItsComments) {
 
 TEST_F(RulesEditTest, EscLeavesTheReferenceAsItWas) {
     rules("refer MEMBER MEMBERS BYNO\n");
-    keys("{Down}{AltR}{Tab}XX{Tab}YY{Esc}{Esc}");
+    size_t after = keys("{Down}{Tab}{Tab}{AltR}{Tab}XX{Tab}YY{Esc}");
+    keys("{Esc}");
     ASSERT_EQ(editFieldTable(design, true), 0);
     EXPECT_EQ(rulesNow(), "refer MEMBER MEMBERS BYNO\n");
+    EXPECT_EQ(con.at(after).cursorRow, 3);
+    EXPECT_EQ(con.at(after).cursorCol, 57) << "on in the type cell, where Alt-R was pressed";
+    EXPECT_EQ(con.at(after).text(10, 8, 20), pad("", 20)) << "the window is gone";
 }
 
 TEST_F(RulesEditTest, AnEmptyDesignTakesTheReferenceAway) {
@@ -428,6 +432,20 @@ TEST_F(RulesEditTest, SaveFileWritesTheEditedRulesAndTheDesignAsBefore) {
     copy.rules = DesignRules();
     ASSERT_EQ(writeDesign(copy, plain.str("LOANS")), 0);
     EXPECT_EQ(zkttest::readText(dir.str("LOANS.ZKD")), zkttest::readText(plain.str("LOANS.ZKD")));
+}
+
+TEST_F(RulesEditTest, AReferenceThatNoLongerFitsIsToldUnderTheMenu) {
+    rules("refer MEMBER MEMBERS BYNO\n");
+    size_t told = keys("D{Down}{Tab}{Tab}{Tab}4{Enter}{Esc}");
+    size_t fixed = keys("D{Tab}{Tab}{Tab}2{Enter}{Esc}");
+    keys("Xn");
+    ASSERT_EQ(editDesign(design, design.fileName, true), 0);
+    EXPECT_EQ(
+        con.at(told).text(kMessageRow, 0, 80),
+        pad(" field MEMBER is u4 but the key field NO of the index BYNO of MEMBERS is u2", 80));
+    EXPECT_EQ(con.at(told).attr(kMessageRow, 1), 0x4F);
+    EXPECT_EQ(con.at(fixed).text(kMessageRow, 0, 80), pad("", 80));
+    EXPECT_EQ(rulesNow(), "refer MEMBER MEMBERS BYNO\n") << "the rule stays as it is";
 }
 
 TEST_F(RulesEditTest, RulesAllTakenAwayLeaveTheRulesFileEmpty) {
