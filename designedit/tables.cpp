@@ -204,6 +204,7 @@ int editFieldTable(EditableDesign& design, bool rules) {
                 deleteFieldRow(design, p.current);
             break;
         case CellReference:
+            recountFields(design); // with the row just typed
             if (editReference(design, p.current) == kEditInterrupted) return kEditInterrupted;
             redrawFieldWindow(design, p.top);
             break;

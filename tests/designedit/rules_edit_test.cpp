@@ -178,6 +178,12 @@ TEST_F(RulesEditTest, AltRSetsTheReferenceOfAField) {
     EXPECT_EQ(after.text(kMessageRow, 1, 30), "F1 help  Tab Enter arrows  Alt");
 }
 
+TEST_F(RulesEditTest, AFieldJustTypedOnANewRowGetsAReference) {
+    keys("{Down}{Down}{Down}WHO{Tab}{Tab}u2{AltR}{Tab}MEMBERS{Tab}BYNO{PgDn}{Esc}");
+    ASSERT_EQ(editFieldTable(design, true), 0);
+    EXPECT_EQ(rulesNow(), "refer WHO MEMBERS BYNO\n");
+}
+
 TEST_F(RulesEditTest, TheWindowEditsTheReferenceAndKeepsItsComments) {
     rules("# who\nrefer MEMBER MEMBERS BYNAME # by name\n");
     size_t shown = keys("{Down}{AltR}");
