@@ -115,7 +115,7 @@ struct CellRefusal {
 // A table that edits rules gives its key: the cell leaves with it, and the
 // help shows its line.
 struct CellRuleKey {
-    int result; // CellReference or CellUnique
+    int result; // CellReference, CellUnique, or 0 for the help line alone
     const char* helpLine;
 };
 CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode, const char* allowed,

@@ -6,6 +6,8 @@
 
 namespace {
 
+const CellRuleKey kUniqueKey{CellUnique, kUniqueKeyLine};
+
 int checkCell(const IndexDef& index, int cell, int result) {
     if (cell == 0 && result == CellNext && index.name[0] == 0) return CellInvalid;
     if (cell == 0 && result == CellDown && index.fields[0] == 0) return CellInvalid;
@@ -16,7 +18,6 @@ int checkCell(const IndexDef& index, int cell, int result) {
 } // namespace
 
 int editIndexRow(int screenRow, IndexDef& index, bool rules, int* resume) {
-    static const CellRuleKey kUniqueKey{CellUnique, kUniqueKeyLine};
     const CellRuleKey* ruleKey = rules ? &kUniqueKey : nullptr;
     char numbers[kIndexFields][8];
     for (int k = 0; k < kIndexFields; ++k) numberText(index.fields[k], numbers[k], 8);
