@@ -394,6 +394,17 @@ TEST_F(RulesEditTest, RenamingAnIndexAsksAndItsRulesFollow) {
     EXPECT_EQ(con.at(asked + 1).text(19, 79, 1), "U");
 }
 
+TEST_F(RulesEditTest, NoToAnIndexRenameBringsTheOldNameBack) {
+    rules("unique BYLOAN\n");
+    size_t after = keys("BYLOANNO{Down}n");
+    keys("{Esc}");
+    ASSERT_EQ(editIndexTable(design, true), 0);
+    EXPECT_STREQ(design.indexes[0].name, "BYLOAN");
+    EXPECT_EQ(con.at(after).text(19, 0, 29), "1   [" + pad("BYLOAN", 22) + "][");
+    EXPECT_EQ(con.at(after).text(19, 79, 1), "U");
+    EXPECT_EQ(rulesNow(), "unique BYLOAN\n");
+}
+
 TEST_F(RulesEditTest, DeletingAnIndexAsksAndNoKeepsBoth) {
     rules("unique BYMEMBER\n");
     keys("{Down}{AltD}n");
