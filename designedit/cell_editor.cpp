@@ -8,6 +8,9 @@
 
 namespace {
 
+static_assert(CellReference == kPlAltLetters['R' - 'A'] && CellUnique == kPlAltLetters['U' - 'A'],
+              "the results of the rules keys are their scan codes");
+
 // The extended keys that leave a cell besides those of every field.
 int cellLeaveKey(int scan) {
     switch (scan) {
@@ -18,6 +21,11 @@ int cellLeaveKey(int scan) {
     case FS_SHIFT_TAB: return CellBack; // the previous cell
     default: return 0;
     }
+}
+
+// The same and the key of a table that edits rules.
+template <int Key> int cellLeaveRuleKey(int scan) {
+    return scan == Key ? Key : cellLeaveKey(scan);
 }
 
 // Ctrl-C gives the edit up; Tab goes to the next cell.
@@ -47,21 +55,33 @@ int noteRefused(int ch, const char*, int, const void* context) {
     return ch;
 }
 
+// What a cell's help shows: its text, and a key of the table.
+struct HelpContext {
+    const HelpText* text;
+    const char* keyLine;
+};
+
 void cellHelp(const void* context) {
-    runHelp(*static_cast<const HelpText*>(context));
+    const HelpContext& help = *static_cast<const HelpContext*>(context);
+    runHelp(*help.text, help.keyLine);
 }
 
 } // namespace
 
 CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode, const char* allowed,
-                      char* text, const HelpText* help, CellRefusal* refusal) {
+                      char* text, const HelpText* help, CellRefusal* refusal,
+                      const CellRuleKey* ruleKey) {
     RefusalContext context{allowed, refusal};
+    HelpContext helpContext{help, ruleKey ? ruleKey->helpLine : nullptr};
     FSLineOptions options;
     options.advanceOnOneChar = true; // a one-character cell moves on when typed
     options.leaveKey = cellLeaveKey;
+    if (ruleKey && ruleKey->result == CellReference)
+        options.leaveKey = cellLeaveRuleKey<CellReference>;
+    if (ruleKey && ruleKey->result == CellUnique) options.leaveKey = cellLeaveRuleKey<CellUnique>;
     options.leavePlainKey = cellLeavePlainKey;
     options.help = help ? cellHelp : nullptr;
-    options.helpContext = help;
+    options.helpContext = &helpContext;
     if (refusal) {
         options.filterChar = noteRefused;
         options.context = &context;

@@ -18,4 +18,7 @@ constexpr int kEditInterrupted = -2;
 // a window until a key is pressed and keeps the design marked as modified.
 // 0, or -1 when a save failed (the program then ends with status 1), or
 // kEditInterrupted after Ctrl-C (nothing more is saved or asked).
-int editDesign(EditableDesign& design, const std::string& base);
+// With `rules` (a data design whose rules file could be read, or that has
+// none) the tables edit design.rules too, and Save File writes them beside
+// the design (a rules file whose rules were all taken away is left empty).
+int editDesign(EditableDesign& design, const std::string& base, bool rules = false);

@@ -69,3 +69,8 @@ void drawIndexRow(int screenRow, const IndexDef& index) {
     for (int k = 0; k < kIndexFields; ++k)
         printNumber(index.fields[k], screenRow, indexNumberColumn(k).col);
 }
+
+void drawRuleMark(int screenRow, char mark) {
+    const char buf[2] = {mark ? mark : ' ', 0};
+    FSprint(buf, mark ? kNumberAttr : kCellAttr, screenRow, kMarkColumn);
+}

@@ -53,21 +53,38 @@ void drawScreen(const EditableDesign& design) {
     for (int i = 0; i < kVisibleFields; ++i) {
         drawRowNumber(kFirstFieldRow + i, i + 1);
         drawFieldRow(kFirstFieldRow + i, design.fields[i]);
+        if (marksShown()) drawRuleMark(kFirstFieldRow + i, fieldMark(design, design.fields[i]));
     }
     for (int a = 0; a < kMaxIndexes; ++a) {
         drawRowNumber(kFirstIndexRow + a, a + 1);
         drawIndexRow(kFirstIndexRow + a, design.indexes[a]);
+        if (marksShown()) drawRuleMark(kFirstIndexRow + a, indexMark(design, design.indexes[a]));
     }
+}
+
+// After a table that edits rules: the first problem of the rules as they are
+// now (a referencing field of another type since, say) stays on the message
+// row under the menu; it does not hold the design back. Otherwise the row is cleared.
+void tellRuleProblem(const Design& design, bool rules) {
+    std::vector<std::string> problems;
+    if (rules)
+        for (const Rule& rule : design.rules.rules) checkRule(design, rule, problems);
+    if (problems.empty())
+        clearMessageRow();
+    else
+        showRefusal(problems[0].c_str());
 }
 
 // Runs a table and its check until the check passes: 0, or kEditInterrupted.
 // The message row shows the keys while the table is edited.
-int editTable(EditableDesign& design, int (*table)(EditableDesign&), int (*check)(Design&)) {
+int editTable(EditableDesign& design, bool rules, int (*table)(EditableDesign&, bool),
+              int (*check)(Design&)) {
     for (;;) {
-        int result = table(design);
+        int result = table(design, rules);
         if (result == 0) result = check(design);
         if (result == -1) continue;
-        clearMessageRow();
+        if (result == 0) tellRuleProblem(design, rules);
+        if (result != 0) clearMessageRow();
         return result;
     }
 }
@@ -100,24 +117,35 @@ int showSaveFailed(const std::string& message) {
     return key;
 }
 
+// The writer saves rules that are not empty. Rules edited away leave the
+// rules file of the design empty, so that it no longer has the old ones.
+int emptyRulesFile(const EditableDesign& design, const std::string& base, bool rules,
+                   std::string& message) {
+    if (!rules || design.fieldCount <= 0 || !rulesEmpty(design.rules)) return 0;
+    if (!plFileExists(rulesPath(base))) return 0;
+    return writeRules(design.rules, base, message);
+}
+
 // Saves the design: 0, or -1 after the window of a failed save, or
 // kEditInterrupted when that window was closed with Ctrl-C.
-int save(EditableDesign& design, const std::string& base) {
+int save(EditableDesign& design, const std::string& base, bool rules) {
     std::string message;
-    if (writeDesign(design, base, &message) == 0) return 0;
+    if (writeDesign(design, base, &message) == 0 &&
+        emptyRulesFile(design, base, rules, message) == 0)
+        return 0;
     return showSaveFailed(message) == kEditInterrupted ? kEditInterrupted : -1;
 }
 
 // Asks until the answer is No or the save succeeds: 0, -1 when a save
 // failed, or kEditInterrupted.
-int askToSave(EditableDesign& design, const std::string& base) {
+int askToSave(EditableDesign& design, const std::string& base, bool rules) {
     int result = 0;
     for (;;) {
         FSopenwin(10, 18, 12, 60, 0, 0x17);
         FSprint("Save File Before Exiting (Yes/No)?", 0x07, 11, 20);
         bool yes = FSyesno(0x07, 11, 55) == 1;
         FSclosewin();
-        int saved = yes ? save(design, base) : 0;
+        int saved = yes ? save(design, base, rules) : 0;
         if (saved == kEditInterrupted) return saved;
         if (saved == 0) return result;
         result = -1;
@@ -125,10 +153,11 @@ int askToSave(EditableDesign& design, const std::string& base) {
 }
 
 // What the menu loop keeps: whether the design changed since it was saved,
-// and whether a save failed.
+// whether a save failed, and whether the tables edit the rules.
 struct MenuState {
     bool modified = false;
     bool failed = false;
+    bool rules = false;
 };
 constexpr int kGoOn = 0, kLeave = 1;
 
@@ -136,13 +165,13 @@ constexpr int kGoOn = 0, kLeave = 1;
 int act(int choice, EditableDesign& design, const std::string& base, MenuState& state) {
     int result = kGoOn;
     if (choice == MenuDataFields) {
-        result = editTable(design, editFieldTable, validateFields);
+        result = editTable(design, state.rules, editFieldTable, validateFields);
         state.modified = true;
     } else if (choice == MenuIndexFields && indexesEditable()) {
-        result = editTable(design, editIndexTable, validateIndexes);
+        result = editTable(design, state.rules, editIndexTable, validateIndexes);
         state.modified = true;
     } else if (choice == MenuSaveFile) {
-        result = save(design, base);
+        result = save(design, base, state.rules);
         if (result == 0) tellSaved(design, base);
         state.modified = state.modified && result != 0;
         state.failed = state.failed || result == -1;
@@ -154,16 +183,17 @@ int act(int choice, EditableDesign& design, const std::string& base, MenuState& 
 
 } // namespace
 
-int editDesign(EditableDesign& design, const std::string& base) {
+int editDesign(EditableDesign& design, const std::string& base, bool rules) {
     clearUnusedRows(design);
     drawScreen(design);
     MenuState state;
+    state.rules = rules && indexesEditable();
     int result = kGoOn;
     while (result == kGoOn)
         result = act(FSbarmenu(0, 10, 5, kMenu, 0x1E, 0x31, 0x1F), design, base, state);
     resetFieldTablePosition();
     if (result == kEditInterrupted) return kEditInterrupted;
-    int asked = state.modified ? askToSave(design, base) : 0;
+    int asked = state.modified ? askToSave(design, base, state.rules) : 0;
     if (asked == kEditInterrupted) return kEditInterrupted;
     return state.failed || asked != 0 ? -1 : 0;
 }

@@ -11,6 +11,7 @@ namespace {
 
 const char kNameChars[] = "QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm1234567890_";
 const char kNumberChars[] = "1234567890 ";
+const CellRuleKey kReferenceKey{CellReference, kReferenceKeyLine};
 
 // How each cell is typed; its place is kFieldColumns.
 struct CellLayout {
@@ -111,19 +112,21 @@ bool nextCell(int result, int lastCell, int& cell, int& leave) {
 
 // Keeps the message row: what the cell refused while it is edited again, the
 // keys once it is left. `refused` says whether a refusal is on the row.
-void tellRefusal(int cell, int result, bool& refused) {
+void tellRefusal(int cell, int result, bool& refused, HintKeys keys) {
     const char* text = refusalText(cell);
     if (result == CellInvalid && text) {
         showRefusal(text);
         refused = true;
     } else if (result != CellInvalid && refused) {
-        showKeyHint();
+        showKeyHint(keys);
         refused = false;
     }
 }
 
-int editFieldRow(int screenRow, FieldDef& field) {
-    int cell = NameCell, leave = 0;
+int editFieldRow(int screenRow, FieldDef& field, bool rules, int* resume) {
+    HintKeys keys = rules ? HintKeys::FieldRules : HintKeys::Table;
+    int cell = resume && *resume > 0 && *resume < kFieldCellCount ? *resume : NameCell, leave = 0;
+    if (resume) *resume = NameCell;
     bool refused = false;
     for (;;) {
         assert(cell >= 0 && cell < kFieldCellCount); // the column within the row
@@ -133,11 +136,16 @@ int editFieldRow(int screenRow, FieldDef& field) {
         const CellColumn& place = kFieldColumns[cell];
         CellRefusal refusal{kTypeHint};
         int result = cellEditor(screenRow, place.col, place.width, kCellAttr, s.caseMode, s.allowed,
-                                text, &kHelpTexts[s.help], cell == TypeCell ? &refusal : nullptr);
+                                text, &kHelpTexts[s.help], cell == TypeCell ? &refusal : nullptr,
+                                rules ? &kReferenceKey : nullptr);
         refused = refused || refusal.shown;
         storeCell(field, cell, text);
+        if (result == CellReference) {
+            if (resume) *resume = cell;
+            return result;
+        }
         result = checkCell(field, cell, result);
-        tellRefusal(cell, result, refused);
+        tellRefusal(cell, result, refused, keys);
         if (cell == TypeCell && result == CellNext && field.type == 'd') {
             field.size = 4;
             FSprint("4  ", kCellAttr, screenRow, kFieldColumns[SizeCell].col);

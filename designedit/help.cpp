@@ -41,10 +41,14 @@ void showHelp(const char* title) {
     FSprint("Press A Key", 0x4F, 15, 34);
 }
 
-void runHelp(const HelpText& help) {
+const char kReferenceKeyLine[] = "Alt-R sets the reference of the field (R at the row's end).";
+const char kUniqueKeyLine[] = "Alt-U makes the index unique or not (U at the row's end).";
+
+void runHelp(const HelpText& help, const char* keyLine) {
     showHelp(help.title);
     for (int i = 0; i < 3; ++i)
         if (help.lines[i]) FSprint(help.lines[i], kCellAttr, 11 + i, 10);
+    if (keyLine) FSprint(keyLine, kCellAttr, 14, 10);
     if (FSgetkey() == 0) FSgetkey(); // an extended key is read whole
     FSclosewin();
 }

@@ -17,10 +17,25 @@ struct HintPiece {
     const char* key;
     const char* what;
 };
-const HintPiece kHint[] = {
+const HintPiece kTableHint[] = {
     {"F1", " help  "},     {"Tab", " "},   {"Enter", " "},
     {"arrows", " move  "}, {"Alt-I", " "}, {"Alt-D", " insert/delete row  "},
     {"Esc", " menu"},
+};
+// A table that edits rules too: one key more, in the same room.
+const HintPiece kFieldRulesHint[] = {
+    {"F1", " help  "},     {"Tab", " "},     {"Enter", " "},
+    {"arrows", "  "},      {"Alt-I", " "},   {"Alt-D", " insert/delete  "},
+    {"Alt-R", " refer  "}, {"Esc", " menu"},
+};
+const HintPiece kIndexRulesHint[] = {
+    {"F1", " help  "},      {"Tab", " "},     {"Enter", " "},
+    {"arrows", "  "},       {"Alt-I", " "},   {"Alt-D", " insert/delete  "},
+    {"Alt-U", " unique  "}, {"Esc", " menu"},
+};
+const HintPiece kReferenceHint[] = {
+    {"F1", " help  "},  {"Tab", " "},         {"Enter", " next  "},
+    {"PgDn", " set  "}, {"Esc", " cancel  "}, {"", "an empty Design: no reference"},
 };
 
 // The whole row in one attribute, the text from column 1.
@@ -30,19 +45,28 @@ void fillRow(const std::string& text, uint8_t attr) {
     FSprint(line.c_str(), attr, kMessageRow, 0);
 }
 
+template <size_t N> void showPieces(const HintPiece (&pieces)[N]) {
+    fillRow("", kBarAttr);
+    int col = 1;
+    for (const HintPiece& piece : pieces) {
+        FSprint(piece.key, kKeyAttr, kMessageRow, static_cast<int16_t>(col));
+        col += static_cast<int>(std::char_traits<char>::length(piece.key));
+        FSprint(piece.what, kBarAttr, kMessageRow, static_cast<int16_t>(col));
+        col += static_cast<int>(std::char_traits<char>::length(piece.what));
+    }
+}
+
 } // namespace
 
 const char kTypeHint[] = "Type: i, u, d or s";
 const char kSizeHint[] = "Size: i and u 1, 2 or 4; d 4; s 1 to 999";
 
-void showKeyHint() {
-    fillRow("", kBarAttr);
-    int col = 1;
-    for (const HintPiece& piece : kHint) {
-        FSprint(piece.key, kKeyAttr, kMessageRow, static_cast<int16_t>(col));
-        col += static_cast<int>(std::char_traits<char>::length(piece.key));
-        FSprint(piece.what, kBarAttr, kMessageRow, static_cast<int16_t>(col));
-        col += static_cast<int>(std::char_traits<char>::length(piece.what));
+void showKeyHint(HintKeys keys) {
+    switch (keys) {
+    case HintKeys::Table: showPieces(kTableHint); break;
+    case HintKeys::FieldRules: showPieces(kFieldRulesHint); break;
+    case HintKeys::IndexRules: showPieces(kIndexRulesHint); break;
+    case HintKeys::Reference: showPieces(kReferenceHint); break;
     }
 }
 

@@ -14,13 +14,51 @@ FieldTablePosition gPosition;
 constexpr int kLastField = kMaxFields - 1;
 constexpr int kLastIndex = kMaxIndexes - 1;
 
+// A field row with its mark.
+void drawField(const Design& design, int screenRow, int row) {
+    drawFieldRow(screenRow, design.fields[row]);
+    if (marksShown()) drawRuleMark(screenRow, fieldMark(design, design.fields[row]));
+}
+
 void redrawFieldWindow(const Design& design, int top) {
-    for (int i = 0; i < kVisibleFields; ++i)
-        drawFieldRow(kFirstFieldRow + i, design.fields[top + i]);
+    for (int i = 0; i < kVisibleFields; ++i) drawField(design, kFirstFieldRow + i, top + i);
 }
 
 void redrawIndexRows(const Design& design) {
-    for (int a = 0; a < kMaxIndexes; ++a) drawIndexRow(kFirstIndexRow + a, design.indexes[a]);
+    for (int a = 0; a < kMaxIndexes; ++a) {
+        drawIndexRow(kFirstIndexRow + a, design.indexes[a]);
+        if (marksShown()) drawRuleMark(kFirstIndexRow + a, indexMark(design, design.indexes[a]));
+    }
+}
+
+// A field or index row was left with another name than it had: when rules
+// name the old one, they follow it or the name comes back (askRename).
+template <size_t N>
+void followRename(Design& design, RuleTarget target, char (&name)[N], const std::string& before) {
+    if (rowName(name) == before || rulesNaming(design, target, before).empty()) return;
+    askRename(design, target, name, N, before);
+    if (target == RuleTarget::Field)
+        redrawFieldWindow(design, gPosition.top);
+    else
+        redrawIndexRows(design);
+}
+
+// Alt-I empties the last index row: an index there that rules name goes only after a Yes.
+bool mayPushOutLastIndex(Design& design) {
+    std::string name = rowName(design.indexes[kLastIndex].name);
+    std::string why = "A new row pushes out the index " + name + ". Rules name it:";
+    return askDelete(design, RuleTarget::Index, name, why.c_str());
+}
+
+// Alt-U on index row a: the mark, or on the message row why not. True when refused.
+bool toggleUniqueRow(Design& design, int a) {
+    if (const char* why = toggleUnique(design, rowName(design.indexes[a].name))) {
+        showRefusal(why);
+        FSbeep();
+        return true;
+    }
+    redrawIndexRows(design);
+    return false;
 }
 
 void insertFieldRow(EditableDesign& design, int at) {
@@ -140,40 +178,68 @@ int scrollFieldWindow(int direction, int top, const Design& design) {
     int screenRow = direction > 0 ? kFirstFieldRow + kVisibleFields - 1 : kFirstFieldRow;
     int row = direction > 0 ? top + kVisibleFields : top - 1;
     drawRowNumber(screenRow, row + 1);
-    drawFieldRow(screenRow, design.fields[row]);
+    drawField(design, screenRow, row);
     return 0;
 }
 
-int editFieldTable(EditableDesign& design) {
+int editFieldTable(EditableDesign& design, bool rules) {
     FieldTablePosition& p = gPosition;
-    showKeyHint();
+    showKeyHint(rules ? HintKeys::FieldRules : HintKeys::Table);
+    int resume = 0; // the cell Alt-R left, to go on in after the window
     for (;;) {
         recountFields(design);
-        int result = editFieldRow(p.current - p.top + kFirstFieldRow, design.fields[p.current]);
+        FieldDef& field = design.fields[p.current];
+        std::string before = rowName(field.name);
+        int result = editFieldRow(p.current - p.top + kFirstFieldRow, field, rules, &resume);
+        if (rules && result != CellInterrupt)
+            followRename(design, RuleTarget::Field, field.name, before);
         switch (result) {
         case kRowNext: fieldRowDown(design); break;
         case kRowPrevious: fieldRowUp(design); break;
         case CellPageUp: fieldPageUp(design); break;
         case CellPageDown: fieldPageDown(design); break;
         case CellInsertRow: insertFieldRow(design, p.current); break;
-        case CellDeleteRow: deleteFieldRow(design, p.current); break;
+        case CellDeleteRow:
+            if (!rules || askDelete(design, RuleTarget::Field, rowName(field.name)))
+                deleteFieldRow(design, p.current);
+            break;
+        case CellReference:
+            recountFields(design); // with the row just typed
+            if (editReference(design, p.current) == kEditInterrupted) return kEditInterrupted;
+            redrawFieldWindow(design, p.top);
+            break;
         case CellQuit: return 0;
         case CellInterrupt: return kEditInterrupted;
         }
     }
 }
 
-int editIndexTable(EditableDesign& design) {
+int editIndexTable(EditableDesign& design, bool rules) {
     int a = 0;
-    showKeyHint();
+    HintKeys keys = rules ? HintKeys::IndexRules : HintKeys::Table;
+    showKeyHint(keys);
+    bool refused = false; // a refused Alt-U is on the message row
+    int resume = 0;       // the cell Alt-U left, to go on in
     for (;;) {
-        int result = editIndexRow(kFirstIndexRow + a, design.indexes[a]);
+        IndexDef& index = design.indexes[a];
+        std::string before = rowName(index.name);
+        int result = editIndexRow(kFirstIndexRow + a, index, rules, &resume);
+        if (refused) showKeyHint(keys);
+        refused = false;
+        if (rules && result != CellInterrupt)
+            followRename(design, RuleTarget::Index, index.name, before);
         recountIndexes(design);
         switch (result) {
         case CellQuit: return 0;
         case CellInterrupt: return kEditInterrupted;
-        case CellInsertRow: insertIndexRow(design, a); break;
-        case CellDeleteRow: deleteIndexRow(design, a); break;
+        case CellInsertRow:
+            if (!rules || mayPushOutLastIndex(design)) insertIndexRow(design, a);
+            break;
+        case CellDeleteRow:
+            if (!rules || askDelete(design, RuleTarget::Index, rowName(index.name)))
+                deleteIndexRow(design, a);
+            break;
+        case CellUnique: refused = toggleUniqueRow(design, a); break;
         case CellPageUp: a = 0; break;
         case CellPageDown: a = design.indexCount; break;
         case kRowNext: ++a; break;

@@ -107,9 +107,14 @@ struct Checker {
     const Design& design;
     std::string path; // the rules file, for messages
     std::vector<std::string>& problems;
+    bool bare = false; // messages without the file, line and rule
 };
 
 void problem(Checker& c, const Rule& rule, const std::string& why) {
+    if (c.bare) {
+        c.problems.push_back(why);
+        return;
+    }
     std::string head =
         rule.kind == RuleKind::Unique ? "unique " + rule.index : "refer " + joined(rule.fields);
     c.problems.push_back(where(c.path, rule.line) + head + ": " + why);
@@ -207,6 +212,13 @@ void checkRefer(Checker& c, const Rule& rule) {
                     " is not unique (its rules have no \"unique " + rule.index + "\")");
     checkKeys(c, rule, *target, x);
     checkFieldsExist(c, rule, *target, rule.show, " to show");
+}
+
+void checkOne(Checker& c, const Rule& rule) {
+    if (rule.kind == RuleKind::Refer)
+        checkRefer(c, rule);
+    else if (indexRow(c.design, rule.index) < 0)
+        problem(c, rule, shortName(c.design) + " has no index " + rule.index);
 }
 
 } // namespace
@@ -308,11 +320,13 @@ std::string referredBase(const Design& design, const Rule& rule) {
 int checkRules(const Design& design, std::vector<std::string>& problems) {
     size_t before = problems.size();
     Checker c{design, rulesPath(design.fileName), problems};
-    for (const Rule& rule : design.rules.rules) {
-        if (rule.kind == RuleKind::Refer)
-            checkRefer(c, rule);
-        else if (indexRow(design, rule.index) < 0)
-            problem(c, rule, shortName(design) + " has no index " + rule.index);
-    }
+    for (const Rule& rule : design.rules.rules) checkOne(c, rule);
+    return problems.size() == before ? 0 : -1;
+}
+
+int checkRule(const Design& design, const Rule& rule, std::vector<std::string>& problems) {
+    size_t before = problems.size();
+    Checker c{design, rulesPath(design.fileName), problems, true};
+    checkOne(c, rule);
     return problems.size() == before ? 0 : -1;
 }

@@ -64,3 +64,7 @@ std::string referredBase(const Design& design, const Rule& rule);
 // referencing fields that differ in count, type or size. 0, or -1 with one
 // message for each problem, naming the rules file and the rule's line.
 int checkRules(const Design& design, std::vector<std::string>& problems);
+// The same checks of one rule of the design (it need not be one of design.rules
+// yet): 0, or -1 with one message for each problem that says only what is
+// wrong, without the file, the line or the rule.
+int checkRule(const Design& design, const Rule& rule, std::vector<std::string>& problems);

@@ -72,14 +72,15 @@ Handled list(EditableDesign& design) {
     return problems.empty() ? Listed : BadRules;
 }
 
-Handled edit(EditableDesign& design, const std::string& base) {
-    int edited = editDesign(design, base);
+Handled edit(EditableDesign& design, const std::string& base, bool rules) {
+    int edited = editDesign(design, base, rules);
     return edited == kEditInterrupted ? Interrupted : edited == 0 ? Edited : SaveFailed;
 }
 
-// The editor saves the rules read here with the design. A rules file that
-// cannot be read is left as it is; what is wrong with it is told after the
-// editing, once the screen is closed.
+// The editor edits the rules read here and saves them with the design. A
+// rules file that cannot be read is left as it is and its rules are not
+// edited; what is wrong with it is told after the editing, once the screen is
+// closed.
 Handled handleDesign(EditableDesign& design, const std::string& arg, bool listing,
                      std::vector<std::string>& later) {
     if (arg.size() > kLongestArgument) return Skipped;
@@ -95,8 +96,8 @@ Handled handleDesign(EditableDesign& design, const std::string& arg, bool listin
     clearDesign(design); // a missing design starts with nothing
     int loaded = design.load(base, "");
     if (listing) return loaded == 0 ? list(design) : Listed;
-    loadRules(design, later);
-    return edit(design, base);
+    bool rulesRead = loadRules(design, later) == 0;
+    return edit(design, base, rulesRead);
 }
 
 } // namespace

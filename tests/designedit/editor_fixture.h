@@ -57,7 +57,7 @@ private:
 
 // Pushes a key script: plain characters, and names in braces for the other
 // keys: {Enter} {Esc} {Bksp} {Up} {Down} {Left} {Right} {Home} {End} {PgUp}
-// {PgDn} {Ins} {Del} {F1} {AltI} {AltD} {AltQ} {AltX} {CtrlC} {Tab} {ShiftTab}.
+// {PgDn} {Ins} {Del} {F1} {AltI} {AltD} {AltQ} {AltX} {AltR} {AltU} {CtrlC} {Tab} {ShiftTab}.
 inline void pushScript(MemoryConsole& con, const std::string& script) {
     static const std::map<std::string, std::vector<int>> names = {
         {"Enter", {13}},
@@ -79,6 +79,8 @@ inline void pushScript(MemoryConsole& con, const std::string& script) {
         {"AltD", {0, FS_ALT_D}},
         {"AltQ", {0, FS_ALT_Q}},
         {"AltX", {0, FS_ALT_X}},
+        {"AltR", {0, kPlAltLetters['R' - 'A']}},
+        {"AltU", {0, kPlAltLetters['U' - 'A']}},
         {"Tab", {9}},
         {"ShiftTab", {0, FS_SHIFT_TAB}},
     };

@@ -158,7 +158,7 @@ keys n
 cursor_at() { [[ $(flag cursor_y) == "$1" && $(flag cursor_x) == "$2" ]]; }
 edit TABS
 keys D
-wait_for '^ F1 help  Tab Enter arrows move  Alt-I Alt-D insert/delete row  Esc menu$'
+wait_for '^ F1 help  Tab Enter arrows  Alt-I Alt-D insert/delete  Alt-R refer  Esc menu$'
 styles 24 'F1' '97 44' 24 'help' '93 44' 24 'Esc' '97 44'
 text CODE; keys Tab
 poll cursor_at 2 31 || fail "Tab did not reach the title: $(flag cursor_y),$(flag cursor_x)"
