@@ -6,6 +6,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 namespace {
 
 static_assert(CellReference == kPlAltLetters['R' - 'A'] && CellUnique == kPlAltLetters['U' - 'A'],
@@ -90,3 +92,5 @@ CellResult cellEditor(int row, int col, int width, uint8_t attr, int caseMode, c
         static_cast<int16_t>(row), static_cast<int16_t>(col), static_cast<int16_t>(width), attr,
         static_cast<int16_t>(caseMode), allowed, text, options));
 }
+
+} // namespace designedit

@@ -7,6 +7,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 namespace {
 
 const char kFieldHeader[] =
@@ -74,3 +76,5 @@ void drawRuleMark(int screenRow, char mark) {
     const char buf[2] = {mark ? mark : ' ', 0};
     FSprint(buf, mark ? kNumberAttr : kCellAttr, screenRow, kMarkColumn);
 }
+
+} // namespace designedit

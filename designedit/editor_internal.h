@@ -11,6 +11,9 @@
 #include "formats/design.h"
 #include "fs/fs.h"
 
+// The editor's own names; editDesign and kEditInterrupted (designedit.h) stay outside.
+namespace designedit {
+
 // What the cell editor returns; the row editors pass the same values on.
 enum CellResult : int {
     CellInvalid = -1,
@@ -248,3 +251,5 @@ bool askDelete(Design& design, RuleTarget target, const std::string& name,
 
 // The reference window of field row `row`: 0, or kEditInterrupted for Ctrl-C.
 int editReference(EditableDesign& design, int row);
+
+} // namespace designedit

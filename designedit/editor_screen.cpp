@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "console/codepage.h"
 
+namespace designedit {
+
 namespace {
 
 const char* const kMenu[] = {"^Data Fields", "^Index Fields", "^Save File", "E^xit", nullptr};
@@ -183,7 +185,10 @@ int act(int choice, EditableDesign& design, const std::string& base, MenuState& 
 
 } // namespace
 
+} // namespace designedit
+
 int editDesign(EditableDesign& design, const std::string& base, bool rules) {
+    using namespace designedit;
     clearUnusedRows(design);
     drawScreen(design);
     MenuState state;

@@ -7,6 +7,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 namespace {
 
 const char kNameChars[] = "QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm1234567890_";
@@ -155,3 +157,5 @@ int editFieldRow(int screenRow, FieldDef& field, bool rules, int* resume) {
         if (!nextCell(result, AllowedCell, cell, leave)) return leave;
     }
 }
+
+} // namespace designedit

@@ -6,6 +6,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 const HelpText kHelpTexts[kHelpTopics] = {
     {"Field Name",
      {"The name of the field as it will appear in all programs", "that use this data file.",
@@ -52,3 +54,5 @@ void runHelp(const HelpText& help, const char* keyLine) {
     if (FSgetkey() == 0) FSgetkey(); // an extended key is read whole
     FSclosewin();
 }
+
+} // namespace designedit

@@ -4,6 +4,8 @@
 
 #include <cassert>
 
+namespace designedit {
+
 namespace {
 
 const CellRuleKey kUniqueKey{CellUnique, kUniqueKeyLine};
@@ -43,3 +45,5 @@ int editIndexRow(int screenRow, IndexDef& index, bool rules, int* resume) {
         if (!nextCell(result, kIndexFields, cell, leave)) return leave;
     }
 }
+
+} // namespace designedit

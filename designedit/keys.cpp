@@ -6,6 +6,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 int waitForKey() {
     int code = FSgetkey();
     if (code == 0) FSgetkey();
@@ -25,3 +27,5 @@ int parseNumber(const char* text) {
     for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
     return value;
 }
+
+} // namespace designedit

@@ -6,6 +6,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 namespace {
 
 constexpr uint8_t kBarAttr = 0x1E;   // the colours of the menu bar
@@ -81,3 +83,5 @@ void showNote(const std::string& text) {
 void clearMessageRow() {
     FSscroll(kMessageRow, 0, kMessageRow, 79, 0);
 }
+
+} // namespace designedit

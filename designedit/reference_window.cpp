@@ -7,6 +7,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 namespace {
 
 constexpr int kTop = 7, kLeft = 6, kBottom = 18, kRight = 73;
@@ -208,3 +210,5 @@ int editReference(EditableDesign& design, int row) {
     showKeyHint(HintKeys::FieldRules);
     return result;
 }
+
+} // namespace designedit

@@ -8,6 +8,8 @@
 
 #include "platform/files.h"
 
+namespace designedit {
+
 namespace {
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
@@ -129,3 +131,5 @@ char indexMark(const Design& design, const IndexDef& index) {
 bool marksShown() {
     return std::strcmp(designExtension, kDesignExtension) == 0;
 }
+
+} // namespace designedit

@@ -6,6 +6,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 namespace {
 
 constexpr int kTop = 8, kLeft = 6, kRight = 73, kTextCol = 8;
@@ -89,3 +91,5 @@ bool askDelete(Design& design, RuleTarget target, const std::string& name, const
     dropFromRules(design, target, name);
     return true;
 }
+
+} // namespace designedit

@@ -7,6 +7,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 namespace {
 
 FieldTablePosition gPosition;
@@ -248,3 +250,5 @@ int editIndexTable(EditableDesign& design, bool rules) {
         a = a < 0 ? 0 : a > kLastIndex ? kLastIndex : a;
     }
 }
+
+} // namespace designedit

@@ -7,6 +7,8 @@
 
 #include "fs/fs.h"
 
+namespace designedit {
+
 namespace {
 
 const char kInvalidType[] = "Invalid Data Type";
@@ -115,3 +117,5 @@ int showDataError(const char* message, int first, int second) {
     FSsetshape(static_cast<uint8_t>(start), static_cast<uint8_t>(end));
     return key;
 }
+
+} // namespace designedit

@@ -17,6 +17,8 @@
 #include "console/memory_console.h"
 #include "tests/support/designs.h"
 
+using namespace designedit; // the editor's own names, as its tests use them
+
 // The screen as it was when one key code was read.
 struct ScreenShot {
     std::vector<uint8_t> cells;
