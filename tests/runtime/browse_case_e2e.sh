@@ -63,7 +63,7 @@ wait_for '─ Tab: by BYNAME ─┘'
 [[ $(row 4) == *'Ada Lovelace'* ]] || fail "names in order: $(row 4)"
 keys g
 wait_for '─ g ─'
-styles 6 'Grace Hopper' '34 46'
+poll styles_hold 6 'Grace Hopper' '34 46' || styles 6 'Grace Hopper' '34 46'
 keys Enter
 wait_gone 'BYNAME'
 wait_for 'Number \[    1\]'
@@ -77,7 +77,8 @@ wait_for ' BYNO '
 [[ $(row 5) == *'2 Ada Lovelace'* && $(row 6) == *'2 Alan Turing'* ]] ||
     fail "both records of 2 listed: $(row 5) / $(row 6)"
 keys Down Down
-styles 6 '2 Alan Turing' '34 46'
+# The highlight moves once the keys are read: wait for it.
+poll styles_hold 6 '2 Alan Turing' '34 46' || styles 6 '2 Alan Turing' '34 46'
 keys Enter
 wait_gone 'BYNO'
 wait_for 'Name \[Alan Turing'
