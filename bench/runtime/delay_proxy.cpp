@@ -231,11 +231,11 @@ bool turn(Proxy& p, Clock::time_point end) {
     timespec wait = untilDue(p, std::chrono::seconds(1));
     if (ppoll(fds.data(), fds.size(), &wait, nullptr) < 0 && errno != EINTR) die("cannot wait");
     if (fds[0].revents || fds[1].revents || Clock::now() >= end) return false;
-    if (fds[2].revents & POLLIN) accept(p);
     for (size_t k = 0; k < p.links.size(); ++k)
         serveLink(p, *p.links[k], fds[3 + 2 * k], fds[4 + 2 * k]);
     for (size_t k = p.links.size(); k-- > 0;)
         if (finished(*p.links[k])) p.links.erase(p.links.begin() + long(k));
+    if (fds[2].revents & POLLIN) accept(p); // after the links that fds describes
     return true;
 }
 

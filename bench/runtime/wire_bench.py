@@ -76,6 +76,8 @@ class Link:
 
     def __exit__(self, *exc):
         out, _ = self.proc.communicate(timeout=30)  # closes its standard input: it ends
+        if self.proc.returncode != 0:
+            sys.exit(f"delay_proxy failed ({self.proc.returncode})")
         self.round_trips = int(out.split()[-1])
 
 

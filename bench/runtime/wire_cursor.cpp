@@ -54,11 +54,10 @@ void convert(const PGresult* r, int at, Record& out) {
 
 long scan(PGconn* c, const std::string& table) {
     PQclear(run(c, "BEGIN", PGRES_COMMAND_OK));
-    PQclear(run(c,
-                "DECLARE scan NO SCROLL CURSOR FOR SELECT _zkt_row, _zkt_version, \"KEYNUM\", \"NAME\", "
-                "\"AMOUNT\", \"DUE\" FROM \"" +
-                    table + "\" ORDER BY \"KEYNUM\", _zkt_row",
-                PGRES_COMMAND_OK));
+    std::string select = "SELECT _zkt_row, _zkt_version, \"KEYNUM\", \"NAME\", \"AMOUNT\", "
+                         "\"DUE\" FROM \"" +
+                         table + "\" ORDER BY \"KEYNUM\", _zkt_row";
+    PQclear(run(c, "DECLARE scan NO SCROLL CURSOR FOR " + select, PGRES_COMMAND_OK));
     long records = 0;
     Record record;
     for (;;) {

@@ -11,22 +11,12 @@
 #include "runtime/zk_internal.h"
 
 #include "bench/runtime/bench_direct.h"
+#include "bench/runtime/zkbench_ops.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-
-extern "C" {
-int bench_open(char* bench, char* durable);
-int bench_file(int durable);
-int bench_insert(int durable, long key, const char* name, long amount, long due);
-int bench_begin(void);
-int bench_commit(void);
-int bench_rewind(void);
-int bench_next(void);
-int zk_bench_main(int argc, char** argv);
-}
 
 namespace {
 
