@@ -154,9 +154,12 @@ def scan_once(opts, work, ms, program):
 
 def scan(opts, work, ms):
     """The best times of the library's scan and the cursor's, and their round trips."""
-    zk = lambda link: [os.path.join(opts.bin, "wire_scan"), work, "scan", link.count]
-    cursor = lambda link: [os.path.join(opts.bin, "wire_cursor"), link.conninfo, "ZKBENCH",
-                           link.count]
+    def zk(link):
+        return [os.path.join(opts.bin, "wire_scan"), work, "scan", link.count]
+
+    def cursor(link):
+        return [os.path.join(opts.bin, "wire_cursor"), link.conninfo, "ZKBENCH", link.count]
+
     ours, theirs = [], []
     for _ in range(opts.repeat):
         ours.append(scan_once(opts, work, ms, zk))
@@ -169,7 +172,7 @@ def print_rows(rows):
     print("|---|---|---|---|---|---|")
     for work, count, (ot, orr), (tt, tr), peer, goal in rows:
         print(f"| {work} | {ot:.2f} | {tt:.2f} ({peer}) | {ot / tt:.2f} | at most {goal} | "
-              f"{orr * 1000 / count:.1f}, {tr * 1000 / count:.1f} |")
+              f"{orr * 1000 / count:.2f}, {tr * 1000 / count:.2f} |")
 
 
 def main():
