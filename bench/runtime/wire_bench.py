@@ -23,6 +23,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # the design and rows of zkdata_bench, read without a cache beside it
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "datatool"))
 from zkdata_bench import COLUMNS, write_design, write_rows  # noqa: E402
 
