@@ -17,6 +17,7 @@
 #include "runtime/zk_internal.h"
 
 #include "bench/runtime/bench_direct.h"
+#include "bench/runtime/zkbench_ops.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,19 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-
-// The record operations, in zkcomp's translation of ZKBENCH.ZKT (its main calls zk_bench_main).
-extern "C" {
-int bench_open(char* bench, char* durable);
-int bench_file(int durable);
-int bench_insert(int durable, long key, const char* name, long amount, long due);
-int bench_begin(void);
-int bench_commit(void);
-int bench_rewind(void);
-int bench_next(void);
-void bench_find(long key);
-int zk_bench_main(int argc, char** argv);
-}
 
 namespace {
 
