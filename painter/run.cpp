@@ -14,7 +14,9 @@ namespace {
 constexpr size_t kLongestArgument = 65;
 constexpr int kInterruptStatus = 130; // Ctrl-C in the design editor of Temp Fields
 
-int usage() {
+// The usage text, on standard error with status 1 after a wrong use, on
+// standard output with status 0 when it was asked for (--help).
+int usage(FILE* to = stderr) {
     std::fputs("formdraw - Screen Form Painter Version: 01.00 (Release)\n"
                "Copyright (C) the ZKT tool set developers.\n"
                "Paints the input screens of ZKT applications.\n"
@@ -22,8 +24,12 @@ int usage() {
                "\n"
                "Part of the ZKT system for C. For more details, please read the README\n"
                "that comes with the ZKT tool set.\n",
-               stderr);
-    return 1;
+               to);
+    return to == stderr ? 1 : 0;
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+    return args.size() == 2 && args[1] == "--help";
 }
 
 // A name that does not fit the painter's name buffer is refused before
@@ -58,6 +64,7 @@ int paintFile(const std::string& argument) {
 
 int painterMain(const std::vector<std::string>& args) {
     using namespace formdraw;
+    if (asksForHelp(args)) return usage(stdout); // before the screen: no terminal needed
     PainterState& state = painterState();
     state.mousePresent = FSmousereset() != 0;
     FSdetect();

@@ -17,12 +17,14 @@ struct ReportArgs {
     bool csv = false;
 };
 
-void writeUsage() {
+// The usage text: on standard error after a wrong use, on standard output
+// when it was asked for (--help).
+void writeUsage(FILE* to = stderr) {
     std::fputs("zkreport - ZKT Report Writer Version: 01.00 (Release)\n"
                "Usage: zkreport rptfile [-o FILE] [--csv] [--html FILE]\n\n"
                "Part of the ZKT system for C. For more details, please read the README\n"
                "that comes with the ZKT tool set.\n",
-               stderr);
+               to);
 }
 
 int parseArgs(int argc, char** argv, ReportArgs& args) {
@@ -151,6 +153,10 @@ int reportShow(const std::string& name, std::string& error) {
 }
 
 int reportMain(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        writeUsage(stdout);
+        return 0;
+    }
     ReportArgs args;
     if (parseArgs(argc, argv, args) != 0) {
         writeUsage();

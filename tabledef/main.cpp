@@ -16,7 +16,9 @@ constexpr size_t kLongestArgument = 65;
 constexpr size_t kLongestBase = 61;
 constexpr int kInterruptStatus = 130; // Ctrl-C in the editor
 
-[[noreturn]] void usage() {
+// The usage text, on standard error with status 1 after a wrong use, on
+// standard output with status 0 when it was asked for (--help).
+[[noreturn]] void usage(FILE* to = stderr) {
     std::fputs("tabledef - Database Design Tool Version: 01.00 (Release)\n"
                "Copyright (C) the ZKT tool set developers.\n"
                "Designs the data files of ZKT applications.\n"
@@ -24,8 +26,8 @@ constexpr int kInterruptStatus = 130; // Ctrl-C in the editor
                "\n"
                "Part of the ZKT system for C. For more details, please read the README\n"
                "that comes with the ZKT tool set.\n",
-               stderr);
-    std::exit(1);
+               to);
+    std::exit(to == stderr ? 1 : 0);
 }
 
 bool isSwitch(const std::string& arg) {
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     expandWildcards(args);
     if (args.size() < 2) usage();
+    if (args.size() == 2 && args[1] == "--help") usage(stdout);
     bool listing = readSwitches(args);
     FSdetect();
     EditableDesign design;

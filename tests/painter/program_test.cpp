@@ -32,6 +32,15 @@ protected:
     std::string titleName(size_t index) { return con.at(index).text(0, 66, 14); }
 };
 
+TEST_F(ProgramTest, HelpAskedForGoesToTheStandardOutputBeforeAnyScreen) {
+    ::testing::internal::CaptureStdout();
+    Outcome got = run({"--help"});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), kUsage);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(con.rowText(0), std::string(80, ' ')) << "no menu was drawn";
+}
+
 TEST_F(ProgramTest, AnExtensionIsReplacedBySCR) {
     keys("Xy");
     Outcome r = run({"orders.frm"});

@@ -211,6 +211,10 @@ TEST_P(ReportRunTest, ABadReportStopsBeforeAnythingIsRead) {
                   std::string::npos)
             << args;
     }
+    run = zkreport("--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("zkreport - ZKT Report Writer", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
 }
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {

@@ -145,6 +145,9 @@ void PrintTo(const CommandCase& c, std::ostream* out) {
 
 const CommandCase kCommands[] = {
     {"no arguments", "", 1, "", kUsage},
+    {"help asked for", "--help", 0, kUsage, ""},
+    {"help among names is a switch", "--help CUST", 1, "",
+     std::string("Invalid Switch: --help\n") + kUsage},
     {"a switch alone", "-l", 1, "", kUsage},
     {"an unknown switch", "-x CUST", 1, "", std::string("Invalid Switch: -x\n") + kUsage},
     {"a bare dash", "- CUST", 1, "", std::string("Invalid Switch: -\n") + kUsage},
