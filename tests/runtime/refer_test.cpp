@@ -315,7 +315,7 @@ TEST_F(ReferTest, InsertAndAmendRefuseAReferenceToNoRecord) {
         int rc = ZKinsert(0);
         std::string told = testing::internal::GetCapturedStderr();
         bool refused = *c.told != 0;
-        EXPECT_EQ(rc, refused ? ZK_ERROR : 0) << no;
+        EXPECT_EQ(rc, refused ? ZK_NOREF : 0) << no;
         EXPECT_EQ(ZKerr, rc);
         EXPECT_EQ(told, refused ? std::string(c.told) + "\n" : "") << no;
         EXPECT_EQ(loansStored(), before + (refused ? 0 : 1)) << no;
@@ -323,7 +323,7 @@ TEST_F(ReferTest, InsertAndAmendRefuseAReferenceToNoRecord) {
     // The empty loan, changed to refer to no member, stays as it was.
     LOANS.MEMBER = 7;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ZKamend(0), ZK_ERROR);
+    EXPECT_EQ(ZKamend(0), ZK_NOREF);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("MEMBER 7: there is no MEMBERS"),
               std::string::npos);
     EXPECT_EQ(fakeTables()["LOANS"].records.back().row[1].number, 0);
@@ -338,7 +338,7 @@ TEST_F(ReferTest, AFileTheProgramDidNotDeclareIsOpenedToReadOnly) {
     openLoans();
     setLoan(1, 9, "", 0);
     con.pushCodes(keys(" ")); // the key that takes the message off
-    EXPECT_EQ(ZKinsert(0), ZK_ERROR);
+    EXPECT_EQ(ZKinsert(0), ZK_NOREF);
     // The message row fits the message by cutting its middle.
     EXPECT_TRUE(con.saw("data file LOANS: MEMB... record with this key; nothing was written"));
     con.shots.clear();
