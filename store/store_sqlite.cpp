@@ -17,28 +17,28 @@ namespace {
 constexpr int kDefaultBusyMillis = 5000;
 constexpr long kLongestBusyMillis = 86400000; // a day
 // The hidden row id: never reused (AUTOINCREMENT), kept by VACUUM (INTEGER PRIMARY KEY).
-const char* const kRowColumn = "_zkt_row";
+const char *const kRowColumn = "_zkt_row";
 // Indexes made for design indexes carry this prefix; all others are left alone.
-const char* const kIndexPrefix = "_zkt_";
+const char *const kIndexPrefix = "_zkt_";
 
-std::string quoteName(const std::string& name) {
+std::string quoteName(const std::string &name) {
     std::string out = "\"";
     for (char c : name) out += c == '"' ? "\"\"" : std::string(1, c);
     return out + "\"";
 }
 
 struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
 };
 struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
 };
 using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 // Resets a statement when a use of it ends.
 struct StmtUse {
-    sqlite3_stmt* s;
+    sqlite3_stmt *s;
     ~StmtUse() {
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
@@ -47,18 +47,18 @@ struct StmtUse {
 
 // The name of the implicit row id of a table without one of ours: `rowid`
 // unless a field is called so.
-std::string rowIdName(const StoreSchema& schema) {
-    for (const char* name : {"rowid", "oid", "_rowid_"}) {
+std::string rowIdName(const StoreSchema &schema) {
+    for (const char *name : {"rowid", "oid", "_rowid_"}) {
         bool taken = false;
-        for (const StoreField& f : schema.fields) taken = taken || storeSameName(f.name, name);
+        for (const StoreField &f : schema.fields) taken = taken || storeSameName(f.name, name);
         if (!taken) return name;
     }
     return "";
 }
 
-std::string fieldList(const StoreSchema& schema) {
+std::string fieldList(const StoreSchema &schema) {
     std::string out;
-    for (const StoreField& f : schema.fields) out += (out.empty() ? "" : ",") + quoteName(f.name);
+    for (const StoreField &f : schema.fields) out += (out.empty() ? "" : ",") + quoteName(f.name);
     return out;
 }
 
@@ -70,48 +70,48 @@ struct SqliteSql {
 
 class SqliteStore : public StoreKeyed {
 public:
-    SqliteStore(const StoreSchema& schema, DbHandle db, SqliteSql sql,
-                const std::string& designPath, int busyMillis)
+    SqliteStore(const StoreSchema &schema, DbHandle db, SqliteSql sql,
+                const std::string &designPath, int busyMillis)
         : StoreKeyed(schema), db_(std::move(db)), sql_(std::move(sql)),
           lookUps_(sql_.lookUps.size() * sql_.lookUps[0].size()),
           links_(this->schema(), designPath, db_.get(), busyMillis) {}
     using StoreKeyed::unforced;
 
 protected:
-    int lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
-               std::vector<StoreFound>& out) override;
-    int add(const StoreRow& row, StoreFound& added) override;
-    int change(const StoreFound& read, const StoreRow* row, bool& done,
-               long long& version) override;
+    int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+               std::vector<StoreFound> &out) override;
+    int add(const StoreRow &row, StoreFound &added) override;
+    int change(const StoreFound &read, const StoreRow *row, bool &done,
+               long long &version) override;
     int transact(StoreTx step) override;
     int snapshot() override;
-    int stamp(long long& now) override;
-    int stillFresh(long long stamp, bool& fresh) override;
-    int checkRefers(const StoreRow& row, const StoreRow* old) override;
-    int checkReferred(const StoreRow& old, const StoreRow* row) override;
+    int stamp(long long &now) override;
+    int stillFresh(long long stamp, bool &fresh) override;
+    int checkRefers(const StoreRow &row, const StoreRow *old) override;
+    int checkReferred(const StoreRow &old, const StoreRow *row) override;
     bool guardsWrites() const override {
         return StoreKeyed::guardsWrites() || !schema().refers.empty() ||
                !schema().referredBy.empty();
     }
 
 private:
-    const volatile unsigned char* walIndex();
-    sqlite3_stmt* prepared(Stmt& slot, const std::string& sql);
-    int run(sqlite3_stmt* s, bool& gotRow);
+    const volatile unsigned char *walIndex();
+    sqlite3_stmt *prepared(Stmt &slot, const std::string &sql);
+    int run(sqlite3_stmt *s, bool &gotRow);
     int failSql();
-    int failUnique(const std::string& message);
-    void bindValue(sqlite3_stmt* s, int at, size_t field, const StoreValue& v);
-    int bindRow(sqlite3_stmt* s, int at, const StoreRow& row);
-    void readRow(sqlite3_stmt* s, StoreFound& out);
-    int lookUpInto(StoreLookup how, int index, const StoreMark& from, int limit,
-                   std::vector<StoreFound>& out, size_t& n);
+    int failUnique(const std::string &message);
+    void bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v);
+    int bindRow(sqlite3_stmt *s, int at, const StoreRow &row);
+    void readRow(sqlite3_stmt *s, StoreFound &out);
+    int lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
+                   std::vector<StoreFound> &out, size_t &n);
 
     DbHandle db_;
     SqliteSql sql_;
     std::vector<Stmt> lookUps_;      // by order, then by StoreLookup
     std::vector<StoreParam> params_; // of the last look-up, kept for the next
     Stmt insert_, update_, delete_, dataVersion_;
-    const volatile unsigned char* walIndex_ = nullptr; // mapped by SQLite, while db_ is open
+    const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
     SqliteLinks links_;                                // declared last: closed before db_
 };
 
@@ -128,24 +128,24 @@ int SqliteStore::failSql() {
 }
 
 // The columns of an index, in key order.
-std::vector<std::string> indexColumnNames(sqlite3* db, const std::string& index) {
+std::vector<std::string> indexColumnNames(sqlite3 *db, const std::string &index) {
     std::vector<std::string> out;
-    sqlite3_stmt* raw = nullptr;
+    sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", -1, &raw,
                            nullptr) != SQLITE_OK)
         return out;
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, index.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(raw) == SQLITE_ROW) {
-        const unsigned char* name = sqlite3_column_text(raw, 0);
-        out.push_back(name ? reinterpret_cast<const char*>(name) : "");
+        const unsigned char *name = sqlite3_column_text(raw, 0);
+        out.push_back(name ? reinterpret_cast<const char *>(name) : "");
     }
     return out;
 }
 
-std::string joined(const std::vector<std::string>& names, const std::string& before) {
+std::string joined(const std::vector<std::string> &names, const std::string &before) {
     std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + before + n;
+    for (const std::string &n : names) out += (out.empty() ? "" : ", ") + before + n;
     return out;
 }
 
@@ -153,22 +153,22 @@ std::string joined(const std::vector<std::string>& names, const std::string& bef
 // columns, "TABLE.A, TABLE.B", or an index over expressions by its name.
 // One of the library's, which the rules made unique, is kStoreDuplicate
 // with the key; a user's own is named in the message.
-int SqliteStore::failUnique(const std::string& message) {
+int SqliteStore::failUnique(const std::string &message) {
     const std::string head = "UNIQUE constraint failed: ";
     std::string failed =
         message.compare(0, head.size(), head) == 0 ? message.substr(head.size()) : message;
-    sqlite3_stmt* raw = nullptr;
+    sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), "SELECT name FROM pragma_index_list(?) WHERE \"unique\"", -1,
                            &raw, nullptr) != SQLITE_OK)
         return fail(kStoreError, message + "; nothing was written");
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, schema().table.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(raw) == SQLITE_ROW) {
-        const unsigned char* name = sqlite3_column_text(raw, 0);
-        std::string index = name ? reinterpret_cast<const char*>(name) : "";
+        const unsigned char *name = sqlite3_column_text(raw, 0);
+        std::string index = name ? reinterpret_cast<const char *>(name) : "";
         std::vector<std::string> columns = indexColumnNames(db_.get(), index);
         bool byColumns = failed == joined(columns, schema().table + ".");
-        for (const StoreIndex& x : schema().indexes)
+        for (const StoreIndex &x : schema().indexes)
             if (byColumns && x.unique && storeSameName(index, kIndexPrefix + x.name))
                 return failWhole(kStoreDuplicate, storeDuplicateText(schema(), x, writing()));
         if (byColumns || failed == "index '" + index + "'")
@@ -179,9 +179,9 @@ int SqliteStore::failUnique(const std::string& message) {
     return fail(kStoreError, message + "; nothing was written");
 }
 
-sqlite3_stmt* SqliteStore::prepared(Stmt& slot, const std::string& sql) {
+sqlite3_stmt *SqliteStore::prepared(Stmt &slot, const std::string &sql) {
     if (slot) return slot.get();
-    sqlite3_stmt* s = nullptr;
+    sqlite3_stmt *s = nullptr;
     if (sqlite3_prepare_v3(db_.get(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
         SQLITE_OK) {
         failSql();
@@ -191,7 +191,7 @@ sqlite3_stmt* SqliteStore::prepared(Stmt& slot, const std::string& sql) {
     return s;
 }
 
-int SqliteStore::run(sqlite3_stmt* s, bool& gotRow) {
+int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
     counted();
     int rc = sqlite3_step(s);
     gotRow = rc == SQLITE_ROW;
@@ -203,18 +203,18 @@ int SqliteStore::run(sqlite3_stmt* s, bool& gotRow) {
 // other as it was read (another tool stored it), so that it compares equal
 // to itself and an amend that leaves it keeps it (the record checks let such
 // a value through only unchanged).
-void SqliteStore::bindValue(sqlite3_stmt* s, int at, size_t field, const StoreValue& v) {
+void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v) {
     storeSqliteBind(s, at, schema().fields[field], v);
 }
 
 // Binds the values of a whole record from parameter `at` on; the next free one.
-int SqliteStore::bindRow(sqlite3_stmt* s, int at, const StoreRow& row) {
+int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row) {
     for (size_t k = 0; k < row.size(); ++k) bindValue(s, at++, k, row[k]);
     return at;
 }
 
 // The shortest decimal that reads back as `d` exactly.
-void realText(double d, std::string& out) {
+void realText(double d, std::string &out) {
     char buffer[32];
     for (int digits = 15; digits <= 17; ++digits) {
         std::snprintf(buffer, sizeof buffer, "%.*g", digits, d);
@@ -224,7 +224,7 @@ void realText(double d, std::string& out) {
 }
 
 // A value stored as another kind than its field's (`type`, SQLite's).
-void readOther(sqlite3_stmt* s, int col, int type, StoreValue& out) {
+void readOther(sqlite3_stmt *s, int col, int type, StoreValue &out) {
     switch (type) {
     case SQLITE_NULL: out.stored = StoreKind::Null; return;
     case SQLITE_INTEGER:
@@ -239,20 +239,21 @@ void readOther(sqlite3_stmt* s, int col, int type, StoreValue& out) {
     default: break;
     }
     out.stored = type == SQLITE_BLOB ? StoreKind::Blob : StoreKind::Text;
-    const void* bytes = type == SQLITE_BLOB ? sqlite3_column_blob(s, col)
-                                            : static_cast<const void*>(sqlite3_column_text(s, col));
+    const void *bytes = type == SQLITE_BLOB
+                            ? sqlite3_column_blob(s, col)
+                            : static_cast<const void *>(sqlite3_column_text(s, col));
     if (bytes)
-        out.text.assign(static_cast<const char*>(bytes),
+        out.text.assign(static_cast<const char *>(bytes),
                         static_cast<size_t>(sqlite3_column_bytes(s, col)));
 }
 
 // One value: a text field's text or a number field's integer, or a value
 // of another kind as stored.
-void readValue(sqlite3_stmt* s, int col, bool isText, StoreValue& out) {
+void readValue(sqlite3_stmt *s, int col, bool isText, StoreValue &out) {
     int type = sqlite3_column_type(s, col);
     if (isText && type == SQLITE_TEXT) {
-        const unsigned char* text = sqlite3_column_text(s, col);
-        out.text.assign(reinterpret_cast<const char*>(text),
+        const unsigned char *text = sqlite3_column_text(s, col);
+        out.text.assign(reinterpret_cast<const char *>(text),
                         static_cast<size_t>(sqlite3_column_bytes(s, col)));
     } else if (!isText && type == SQLITE_INTEGER) {
         out.number = sqlite3_column_int64(s, col);
@@ -261,7 +262,7 @@ void readValue(sqlite3_stmt* s, int col, bool isText, StoreValue& out) {
     }
 }
 
-void SqliteStore::readRow(sqlite3_stmt* s, StoreFound& out) {
+void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
     out.rowId = sqlite3_column_int64(s, 0);
     out.version = 0;
     out.row.assign(schema().fields.size(), StoreValue());
@@ -269,8 +270,8 @@ void SqliteStore::readRow(sqlite3_stmt* s, StoreFound& out) {
         readValue(s, static_cast<int>(k) + 1, storeIsText(schema().fields[k]), out.row[k]);
 }
 
-int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
-                        std::vector<StoreFound>& out) {
+int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+                        std::vector<StoreFound> &out) {
     size_t n = 0;
     int rc = lookUpInto(how, index, from, limit, out, n);
     out.resize(rc == kStoreOk ? n : 0);
@@ -279,15 +280,15 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark& from, int l
 
 // The records found into the first `n` of `out`, whose elements (and their
 // buffers) are reused from the last look-up.
-int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark& from, int limit,
-                            std::vector<StoreFound>& out, size_t& n) {
-    const std::vector<std::string>& texts = sql_.lookUps[index + 1];
+int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
+                            std::vector<StoreFound> &out, size_t &n) {
+    const std::vector<std::string> &texts = sql_.lookUps[index + 1];
     // Rows with NULL in the key are missed by the plain texts only before a
     // record, or after one whose key holds NULL.
     bool nullAware = how == StoreLookup::Before;
-    for (const StoreValue& v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
+    for (const StoreValue &v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
     size_t text = storeLookUpText(how, limit, nullAware);
-    sqlite3_stmt* s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
+    sqlite3_stmt *s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
     if (!s) return kStoreError;
     StmtUse use{s};
     storeLookUpParams(schema(), how, index, from, limit, params_);
@@ -314,29 +315,29 @@ int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark& from, i
 // file format describes it: SQLite rewrites it with every commit of any
 // connection. Null when the database has none (not in WAL mode) or it is
 // not mapped yet.
-const volatile unsigned char* SqliteStore::walIndex() {
+const volatile unsigned char *SqliteStore::walIndex() {
     if (walIndex_) return walIndex_;
-    sqlite3_file* file = nullptr;
+    sqlite3_file *file = nullptr;
     if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
         return nullptr;
-    void volatile* region = nullptr;
+    void volatile *region = nullptr;
     if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK) return nullptr;
-    walIndex_ = static_cast<const volatile unsigned char*>(region);
+    walIndex_ = static_cast<const volatile unsigned char *>(region);
     return walIndex_;
 }
 
 // What changes when another connection commits: the first copy of the
 // WAL-index header (48 bytes), or else the data version, which costs a
 // read transaction.
-int SqliteStore::stamp(long long& now) {
-    if (const volatile unsigned char* header = walIndex()) {
+int SqliteStore::stamp(long long &now) {
+    if (const volatile unsigned char *header = walIndex()) {
         unsigned long long h = 14695981039346656037ULL;
         for (int k = 0; k < 48; ++k) h = (h ^ header[k]) * 1099511628211ULL;
         now = static_cast<long long>(h >> 1);
         return kStoreOk;
     }
-    sqlite3_stmt* s = prepared(dataVersion_, "PRAGMA data_version");
+    sqlite3_stmt *s = prepared(dataVersion_, "PRAGMA data_version");
     if (!s) return kStoreError;
     StmtUse use{s};
     if (sqlite3_step(s) != SQLITE_ROW) return failSql();
@@ -344,15 +345,15 @@ int SqliteStore::stamp(long long& now) {
     return kStoreOk;
 }
 
-int SqliteStore::stillFresh(long long stamp, bool& fresh) {
+int SqliteStore::stillFresh(long long stamp, bool &fresh) {
     long long now = 0;
     if (int rc = this->stamp(now)) return rc;
     fresh = now == stamp;
     return kStoreOk;
 }
 
-int SqliteStore::add(const StoreRow& row, StoreFound& added) {
-    sqlite3_stmt* s = prepared(insert_, sql_.insert);
+int SqliteStore::add(const StoreRow &row, StoreFound &added) {
+    sqlite3_stmt *s = prepared(insert_, sql_.insert);
     if (!s) return kStoreError;
     StmtUse use{s};
     bindRow(s, 1, row);
@@ -363,15 +364,15 @@ int SqliteStore::add(const StoreRow& row, StoreFound& added) {
 }
 
 // The condition that a record is still as it was read: its row id and every value.
-std::string unchangedCondition(const StoreSchema& schema) {
+std::string unchangedCondition(const StoreSchema &schema) {
     std::string out = std::string(" WHERE ") + kRowColumn + "=?";
-    for (const StoreField& f : schema.fields) out += " AND " + quoteName(f.name) + " IS ?";
+    for (const StoreField &f : schema.fields) out += " AND " + quoteName(f.name) + " IS ?";
     return out;
 }
 
-int SqliteStore::change(const StoreFound& read, const StoreRow* row, bool& done,
-                        long long& version) {
-    sqlite3_stmt* s = row ? prepared(update_, sql_.update) : prepared(delete_, sql_.remove);
+int SqliteStore::change(const StoreFound &read, const StoreRow *row, bool &done,
+                        long long &version) {
+    sqlite3_stmt *s = row ? prepared(update_, sql_.update) : prepared(delete_, sql_.remove);
     if (!s) return kStoreError;
     StmtUse use{s};
     int at = row ? bindRow(s, 1, *row) : 1;
@@ -385,7 +386,7 @@ int SqliteStore::change(const StoreFound& read, const StoreRow* row, bool& done,
 }
 
 int SqliteStore::transact(StoreTx step) {
-    const char* sql = step == StoreTx::Begin    ? "BEGIN IMMEDIATE"
+    const char *sql = step == StoreTx::Begin    ? "BEGIN IMMEDIATE"
                       : step == StoreTx::Commit ? "COMMIT"
                                                 : "ROLLBACK";
     counted();
@@ -402,8 +403,8 @@ int SqliteStore::transact(StoreTx step) {
 // is read as it is now; this one is locked for writes (the write's
 // transaction), and a program that deletes or changes a key there locks
 // this one before it looks, so the two never pass each other.
-int SqliteStore::checkRefers(const StoreRow& row, const StoreRow* old) {
-    for (const StoreLink& link : schema().refers) {
+int SqliteStore::checkRefers(const StoreRow &row, const StoreRow *old) {
+    for (const StoreLink &link : schema().refers) {
         StoreRow values = storeLinkValues(link, row);
         if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
         long long n = 0;
@@ -418,8 +419,8 @@ int SqliteStore::checkRefers(const StoreRow& row, const StoreRow* old) {
 // No record of another file refers to the record read by a key that the
 // write deletes or changes; the other file stays locked until the end of
 // the write's transaction.
-int SqliteStore::checkReferred(const StoreRow& old, const StoreRow* row) {
-    for (const StoreLink& link : schema().referredBy) {
+int SqliteStore::checkReferred(const StoreRow &old, const StoreRow *row) {
+    for (const StoreLink &link : schema().referredBy) {
         StoreRow values = storeLinkValues(link, old);
         if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values)) continue;
         long long n = 0;
@@ -457,13 +458,13 @@ struct Settings {
     bool fullSync = true;
 };
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
     return value ? value : "";
 }
 
 // 0, or -1 with `why` saying which setting is wrong.
-int readSettings(Settings& out, std::string& why) {
+int readSettings(Settings &out, std::string &why) {
     std::string sync = environment("ZKT_SYNC");
     if (sync != "" && sync != "full" && sync != "normal") {
         why = "ZKT_SYNC must be full or normal, not \"" + sync + "\"";
@@ -484,13 +485,13 @@ int readSettings(Settings& out, std::string& why) {
 }
 
 struct Opener {
-    sqlite3* db;
-    const StoreSchema& schema;
+    sqlite3 *db;
+    const StoreSchema &schema;
     std::string fileName; // the database file, for messages
-    std::string& error;
+    std::string &error;
     Clock::time_point deadline; // the whole open waits for locks until then
 
-    int fail(const std::string& text) {
+    int fail(const std::string &text) {
         error = "data file " + schema.dataName + " (" + fileName + "): " + text;
         return -1;
     }
@@ -501,15 +502,15 @@ struct Opener {
         if (code == SQLITE_BUSY) return fail("locked by another program for too long");
         return fail(sqlite3_errmsg(db));
     }
-    int exec(const std::string& sql);
+    int exec(const std::string &sql);
     // Rows of a one-parameter query, each as its text columns.
-    int query(const char* sql, const std::string& param, Rows& rows);
+    int query(const char *sql, const std::string &param, Rows &rows);
 };
 
 // Runs a statement, waiting for locks until the deadline; a database that
 // another program is setting up at the same moment (which the busy handler
 // does not always wait for) is tried again until then.
-int Opener::exec(const std::string& sql) {
+int Opener::exec(const std::string &sql) {
     int rc;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -521,8 +522,8 @@ int Opener::exec(const std::string& sql) {
     return rc == SQLITE_OK ? 0 : failDb();
 }
 
-int Opener::query(const char* sql, const std::string& param, Rows& rows) {
-    sqlite3_stmt* raw = nullptr;
+int Opener::query(const char *sql, const std::string &param, Rows &rows) {
+    sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return failDb();
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, param.c_str(), -1, SQLITE_TRANSIENT);
@@ -530,8 +531,8 @@ int Opener::query(const char* sql, const std::string& param, Rows& rows) {
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         std::vector<std::string> row;
         for (int c = 0; c < sqlite3_column_count(raw); ++c) {
-            const unsigned char* t = sqlite3_column_text(raw, c);
-            row.push_back(t ? reinterpret_cast<const char*>(t) : "");
+            const unsigned char *t = sqlite3_column_text(raw, c);
+            row.push_back(t ? reinterpret_cast<const char *>(t) : "");
         }
         rows.push_back(row);
     }
@@ -541,9 +542,9 @@ int Opener::query(const char* sql, const std::string& param, Rows& rows) {
 // A column's affinity, as SQLite finds it in the declared type.
 enum class Affinity { Integer, Text, Blob, Real, Numeric };
 
-Affinity affinityOf(const std::string& type) {
+Affinity affinityOf(const std::string &type) {
     std::string t = plUpper(type);
-    auto has = [&t](const char* part) { return t.find(part) != std::string::npos; };
+    auto has = [&t](const char *part) { return t.find(part) != std::string::npos; };
     if (has("INT")) return Affinity::Integer;
     if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
     if (has("BLOB") || t.empty()) return Affinity::Blob;
@@ -554,44 +555,44 @@ Affinity affinityOf(const std::string& type) {
 // True when a column of this declared type holds a field's values: a text
 // column a text field's, any other a number field's; one without a type
 // (which stores each value as it is given) either.
-bool columnHolds(const std::string& type, const StoreField& f) {
+bool columnHolds(const std::string &type, const StoreField &f) {
     Affinity a = affinityOf(type);
     return a == Affinity::Blob || (a == Affinity::Text) == storeIsText(f);
 }
 
-std::string columnDefinition(const StoreField& f) {
+std::string columnDefinition(const StoreField &f) {
     return quoteName(f.name) +
            (storeIsText(f) ? " TEXT NOT NULL DEFAULT ''" : " INTEGER NOT NULL DEFAULT 0");
 }
 
-std::string indexColumns(const StoreSchema& schema, const StoreIndex& x) {
+std::string indexColumns(const StoreSchema &schema, const StoreIndex &x) {
     std::string out;
     for (int f : x.fields) out += (out.empty() ? "" : ",") + quoteName(schema.fields[f].name);
     return out;
 }
 
-std::string createIndex(const StoreSchema& schema, const StoreIndex& x, bool unique) {
+std::string createIndex(const StoreSchema &schema, const StoreIndex &x, bool unique) {
     return std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
            quoteName(kIndexPrefix + x.name) + " ON " + quoteName(schema.table) + "(" +
            indexColumns(schema, x) + ")";
 }
 
-const StoreField* designField(const StoreSchema& schema, const std::string& column) {
-    for (const StoreField& f : schema.fields)
+const StoreField *designField(const StoreSchema &schema, const std::string &column) {
+    for (const StoreField &f : schema.fields)
         if (storeSameName(f.name, column)) return &f;
     return nullptr;
 }
 
 // Refuses a column the design dropped or whose type class changed, and a row
 // id column that is not the table's row id.
-int checkColumns(Opener& o, const Rows& columns) {
-    for (const auto& c : columns) {
+int checkColumns(Opener &o, const Rows &columns) {
+    for (const auto &c : columns) {
         if (storeSameName(c[0], kRowColumn)) {
             if (c[2] != "1")
                 return o.fail("the table was not made by this library; it was left unchanged");
             continue;
         }
-        const StoreField* f = designField(o.schema, c[0]);
+        const StoreField *f = designField(o.schema, c[0]);
         if (!f)
             return o.fail("the field " + c[0] +
                           " is no longer in the design; the data file was left unchanged");
@@ -603,18 +604,18 @@ int checkColumns(Opener& o, const Rows& columns) {
 }
 
 // The design's fields that have no column yet.
-std::vector<const StoreField*> missingFields(const StoreSchema& schema, const Rows& columns) {
-    std::vector<const StoreField*> out;
-    for (const StoreField& f : schema.fields) {
+std::vector<const StoreField *> missingFields(const StoreSchema &schema, const Rows &columns) {
+    std::vector<const StoreField *> out;
+    for (const StoreField &f : schema.fields) {
         bool present = false;
-        for (const auto& c : columns) present = present || storeSameName(c[0], f.name);
+        for (const auto &c : columns) present = present || storeSameName(c[0], f.name);
         if (!present) out.push_back(&f);
     }
     return out;
 }
 
-int addColumns(Opener& o, const Rows& columns) {
-    for (const StoreField* f : missingFields(o.schema, columns))
+int addColumns(Opener &o, const Rows &columns) {
+    for (const StoreField *f : missingFields(o.schema, columns))
         if (o.exec("ALTER TABLE " + quoteName(o.schema.table) + " ADD COLUMN " +
                    columnDefinition(*f)))
             return -1;
@@ -622,7 +623,7 @@ int addColumns(Opener& o, const Rows& columns) {
 }
 
 // True when the existing index `name` is over the design index's fields in key order.
-bool sameIndex(Opener& o, const std::string& name, const StoreIndex& x) {
+bool sameIndex(Opener &o, const std::string &name, const StoreIndex &x) {
     std::vector<std::string> cols = indexColumnNames(o.db, name);
     if (cols.size() != x.fields.size()) return false;
     for (size_t k = 0; k < cols.size(); ++k)
@@ -630,7 +631,7 @@ bool sameIndex(Opener& o, const std::string& name, const StoreIndex& x) {
     return true;
 }
 
-bool ownIndex(const std::string& name) {
+bool ownIndex(const std::string &name) {
     std::string prefix = kIndexPrefix;
     return name.size() > prefix.size() && storeSameName(name.substr(0, prefix.size()), prefix);
 }
@@ -647,7 +648,7 @@ struct IndexPlan {
 };
 
 // The records of the table that share the index's key with another.
-int sharedKeys(Opener& o, const StoreIndex& x, long long& count) {
+int sharedKeys(Opener &o, const StoreIndex &x, long long &count) {
     Rows rows;
     std::string cols = indexColumns(o.schema, x);
     if (o.query(("SELECT coalesce(sum(n), 0) FROM (SELECT count(*) AS n FROM " +
@@ -661,7 +662,7 @@ int sharedKeys(Opener& o, const StoreIndex& x, long long& count) {
 
 // The library's own index of each design index (a row of `have`, or -1);
 // its others go into the drops.
-std::vector<int> ownIndexes(Opener& o, const Rows& have, IndexPlan& plan) {
+std::vector<int> ownIndexes(Opener &o, const Rows &have, IndexPlan &plan) {
     std::vector<int> match(o.schema.indexes.size(), -1);
     for (size_t h = 0; h < have.size(); ++h) {
         if (!ownIndex(have[h][0])) continue;
@@ -681,7 +682,7 @@ std::vector<int> ownIndexes(Opener& o, const Rows& have, IndexPlan& plan) {
 // its others, makes the missing ones; an index the rules make unique is
 // unique unless records share its key (then plain, until they no longer
 // do). The user's own indexes stay as they are.
-int planIndexes(Opener& o, IndexPlan& plan) {
+int planIndexes(Opener &o, IndexPlan &plan) {
     Rows have;
     if (o.query("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin='c'",
                 o.schema.table, have))
@@ -690,7 +691,7 @@ int planIndexes(Opener& o, IndexPlan& plan) {
     plan.unique.assign(match.size(), false);
     plan.shared.assign(match.size(), 0);
     for (size_t k = 0; k < match.size(); ++k) {
-        const StoreIndex& x = o.schema.indexes[k];
+        const StoreIndex &x = o.schema.indexes[k];
         bool uniqueNow = match[k] >= 0 && have[match[k]][1] == "1";
         if (x.unique && !uniqueNow && sharedKeys(o, x, plan.shared[k])) return -1;
         plan.unique[k] = x.unique && plan.shared[k] == 0;
@@ -701,10 +702,10 @@ int planIndexes(Opener& o, IndexPlan& plan) {
     return 0;
 }
 
-int matchIndexes(Opener& o) {
+int matchIndexes(Opener &o) {
     IndexPlan plan;
     if (planIndexes(o, plan)) return -1;
-    for (const std::string& name : plan.drops)
+    for (const std::string &name : plan.drops)
         if (o.exec("DROP INDEX " + quoteName(name))) return -1;
     for (size_t k : plan.makes)
         if (o.exec(createIndex(o.schema, o.schema.indexes[k], plan.unique[k]))) return -1;
@@ -714,17 +715,17 @@ int matchIndexes(Opener& o) {
 // `columns` (definitions, each after a comma), then the row id column, under
 // `name`. The row id comes last, so that a converted table keeps the places
 // of its columns for those who read it by position.
-std::string createTableSql(const std::string& name, const std::string& columns) {
+std::string createTableSql(const std::string &name, const std::string &columns) {
     std::string before = columns.empty() ? "" : columns.substr(1) + ",";
     return "CREATE TABLE " + quoteName(name) + "(" + before + kRowColumn +
            " INTEGER PRIMARY KEY AUTOINCREMENT)";
 }
 
-int createTable(Opener& o) {
+int createTable(Opener &o) {
     std::string columns;
-    for (const StoreField& f : o.schema.fields) columns += "," + columnDefinition(f);
+    for (const StoreField &f : o.schema.fields) columns += "," + columnDefinition(f);
     if (o.exec(createTableSql(o.schema.table, columns))) return -1;
-    for (const StoreIndex& x : o.schema.indexes)
+    for (const StoreIndex &x : o.schema.indexes)
         if (o.exec(createIndex(o.schema, x, x.unique))) return -1;
     return 0;
 }
@@ -732,7 +733,7 @@ int createTable(Opener& o) {
 // The SQL of the user's own indexes and triggers on the table. Of a table
 // made before row ids were kept, the indexes named as the design's (plain,
 // over the whole table) are the library's.
-int userObjects(Opener& o, std::vector<std::string>& sql) {
+int userObjects(Opener &o, std::vector<std::string> &sql) {
     Rows objects;
     if (o.query("SELECT s.name, s.sql, s.type, coalesce(l.\"unique\", 0), coalesce(l.partial, 0) "
                 "FROM sqlite_master s LEFT JOIN pragma_index_list(?1) l ON l.name = s.name "
@@ -740,17 +741,17 @@ int userObjects(Opener& o, std::vector<std::string>& sql) {
                 "AND s.sql IS NOT NULL ORDER BY s.rowid",
                 o.schema.table, objects))
         return -1;
-    for (const auto& x : objects) {
+    for (const auto &x : objects) {
         bool ours = x[2] == "index" && x[3] == "0" && x[4] == "0";
         bool named = false;
-        for (const StoreIndex& d : o.schema.indexes) named = named || storeSameName(d.name, x[0]);
+        for (const StoreIndex &d : o.schema.indexes) named = named || storeSameName(d.name, x[0]);
         if (!(ours && named)) sql.push_back(x[1]);
     }
     return 0;
 }
 
 // The name the table is rebuilt under before it takes its own again.
-std::string rebuildName(const StoreSchema& schema) {
+std::string rebuildName(const StoreSchema &schema) {
     return "_zkt_new_" + schema.table;
 }
 
@@ -758,8 +759,8 @@ std::string rebuildName(const StoreSchema& schema) {
 // column of ours, and the name of its present row id; -1 with a message when
 // it cannot be converted. A number field's column of type REAL becomes
 // INTEGER, so that its whole numbers are stored as such.
-int rebuildSql(Opener& o, const Rows& columns, const std::string& name, std::string& sql,
-               std::string& rowId) {
+int rebuildSql(Opener &o, const Rows &columns, const std::string &name, std::string &sql,
+               std::string &rowId) {
     rowId = rowIdName(o.schema);
     std::string head = "the table " + o.schema.table + " cannot be converted: ";
     if (rowId.empty())
@@ -769,8 +770,8 @@ int rebuildSql(Opener& o, const Rows& columns, const std::string& name, std::str
                 o.schema.table, created))
         return -1;
     std::vector<std::string> integers;
-    for (const auto& c : columns) {
-        const StoreField* f = designField(o.schema, c[0]);
+    for (const auto &c : columns) {
+        const StoreField *f = designField(o.schema, c[0]);
         if (f && !storeIsText(*f) && affinityOf(c[1]) == Affinity::Real) integers.push_back(c[0]);
     }
     std::string definition = std::string(kRowColumn) + " INTEGER PRIMARY KEY AUTOINCREMENT", why;
@@ -786,12 +787,12 @@ int rebuildSql(Opener& o, const Rows& columns, const std::string& name, std::str
 // every column and rule stays; keeps every record with its row id, and so
 // its order, and the user's indexes and triggers. Inside the open's
 // transaction.
-int convertTable(Opener& o, const Rows& columns) {
+int convertTable(Opener &o, const Rows &columns) {
     std::string table = quoteName(o.schema.table), temp = rebuildName(o.schema);
     std::string create, rowId, names;
     std::vector<std::string> keep;
     if (rebuildSql(o, columns, temp, create, rowId) || userObjects(o, keep)) return -1;
-    for (const auto& c : columns) names += "," + quoteName(c[0]);
+    for (const auto &c : columns) names += "," + quoteName(c[0]);
     if (o.exec(create) ||
         o.exec("INSERT INTO " + quoteName(temp) + "(" + kRowColumn + names + ") SELECT " + rowId +
                names + " FROM " + table + " ORDER BY " + rowId) ||
@@ -802,20 +803,20 @@ int convertTable(Opener& o, const Rows& columns) {
              o.exec("ALTER TABLE " + quoteName(temp) + " RENAME TO " + table);
     sqlite3_exec(o.db, "PRAGMA legacy_alter_table=OFF", nullptr, nullptr, nullptr);
     if (rc) return -1;
-    for (const std::string& sql : keep)
+    for (const std::string &sql : keep)
         if (o.exec(sql)) return -1;
     return 0;
 }
 
-bool hasRowColumn(const Rows& columns) {
-    for (const auto& c : columns)
+bool hasRowColumn(const Rows &columns) {
+    for (const auto &c : columns)
         if (storeSameName(c[0], kRowColumn)) return true;
     return false;
 }
 
-const char* const kColumnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
+const char *const kColumnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
 
-int migrate(Opener& o) {
+int migrate(Opener &o) {
     Rows columns;
     if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
     if (columns.empty()) return createTable(o);
@@ -832,7 +833,7 @@ int migrate(Opener& o) {
 // Whether migrate has anything to do, read without changing the file: 0
 // when the table is as the design wants it, 1 when it must be changed, -1
 // when it is refused.
-int needsChange(Opener& o) {
+int needsChange(Opener &o) {
     Rows columns;
     if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
     if (columns.empty()) return 1;
@@ -848,7 +849,7 @@ int needsChange(Opener& o) {
 }
 
 // WAL mode, set only when the file is not in it yet (which takes the file's lock).
-int useWal(Opener& o) {
+int useWal(Opener &o) {
     Rows mode;
     if (o.query("PRAGMA journal_mode", "", mode)) return -1;
     if (!mode.empty() && plUpper(mode[0][0]) == "WAL") return 0;
@@ -858,7 +859,7 @@ int useWal(Opener& o) {
 // Brings the file in line with the design. A file that needs no change is
 // only read, so that it opens while another program writes; the write lock
 // is taken only to change it, and the checks are made again under it.
-int prepareDatabase(Opener& o, const Settings& settings) {
+int prepareDatabase(Opener &o, const Settings &settings) {
     if (o.exec(settings.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL") ||
         useWal(o) || o.exec("BEGIN"))
         return -1;
@@ -874,37 +875,37 @@ int prepareDatabase(Opener& o, const Settings& settings) {
 }
 
 // Refuses a design field that would take the name of the row id column.
-int checkFieldNames(Opener& o) {
-    for (const StoreField& f : o.schema.fields)
+int checkFieldNames(Opener &o) {
+    for (const StoreField &f : o.schema.fields)
         if (storeSameName(f.name, kRowColumn))
             return o.fail("the field name " + f.name + " is kept for the library's own use");
     return 0;
 }
 
 // Which fields' columns may hold NULL (another tool made them so).
-int nullableFields(Opener& o, std::vector<bool>& out) {
+int nullableFields(Opener &o, std::vector<bool> &out) {
     Rows columns;
     if (o.query("SELECT name FROM pragma_table_info(?) WHERE \"notnull\" = 0 AND pk = 0",
                 o.schema.table, columns))
         return -1;
     out.assign(o.schema.fields.size(), false);
     for (size_t k = 0; k < out.size(); ++k)
-        for (const auto& c : columns)
+        for (const auto &c : columns)
             out[k] = out[k] || storeSameName(c[0], o.schema.fields[k].name);
     return 0;
 }
 
 // The statement texts of a table, built once when it is opened.
-SqliteSql makeSql(const StoreSchema& schema, const std::vector<bool>& nullable) {
+SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) {
     StoreDialect d;
     d.table = quoteName(schema.table);
     d.row = kRowColumn;
-    for (const StoreField& f : schema.fields) d.columns.push_back(quoteName(f.name));
+    for (const StoreField &f : schema.fields) d.columns.push_back(quoteName(f.name));
     d.head = std::string("SELECT ") + kRowColumn + "," + fieldList(schema) + " FROM " + d.table;
     SqliteSql sql;
     sql.lookUps = storeLookUpTexts(schema, d, &nullable);
     std::string sets;
-    for (const std::string& c : d.columns) sets += (sets.empty() ? "" : ",") + c + "=?";
+    for (const std::string &c : d.columns) sets += (sets.empty() ? "" : ",") + c + "=?";
     sql.insert = "INSERT INTO " + d.table + "(" + fieldList(schema) + ") VALUES(" +
                  storePlaceholders(d, 1, d.columns.size()) + ")";
     sql.update = "UPDATE " + d.table + " SET " + sets + unchangedCondition(schema);
@@ -914,8 +915,8 @@ SqliteSql makeSql(const StoreSchema& schema, const std::vector<bool>& nullable) 
 
 } // namespace
 
-std::unique_ptr<Store> storeOpenSqlite(const std::string& designPath, const StoreSchema& schema,
-                                       std::string& error) {
+std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
+                                       std::string &error) {
     std::string dosName = designPath + ".DB";
     std::string path = plHostPath(dosName);
     Opener o{nullptr, schema, dosName, error, Clock::now()};
@@ -926,7 +927,7 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string& designPath, const Stor
         return nullptr;
     }
     if (checkFieldNames(o)) return nullptr;
-    sqlite3* raw = nullptr;
+    sqlite3 *raw = nullptr;
     // A store's connection is used by one thread only: no lock around each call.
     int rc =
         sqlite3_open_v2(path.c_str(), &raw,
@@ -950,15 +951,15 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string& designPath, const Stor
     return store;
 }
 
-int storeSqliteExists(const std::string& designPath, const StoreSchema& schema, bool& exists) {
+int storeSqliteExists(const std::string &designPath, const StoreSchema &schema, bool &exists) {
     exists = false;
     if (!plFileExists(designPath + ".DB")) return 0;
     exists = true;
-    sqlite3* raw = nullptr;
+    sqlite3 *raw = nullptr;
     int rc = sqlite3_open_v2(plHostPath(designPath + ".DB").c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
-    sqlite3_stmt* s = nullptr;
+    sqlite3_stmt *s = nullptr;
     if (rc != SQLITE_OK ||
         sqlite3_prepare_v2(raw,
                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
