@@ -102,6 +102,10 @@ protected:
     // to `old` by a key that changes or goes (kStoreInUse).
     virtual int checkRefers(const StoreRow &, const StoreRow *) { return kStoreOk; }
     virtual int checkReferred(const StoreRow &, const StoreRow *) { return kStoreOk; }
+    // Whether every unique index is looked up before a write, as well as
+    // kept by the database: where a refused write would end the transaction
+    // it is made in.
+    virtual bool checksUniqueFirst() const { return false; }
     // Whether a write needs a transaction of its own around its checks.
     virtual bool guardsWrites() const { return !unforced_.empty(); }
     // A unique index of the schema that the database could not make unique

@@ -200,10 +200,14 @@ template <typename Write> int StoreKeyed::guarded(Write write) {
     return rc;
 }
 
-// A unique index that is not in force: a record whose key there is new
-// (inserted, or changed from `old`) must not share it with another.
+// A unique index that is not in force (or, where the database asks for it,
+// any unique index): a record whose key there is new (inserted, or changed
+// from `old`) must not share it with another.
 int StoreKeyed::checkUnforced(const StoreRow &row, const StoreRow *old, long long rowId) {
-    for (int x : unforced_) {
+    bool all = checksUniqueFirst();
+    for (int x = 0; x < static_cast<int>(schema_.indexes.size()); ++x) {
+        bool unforced = std::find(unforced_.begin(), unforced_.end(), x) != unforced_.end();
+        if (!unforced && !(all && schema_.indexes[x].unique)) continue;
         StoreMark at;
         storeKeyInto(schema_, x, row, at.key);
         if (old && storeKeyOf(schema_, x, *old) == at.key) continue;

@@ -390,6 +390,8 @@ public:
     using StoreKeyed::unforced;
 
 protected:
+    // A statement the server refuses ends the transaction it is in.
+    bool checksUniqueFirst() const override { return inTransaction(); }
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                std::vector<StoreFound> &out) override;
     int add(const StoreRow &row, StoreFound &added) override;
