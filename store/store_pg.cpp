@@ -392,6 +392,12 @@ public:
 protected:
     // A statement the server refuses ends the transaction it is in.
     bool checksUniqueFirst() const override { return inTransaction(); }
+    int checkRefers(const StoreRow &row, const StoreRow *old) override;
+    int checkReferred(const StoreRow &old, const StoreRow *row) override;
+    bool guardsWrites() const override {
+        return StoreKeyed::guardsWrites() || !schema().refers.empty() ||
+               !schema().referredBy.empty();
+    }
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                std::vector<StoreFound> &out) override;
     int add(const StoreRow &row, StoreFound &added) override;
@@ -412,6 +418,8 @@ private:
     int writeAlone(const std::string &name, const std::string &sql, Params &p, long long *rowId,
                    long long &txid, bool &matched);
     void rollBack();
+    int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long &n);
+    int query(const std::string &sql, const Params &p, Result &r);
 
     PgLink link_;
     PgSql sql_;
@@ -652,6 +660,79 @@ int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, lon
     return rc;
 }
 
+// One statement of the checks of the rules, in the write's transaction.
+int PgStore::query(const std::string &sql, const Params &p, Result &r) {
+    counted();
+    PgWait w = link_.exec(sql, p, r);
+    if (w != PgWait::Answered) return unanswered(w);
+    return PQresultStatus(r.get()) == PGRES_TUPLES_OK ? kStoreOk : failResult(r.get());
+}
+
+// The records of the link's other table whose columns hold `values` into
+// `n` (of this table itself, the current record not counted); `lock` ends
+// the look-up ("" for none). A table not made yet has none.
+int PgStore::linked(const StoreLink &link, const StoreRow &values, const char *lock, long long &n) {
+    PGconn *c = link_.conn.get();
+    Params p;
+    p.add(quoteName(c, link.table));
+    Result r;
+    n = 0;
+    if (int rc = query("SELECT to_regclass($1) IS NOT NULL", p, r)) return rc;
+    if (std::string(PQgetvalue(r.get(), 0, 0)) != "t") return kStoreOk;
+    p.values.clear();
+    std::string where;
+    for (size_t k = 0; k < values.size(); ++k) {
+        p.addValue(schema().fields[link.fields[k]], values[k]);
+        where += (k ? " AND " : "") + quoteName(c, link.columns[k]) + "=$" + std::to_string(k + 1);
+    }
+    if (link.table == schema().table) {
+        p.add(readRowId());
+        where += " AND " + quoteName(c, kRowColumn) + "<>$" + std::to_string(values.size() + 1);
+    }
+    if (int rc = query("SELECT count(*) FROM (SELECT 1 FROM " + quoteName(c, link.table) +
+                           " WHERE " + where + lock + ") f",
+                       p, r))
+        return rc;
+    n = numberAt(r.get(), 0, 0);
+    return kStoreOk;
+}
+
+// Each new reference names a record, which is locked against a delete or a
+// change of its key until the write's transaction ends.
+int PgStore::checkRefers(const StoreRow &row, const StoreRow *old) {
+    for (const StoreLink &link : schema().refers) {
+        StoreRow values = storeLinkValues(link, row);
+        if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
+        long long n = 0;
+        if (int rc = linked(link, values, " LIMIT 1 FOR KEY SHARE", n)) return rc;
+        if (n == 0) return failWhole(kStoreNoRef, storeNoRefText(schema(), link, row));
+    }
+    return kStoreOk;
+}
+
+// The record is locked first, so that a write that refers to it and has not
+// ended yet is waited for, and counted once it has.
+int PgStore::checkReferred(const StoreRow &old, const StoreRow *row) {
+    bool locked = false;
+    for (const StoreLink &link : schema().referredBy) {
+        StoreRow values = storeLinkValues(link, old);
+        if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values)) continue;
+        if (!locked) {
+            Params p;
+            p.add(readRowId());
+            Result r;
+            if (int rc = query(
+                    "SELECT 1 FROM " + sql_.table + " WHERE " + sql_.row + "=$1 FOR UPDATE", p, r))
+                return rc;
+            locked = true;
+        }
+        long long n = 0;
+        if (int rc = linked(link, values, "", n)) return rc;
+        if (n > 0) return failWhole(kStoreInUse, storeInUseText(schema(), link, n, !row));
+    }
+    return kStoreOk;
+}
+
 // A transaction never spans a lost connection: a begin connects first, and a
 // commit or rollback on a connection that was lost since reports the loss. A
 // begin takes the transaction's id, by which a commit without an answer is
@@ -746,7 +827,7 @@ struct PgOpener {
     PgLink &link;
     const StoreSchema &schema;
     std::string &error;
-    std::string sequence = ""; // of the row ids, as a literal that names it
+    std::string sequence = "";          // of the row ids, as a literal that names it
     std::vector<long long> shared = {}; // by index: records sharing a key its rules make unique
 
     int fail(const std::string &text) {

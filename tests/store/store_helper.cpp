@@ -84,7 +84,8 @@ int uniqueRun(Store& s, long long from, long long count) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: store_helper insert|mixed|unique DIR TABLE FROM COUNT [KEYS]\n");
+        std::fprintf(stderr,
+                     "usage: store_helper insert|mixed|unique DIR TABLE FROM COUNT [KEYS]\n");
         return 2;
     }
     std::string mode = argv[1], error;

@@ -129,7 +129,8 @@ TEST_P(UniquePrograms, ProgramsRacingForAKeyStoreItOnce) {
     }
     std::vector<Child> children;
     for (int p = 0; p < 4; ++p)
-        children.push_back(startHelper({"unique", dir(), table_, "1", "40"}, GetParam().database()));
+        children.push_back(
+            startHelper({"unique", dir(), table_, "1", "40"}, GetParam().database()));
     std::map<long long, int> wins;
     size_t lines = 0;
     for (Child& c : children) {
@@ -144,6 +145,141 @@ TEST_P(UniquePrograms, ProgramsRacingForAKeyStoreItOnce) {
     EXPECT_EQ(GetParam().view(dir(), table_)->rows("KEYNUM").size(), 40u);
 }
 
+// LOANS (LOANNO u2, BOOKCODE s4) refers to BOOKS (CODE s4, TITLE s20) by
+// its unique index BYCODE; both tables named after the test.
+class References : public OnBackend {
+protected:
+    References() : OnBackend("F") {}
+    void SetUp() override {
+        OnBackend::SetUp();
+        if (IsSkipped()) return;
+        books_ = table_ + "B";
+        loans_ = table_ + "L";
+        GetParam().drop(loans_);
+        GetParam().drop(books_);
+    }
+    void TearDown() override {
+        if (!loans_.empty()) GetParam().drop(loans_);
+        if (!books_.empty()) GetParam().drop(books_);
+        OnBackend::TearDown();
+    }
+    StoreLink link(const std::string& table, std::vector<int> fields, const std::string& column) {
+        return StoreLink{dir() + "/" + table, table, table, std::move(fields), {column}};
+    }
+    StoreSchema books() {
+        StoreSchema s;
+        s.table = s.dataName = books_;
+        s.fields = {field("CODE", 's', 4), field("TITLE", 's', 20)};
+        s.indexes = {StoreIndex{"BYCODE", {0}, true}};
+        s.referredBy = {link(loans_, {0}, "BOOKCODE")};
+        return s;
+    }
+    StoreSchema loans() {
+        StoreSchema s;
+        s.table = s.dataName = loans_;
+        s.fields = {field("LOANNO", 'u', 2), field("BOOKCODE", 's', 4)};
+        s.indexes = {StoreIndex{"BYLOAN", {0}, false}};
+        s.refers = {link(books_, {1}, "CODE")};
+        return s;
+    }
+    std::unique_ptr<Store> open(const StoreSchema& schema) {
+        std::string error;
+        auto s = GetParam().open(dir(), schema, error);
+        EXPECT_TRUE(s) << error;
+        if (s) s->useIndex(0);
+        return s;
+    }
+    static StoreRow book(const std::string& code, const std::string& title) {
+        return {text(code), text(title)};
+    }
+    static StoreRow loan(long long no, const std::string& code) {
+        return {StoreValue{no, ""}, text(code)};
+    }
+    size_t stored(const std::string& table, const std::string& by) {
+        return GetParam().view(dir(), table)->rows(by).size();
+    }
+    std::string books_, loans_;
+};
+
+TEST_P(References, AReferenceToNoRecordIsRefused) {
+    auto b = open(books());
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->insert(book("ALGO", "ALGORITHMS")), kStoreOk);
+    auto l = open(loans());
+    ASSERT_TRUE(l);
+    const struct {
+        long long no;
+        const char* code;
+        int rc;
+    } cases[] = {{1, "ZZZ", kStoreNoRef},
+                 {2, "", kStoreOk},
+                 {3, "    ", kStoreOk},
+                 {4, "ALGO", kStoreOk},
+                 {5, "algo", kStoreNoRef}};
+    size_t rows = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(l->insert(loan(c.no, c.code)), c.rc) << c.no << " " << l->lastError();
+        rows += c.rc == kStoreOk;
+        EXPECT_EQ(stored(loans_, "LOANNO"), rows) << c.no;
+    }
+    l->insert(loan(6, "ZZZ"));
+    EXPECT_EQ(l->lastError(), "data file " + loans_ + ": BOOKCODE ZZZ: there is no " + books_ +
+                                  " record with this key; nothing was written");
+    // An amend is checked when it changes the reference.
+    StoreRow row;
+    ASSERT_EQ(l->find({StoreValue{2, ""}}, row), kStoreOk);
+    row[1].text = "NONE";
+    EXPECT_EQ(l->update(row), kStoreNoRef);
+    row[1].text = "ALGO";
+    EXPECT_EQ(l->update(row), kStoreOk) << l->lastError();
+    // In a transaction the refusal leaves its other writes.
+    ASSERT_EQ(l->begin(), kStoreOk);
+    EXPECT_EQ(l->insert(loan(7, "ALGO")), kStoreOk) << l->lastError();
+    EXPECT_EQ(l->insert(loan(8, "NONE")), kStoreNoRef);
+    ASSERT_EQ(l->commit(), kStoreOk) << l->lastError();
+    EXPECT_EQ(stored(loans_, "LOANNO"), rows + 1);
+}
+
+TEST_P(References, ARecordReferredToIsNeitherDeletedNorGivenAnotherKey) {
+    auto b = open(books());
+    ASSERT_TRUE(b);
+    for (const char* code : {"ALGO", "CALC"}) ASSERT_EQ(b->insert(book(code, code)), kStoreOk);
+    auto l = open(loans());
+    ASSERT_TRUE(l);
+    for (long long no : {1, 2}) ASSERT_EQ(l->insert(loan(no, "ALGO")), kStoreOk);
+    StoreRow row;
+    ASSERT_EQ(b->find({text("ALGO")}, row), kStoreOk);
+    EXPECT_EQ(b->remove(), kStoreInUse);
+    EXPECT_EQ(b->lastError(), "data file " + books_ + ": 2 records of " + loans_ +
+                                  " refer to this record; nothing was deleted");
+    row[0].text = "ALGX";
+    EXPECT_EQ(b->update(row), kStoreInUse);
+    EXPECT_EQ(b->lastError(), "data file " + books_ + ": 2 records of " + loans_ +
+                                  " refer to this record; nothing was written");
+    EXPECT_EQ(GetParam().view(dir(), books_)->rows("CODE"),
+              (std::vector<std::vector<std::string>>{{"ALGO", "ALGO"}, {"CALC", "CALC"}}));
+    // Another field may change; a record no one refers to may go.
+    row[0].text = "ALGO";
+    row[1].text = "ALGORITHMS";
+    EXPECT_EQ(b->update(row), kStoreOk) << b->lastError();
+    ASSERT_EQ(b->find({text("CALC")}, row), kStoreOk);
+    EXPECT_EQ(b->remove(), kStoreOk) << b->lastError();
+    // One loan left: told as one.
+    ASSERT_EQ(l->find({StoreValue{1, ""}}, row), kStoreOk);
+    ASSERT_EQ(l->remove(), kStoreOk);
+    ASSERT_EQ(b->find({text("ALGO")}, row), kStoreOk);
+    EXPECT_EQ(b->remove(), kStoreInUse);
+    EXPECT_EQ(b->lastError(), "data file " + books_ + ": 1 record of " + loans_ +
+                                  " refers to this record; nothing was deleted");
+    ASSERT_EQ(l->find({StoreValue{2, ""}}, row), kStoreOk);
+    ASSERT_EQ(l->remove(), kStoreOk);
+    ASSERT_EQ(b->find({text("ALGO")}, row), kStoreOk);
+    EXPECT_EQ(b->remove(), kStoreOk) << b->lastError();
+    EXPECT_EQ(stored(books_, "CODE"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, References, ::testing::ValuesIn(backends()),
+                         [](const auto& i) { return i.param.name; });
 INSTANTIATE_TEST_SUITE_P(Stores, UniqueKeys, ::testing::ValuesIn(backends()),
                          [](const auto& i) { return i.param.name; });
 INSTANTIATE_TEST_SUITE_P(Stores, UniquePrograms, ::testing::ValuesIn(backends()),
