@@ -278,6 +278,36 @@ TEST_P(References, ARecordReferredToIsNeitherDeletedNorGivenAnotherKey) {
     EXPECT_EQ(stored(books_, "CODE"), 0u);
 }
 
+// Two programs at once (two stores of one process, with short waits for
+// locks): a loan not committed yet holds off the delete of its book, and a
+// delete not committed yet holds off a loan of the book; after the commit
+// the other is refused by the rule.
+TEST_P(References, WritesOfTwoProgramsAtOnceNeverPassEachOther) {
+    ScopedEnv busy("ZKT_BUSY_TIMEOUT", "300"), server("ZKT_PG_TIMEOUT", "0.6");
+    auto b = open(books());
+    ASSERT_TRUE(b);
+    for (const char* code : {"ALGO", "CALC"}) ASSERT_EQ(b->insert(book(code, code)), kStoreOk);
+    auto l = open(loans());
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->begin(), kStoreOk);
+    ASSERT_EQ(l->insert(loan(1, "ALGO")), kStoreOk) << l->lastError();
+    StoreRow row;
+    ASSERT_EQ(b->find({text("ALGO")}, row), kStoreOk);
+    EXPECT_EQ(b->remove(), kStoreBusy) << b->lastError();
+    ASSERT_EQ(l->commit(), kStoreOk) << l->lastError();
+    ASSERT_EQ(b->find({text("ALGO")}, row), kStoreOk);
+    EXPECT_EQ(b->remove(), kStoreInUse) << b->lastError();
+
+    ASSERT_EQ(b->begin(), kStoreOk);
+    ASSERT_EQ(b->find({text("CALC")}, row), kStoreOk);
+    ASSERT_EQ(b->remove(), kStoreOk) << b->lastError();
+    EXPECT_EQ(l->insert(loan(2, "CALC")), kStoreBusy) << l->lastError();
+    ASSERT_EQ(b->commit(), kStoreOk) << b->lastError();
+    EXPECT_EQ(l->insert(loan(2, "CALC")), kStoreNoRef) << l->lastError();
+    EXPECT_EQ(stored(loans_, "LOANNO"), 1u);
+    EXPECT_EQ(stored(books_, "CODE"), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, References, ::testing::ValuesIn(backends()),
                          [](const auto& i) { return i.param.name; });
 INSTANTIATE_TEST_SUITE_P(Stores, UniqueKeys, ::testing::ValuesIn(backends()),
