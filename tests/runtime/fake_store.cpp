@@ -4,6 +4,7 @@
 #include "store/store_impl.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -59,6 +60,17 @@ long long fingerprint(const FakeTable& t) {
 class FakeStore : public StoreKeyed {
 public:
     explicit FakeStore(FakeTable& table) : StoreKeyed(table.schema), t_(table) {}
+    // A unique index over records that share its key is told as not in force.
+    void checkShared() {
+        for (size_t x = 0; x < t_.schema.indexes.size(); ++x) {
+            std::map<StoreRow, int, bool (*)(const StoreRow&, const StoreRow&)> keys(lessKey);
+            long long shared = 0;
+            for (const FakeRecord& r : t_.records)
+                ++keys[storeKeyOf(t_.schema, static_cast<int>(x), r.row)];
+            for (const auto& k : keys) shared += k.second > 1 ? k.second : 0;
+            if (t_.schema.indexes[x].unique && shared > 0) unforced(static_cast<int>(x), shared);
+        }
+    }
     ~FakeStore() override {
         if (saved_) t_.records = *saved_;
     }
@@ -189,7 +201,8 @@ private:
             bool all = !(&t == &t_ && r.id == except);
             for (size_t k = 0; all && k < values.size(); ++k) {
                 size_t f = 0;
-                while (f < t.schema.fields.size() && t.schema.fields[f].name != link.columns[k]) ++f;
+                while (f < t.schema.fields.size() && t.schema.fields[f].name != link.columns[k])
+                    ++f;
                 all = f < r.row.size() && r.row[f] == values[k];
             }
             n += all;
@@ -240,5 +253,7 @@ std::unique_ptr<Store> storeOpen(const std::string& designPath, const StoreSchem
     FakeTable& t = fakeTables()[designPath];
     t.schema = schema;
     ++t.opens;
-    return std::make_unique<FakeStore>(t);
+    auto store = std::make_unique<FakeStore>(t);
+    store->checkShared();
+    return store;
 }

@@ -373,6 +373,23 @@ TEST_F(ReferTest, WritesTheRulesRefuseGiveTheirCodesAndMessages) {
     EXPECT_EQ(fakeTables()["MEMBERS"].records[0].row[0].number, 1);
 }
 
+// Records stored before the rule share a key: the program runs, and says so once at the open.
+TEST_F(ReferTest, AUniqueIndexNotInForceIsToldOnceAtOpen) {
+    ZKclose(1);
+    fakeTables()["MEMBERS"].records.push_back({99, 1, fakeTables()["MEMBERS"].records[0].row});
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(open_members(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "data file MEMBERS: the unique index BYNO is not in force: 2 records share a key; "
+              "zkdata check lists them\n");
+    MEMBERS.NO = 1;
+    std::strcpy(MEMBERS.NAME, "ANOTHER");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ZKinsert(1), ZK_DUPLICATE);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("NO 1: another record"),
+              std::string::npos);
+}
+
 // MEMBERS not declared: the library opens it itself and only reads it.
 TEST_F(ReferTest, AFileTheProgramDidNotDeclareIsOpenedToReadOnly) {
     ZKclose(1);

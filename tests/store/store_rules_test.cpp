@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 using namespace storetest;
@@ -306,6 +307,59 @@ TEST_P(References, WritesOfTwoProgramsAtOnceNeverPassEachOther) {
     EXPECT_EQ(l->insert(loan(2, "CALC")), kStoreNoRef) << l->lastError();
     EXPECT_EQ(stored(loans_, "LOANNO"), 1u);
     EXPECT_EQ(stored(books_, "CODE"), 1u);
+}
+
+// A table another tool made is rebuilt at its first open under a unique
+// rule: its records, their row ids and the user's objects stay, and the
+// index is in force, or told not to be when records share its key.
+class OldFileRules : public InTempDir {};
+
+TEST_F(OldFileRules, ConvertedWithEveryRecordAndObjectUnderTheRule) {
+    const struct {
+        const char* extra; // another record, or none
+        const char* notice;
+    } cases[] = {
+        {"", nullptr},
+        {",('A10', 9, 0, 0, 'Again')", "data file CUST: the unique index BYCODE is not in force: 2 "
+                                       "records share a key; zkdata check lists them"},
+    };
+    for (const auto& c : cases) {
+        std::string file = dir() + "/CUST.DB";
+        std::remove(file.c_str());
+        ASSERT_TRUE(
+            rawExec(file, std::string("CREATE TABLE CUST(CODE TEXT, AGE INTEGER, BAL INTEGER, DUE "
+                                      "INTEGER, NAME TEXT);"
+                                      "INSERT INTO CUST VALUES ('C30', 40, 1, 0, 'Carol'), "
+                                      "('X99', 1, 0, 0, 'gone'), ('A10', 25, 0, 0, 'Alice')") +
+                              c.extra +
+                              ";DELETE FROM CUST WHERE CODE = 'X99';"
+                              "CREATE INDEX MYAGE ON CUST(AGE DESC);"
+                              "CREATE TABLE LOG(ADDED TEXT);"
+                              "CREATE TRIGGER LOGGED AFTER INSERT ON CUST BEGIN "
+                              "INSERT INTO LOG VALUES(new.CODE); END;"));
+        const char* ids = "SELECT rowid || ' ' || CODE FROM CUST ORDER BY rowid";
+        std::vector<std::string> before = rawColumn(file, ids);
+        StoreSchema schema = customers("CUST");
+        schema.indexes[0].unique = true;
+        std::string error;
+        ASSERT_EQ(storeConfigure(nullptr, error), 0);
+        auto s = storeOpen(dir() + "/CUST", schema, error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_EQ(rawColumn(file, ids), before);
+        EXPECT_EQ(rawColumn(file, "SELECT _zkt_row || ' ' || CODE FROM CUST ORDER BY rowid"),
+                  before);
+        EXPECT_EQ(rawColumn(file, "SELECT name FROM sqlite_master WHERE name NOT LIKE '\\_zkt\\_%' "
+                                  "ESCAPE '\\' ORDER BY 1"),
+                  (std::vector<std::string>{"CUST", "LOG", "LOGGED", "MYAGE", "sqlite_sequence"}));
+        EXPECT_EQ(rawColumn(file, "SELECT \"unique\" FROM pragma_index_list('CUST') "
+                                  "WHERE name = '_zkt_BYCODE'"),
+                  std::vector<std::string>{c.notice ? "0" : "1"});
+        EXPECT_EQ(s->notices(),
+                  c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+        EXPECT_EQ(s->insert(customer("A10", 1, 0, 0, "Dup")), kStoreDuplicate);
+        EXPECT_EQ(s->insert(customer("B20", 1, 0, 0, "Bob")), kStoreOk) << s->lastError();
+        EXPECT_EQ(rawColumn(file, "SELECT ADDED FROM LOG"), std::vector<std::string>{"B20"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, References, ::testing::ValuesIn(backends()),
