@@ -418,7 +418,8 @@ private:
     int writeAlone(const std::string &name, const std::string &sql, Params &p, long long *rowId,
                    long long &txid, bool &matched);
     void rollBack();
-    int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long &n);
+    int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long except,
+               long long &n);
     int query(const std::string &sql, const Params &p, Result &r);
 
     PgLink link_;
@@ -669,9 +670,10 @@ int PgStore::query(const std::string &sql, const Params &p, Result &r) {
 }
 
 // The records of the link's other table whose columns hold `values` into
-// `n` (of this table itself, the current record not counted); `lock` ends
+// `n` (of this table itself, the record `except` not counted); `lock` ends
 // the look-up ("" for none). A table not made yet has none.
-int PgStore::linked(const StoreLink &link, const StoreRow &values, const char *lock, long long &n) {
+int PgStore::linked(const StoreLink &link, const StoreRow &values, const char *lock,
+                    long long except, long long &n) {
     PGconn *c = link_.conn.get();
     Params p;
     p.add(quoteName(c, link.table));
@@ -686,7 +688,7 @@ int PgStore::linked(const StoreLink &link, const StoreRow &values, const char *l
         where += (k ? " AND " : "") + quoteName(c, link.columns[k]) + "=$" + std::to_string(k + 1);
     }
     if (link.table == schema().table) {
-        p.add(readRowId());
+        p.add(except);
         where += " AND " + quoteName(c, kRowColumn) + "<>$" + std::to_string(values.size() + 1);
     }
     if (int rc = query("SELECT count(*) FROM (SELECT 1 FROM " + quoteName(c, link.table) +
@@ -704,7 +706,7 @@ int PgStore::checkRefers(const StoreRow &row, const StoreRow *old) {
         StoreRow values = storeLinkValues(link, row);
         if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
         long long n = 0;
-        if (int rc = linked(link, values, " LIMIT 1 FOR KEY SHARE", n)) return rc;
+        if (int rc = linked(link, values, " LIMIT 1 FOR KEY SHARE", -1, n)) return rc;
         if (n == 0) return failWhole(kStoreNoRef, storeNoRefText(schema(), link, row));
     }
     return kStoreOk;
@@ -727,7 +729,7 @@ int PgStore::checkReferred(const StoreRow &old, const StoreRow *row) {
             locked = true;
         }
         long long n = 0;
-        if (int rc = linked(link, values, "", n)) return rc;
+        if (int rc = linked(link, values, "", readRowId(), n)) return rc;
         if (n > 0) return failWhole(kStoreInUse, storeInUseText(schema(), link, n, !row));
     }
     return kStoreOk;

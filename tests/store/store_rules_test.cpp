@@ -279,6 +279,34 @@ TEST_P(References, ARecordReferredToIsNeitherDeletedNorGivenAnotherKey) {
     EXPECT_EQ(stored(books_, "CODE"), 0u);
 }
 
+// A file that refers to itself: STAFF (NO u2, BOSS u2), BOSS the NO of another record.
+TEST_P(References, AFileMayReferToItself) {
+    StoreSchema staff;
+    staff.table = staff.dataName = table_;
+    staff.fields = {field("NO", 'u', 2), field("BOSS", 'u', 2)};
+    staff.indexes = {StoreIndex{"BYNO", {0}, true}};
+    staff.refers = {link(table_, {1}, "NO")};
+    staff.referredBy = {link(table_, {0}, "BOSS")};
+    auto s = open(staff);
+    ASSERT_TRUE(s);
+    auto member = [](long long no, long long boss) {
+        return StoreRow{StoreValue{no, ""}, StoreValue{boss, ""}};
+    };
+    ASSERT_EQ(s->insert(member(1, 0)), kStoreOk) << s->lastError();
+    // The record just written is current: it is still the one referred to.
+    EXPECT_EQ(s->insert(member(2, 1)), kStoreOk) << s->lastError();
+    EXPECT_EQ(s->insert(member(3, 9)), kStoreNoRef);
+    StoreRow row;
+    ASSERT_EQ(s->find({StoreValue{1, ""}}, row), kStoreOk);
+    EXPECT_EQ(s->remove(), kStoreInUse);
+    EXPECT_EQ(s->lastError(), "data file " + table_ + ": 1 record of " + table_ +
+                                  " refers to this record; nothing was deleted");
+    ASSERT_EQ(s->find({StoreValue{2, ""}}, row), kStoreOk);
+    EXPECT_EQ(s->remove(), kStoreOk) << s->lastError();
+    ASSERT_EQ(s->find({StoreValue{1, ""}}, row), kStoreOk);
+    EXPECT_EQ(s->remove(), kStoreOk) << s->lastError();
+}
+
 // Two programs at once (two stores of one process, with short waits for
 // locks): a loan not committed yet holds off the delete of its book, and a
 // delete not committed yet holds off a loan of the book; after the commit
