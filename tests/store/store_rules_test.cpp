@@ -279,6 +279,25 @@ TEST_P(References, ARecordReferredToIsNeitherDeletedNorGivenAnotherKey) {
     EXPECT_EQ(stored(books_, "CODE"), 0u);
 }
 
+// A reference that another tool broke stops nothing: the record may be
+// amended in its other fields, and only a new reference is checked.
+TEST_P(References, ARecordWithABrokenReferenceMayStillBeAmended) {
+    auto b = open(books());
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->insert(book("ALGO", "ALGORITHMS")), kStoreOk);
+    auto l = open(loans());
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->insert(loan(1, "ALGO")), kStoreOk);
+    auto view = GetParam().view(dir(), books_);
+    ASSERT_TRUE(view->exec("DELETE FROM " + view->name(books_)));
+    StoreRow row;
+    ASSERT_EQ(l->find({StoreValue{1, ""}}, row), kStoreOk);
+    row[0].number = 5;
+    EXPECT_EQ(l->update(row), kStoreOk) << l->lastError();
+    row[1].text = "CALC";
+    EXPECT_EQ(l->update(row), kStoreNoRef);
+}
+
 // A file that refers to itself: STAFF (NO u2, BOSS u2), BOSS the NO of another record.
 TEST_P(References, AFileMayReferToItself) {
     StoreSchema staff;
