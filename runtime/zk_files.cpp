@@ -281,9 +281,9 @@ template <typename Write> int writeFrom(int file, bool asRead, Write write) {
         zkTell(file, why);
         return ZK_TOOLARGE;
     }
-    if (zkReferCheck(file, row, why) != 0) {
+    if (int rc = zkReferCheck(file, row, why); rc != 0) {
         zkTell(file, why);
-        return ZKerr = ZK_ERROR;
+        return ZKerr = rc;
     }
     int rc = write(*f->store, row);
     if (rc == 0) {
@@ -476,6 +476,7 @@ int ZKopen_rec(int file, void *record, size_t size) {
     std::string error;
     f.store = storeOpen(path, schemaOf(*f.design, path, f.name), error);
     if (!f.store) zkFatal(error.empty() ? "data file " + f.name + ": cannot be opened" : error);
+    zkTellNotices(*f.store);
     useMainIndex(file);
     ZKfile[file].open = 1;
     return 0;

@@ -127,6 +127,8 @@ void zkDisplay();
 // Tells the user of a failure: on the message row with a key wait while the
 // display is up, else on the standard error stream. `file` may be -1.
 void zkTell(int file, const std::string &text);
+// Tells what the store found at its open (a rule not yet in force), once.
+void zkTellNotices(const Store &store);
 // Shows a text on the message row without waiting (cleared by zkClearMessage).
 void zkShowMessage(const std::string &text);
 // Clears the message row, or puts the edit's hint back there.
@@ -232,5 +234,7 @@ bool zkReferLeaves(const ZkReferAt &at, bool up);
 // since the last time is.
 void zkReferFollow(int file, bool force);
 void zkReferFollowAll();
-// 0, or -1 with `why` set when a row to be written refers to no record.
+// 0, or with `why` set ZK_NOREF when a row to be written refers to no
+// record, or the store's failure code on a look-up that failed. The store
+// checks again as it writes; this check comes first for its friendlier text.
 int zkReferCheck(int file, const StoreRow &row, std::string &why);

@@ -47,6 +47,7 @@ ZkFile &ownOpening(const std::string &base) {
     std::string error;
     o->store = storeOpen(base, zkSchemaOf(*o->design, base, base), error);
     if (!o->store) zkFatal(error.empty() ? "data file " + base + ": cannot be opened" : error);
+    zkTellNotices(*o->store);
     zk().others.push_back(std::move(o));
     return *zk().others.back();
 }
@@ -253,10 +254,12 @@ int zkReferCheck(int file, const StoreRow &row, std::string &why) {
             values.push_back(zkStoredText(d.fields[field], row[field]));
         }
         int rc = referred(r, key, why);
-        if (rc == kStoreNoSuchRecord)
+        if (rc == kStoreNoSuchRecord) {
             why = joined(names, ",") + " " + joined(values, ",") + ": there is no " + r.other +
                   " record with this key; nothing was written";
-        if (rc != 0) return -1;
+            return kStoreNoRef;
+        }
+        if (rc != 0) return rc;
     }
     return 0;
 }

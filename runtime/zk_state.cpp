@@ -16,6 +16,9 @@ static_assert(kStoreBusy == ZK_BUSY, "kStoreBusy is ZK_BUSY");
 static_assert(kStoreFull == ZK_FULL, "kStoreFull is ZK_FULL");
 static_assert(kStoreTooLarge == ZK_TOOLARGE, "kStoreTooLarge is ZK_TOOLARGE");
 static_assert(kStoreLost == ZK_LOST, "kStoreLost is ZK_LOST");
+static_assert(kStoreDuplicate == ZK_DUPLICATE, "kStoreDuplicate is ZK_DUPLICATE");
+static_assert(kStoreNoRef == ZK_NOREF, "kStoreNoRef is ZK_NOREF");
+static_assert(kStoreInUse == ZK_INUSE, "kStoreInUse is ZK_INUSE");
 
 extern "C" {
 struct ZKdisp_struct *ZKscreen[ZK_MAXSCREENS];
@@ -87,6 +90,10 @@ void zkDropNote() {
     if (!zk().noteUntilKey) return;
     zk().noteUntilKey = false;
     zkClearMessage();
+}
+
+void zkTellNotices(const Store &store) {
+    for (const std::string &notice : store.notices()) zkTell(-1, notice);
 }
 
 void zkTell(int file, const std::string &text) {

@@ -20,6 +20,9 @@ constexpr int kStoreBusy = -5;             // locked beyond the busy timeout
 constexpr int kStoreFull = -6;             // disk full
 constexpr int kStoreTooLarge = -7;         // a value does not fit its field
 constexpr int kStoreLost = -8;             // connection lost; the next operation reconnects
+constexpr int kStoreDuplicate = -12;       // another record has this key of a unique index
+constexpr int kStoreNoRef = -13;           // a reference names a record that does not exist
+constexpr int kStoreInUse = -14;           // records of another data file refer to this one
 constexpr int kStoreError = -1;            // anything else; see lastError()
 
 // One field of the data file: design name, type 'i', 'u', 'd' or 's', size
@@ -30,10 +33,25 @@ struct StoreField {
     int size = 2;
 };
 
-// One index: its name and the 0-based positions of its fields in key order.
+// One index: its name, the 0-based positions of its fields in key order,
+// and whether no two records may share its key.
 struct StoreIndex {
     std::string name;
     std::vector<int> fields;
+    bool unique = false;
+};
+
+// A reference between this data file and another (or itself): fields of
+// this one paired, in key order, with columns of the other's table.
+// Referring: this file's fields hold the key of a record of the other by
+// its unique index. Referred to: this file's key fields, and the other's
+// fields that hold them.
+struct StoreLink {
+    std::string design; // the other data file's design path, without extension
+    std::string table;  // its table
+    std::string name;   // its name in messages
+    std::vector<int> fields;
+    std::vector<std::string> columns;
 };
 
 // What a data file looks like, as the design describes it.
@@ -42,6 +60,8 @@ struct StoreSchema {
     std::string dataName; // the data file's name, for messages
     std::vector<StoreField> fields;
     std::vector<StoreIndex> indexes;
+    std::vector<StoreLink> refers;     // the records this file's records refer to
+    std::vector<StoreLink> referredBy; // the files whose records refer to this one's
 };
 
 // How a value is stored when another program stored it otherwise than its
@@ -153,6 +173,9 @@ public:
     virtual int select(const StoreListed& record, StoreRow& row) = 0;
     // The text of the last failure, naming the data file.
     virtual std::string lastError() const = 0;
+    // What the open found that the program should tell once: a rule the
+    // store cannot put in force over the records already stored.
+    virtual std::vector<std::string> notices() const { return {}; }
     // The statements sent to the database so far (on the server, one round
     // trip each), for tests and benchmarks.
     virtual long long statements() const { return 0; }
@@ -162,9 +185,12 @@ class Design;
 // The schema of the data file of the design loaded from `path`: the table
 // named after the path's last component in upper case (also the data file's
 // name in messages, unless the caller names it otherwise), a field for each
-// of the design's fields, an index for each of its indexes. 0, or -1 when an
-// index names no field of the design, with that index's position in
-// `badIndex`. The library, zkdata and zkreport all read a design this way.
+// of the design's fields, an index for each of its indexes, unique where its
+// rules say so, and the references of its rules both ways: those of
+// design.rules, and those of the rules files of the designs in its folder
+// that name it. 0, or -1 when an index names no field of the design, with
+// that index's position in `badIndex`. The library, zkdata and zkreport all
+// read a design this way.
 int storeSchemaOf(const Design& design, const std::string& path, StoreSchema& schema,
                   int& badIndex);
 

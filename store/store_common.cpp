@@ -114,7 +114,9 @@ int storeSchemaOf(const Design& design, const std::string& path, StoreSchema& sc
             badIndex = x;
             return -1;
         }
-        schema.indexes.push_back({design.indexes[x].name, indexFieldNumbers(design.indexes[x])});
+        schema.indexes.push_back(
+            {design.indexes[x].name, indexFieldNumbers(design.indexes[x]), false});
     }
+    storeSchemaRules(design, schema);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class Design;
+
 // Position of a store: before the first record, on a record, between two
 // records (where a deleted one was), or after the last.
 enum class StorePlace { Before, On, Gap, After };
@@ -68,6 +70,7 @@ public:
     int page(int index, const StorePage &ask, std::vector<StoreListed> &out) override;
     int select(const StoreListed &record, StoreRow &row) override;
     std::string lastError() const override { return error_; }
+    std::vector<std::string> notices() const override { return notices_; }
     long long statements() const override { return statements_; }
 
 protected:
@@ -91,6 +94,23 @@ protected:
     // records read at `stamp` still show what a fresh look-up would.
     virtual int stamp(long long &now) = 0;
     virtual int stillFresh(long long stamp, bool &fresh) = 0;
+    // The checks of the rules the database does not keep itself, made
+    // before a write in the same transaction (`old` the record as read, for
+    // an amend and a delete; `row` null for a delete): kStoreOk, or a
+    // failure code with its text. Referring: each reference of `row` names
+    // a record (kStoreNoRef). Referred to: no record of another file refers
+    // to `old` by a key that changes or goes (kStoreInUse).
+    virtual int checkRefers(const StoreRow &, const StoreRow *) { return kStoreOk; }
+    virtual int checkReferred(const StoreRow &, const StoreRow *) { return kStoreOk; }
+    // Whether every unique index is looked up before a write, as well as
+    // kept by the database: where a refused write would end the transaction
+    // it is made in.
+    virtual bool checksUniqueFirst() const { return false; }
+    // Whether a write needs a transaction of its own around its checks.
+    virtual bool guardsWrites() const { return !unforced_.empty(); }
+    // A unique index of the schema that the database could not make unique
+    // (records already share a key): told once, and kept by look-ups.
+    void unforced(int index, long long count);
     int fail(int code, const char *text);
     int fail(int code, const std::string &text) { return fail(code, text.c_str()); }
     // A failure whose text already names what it is about.
@@ -99,6 +119,9 @@ protected:
         return code;
     }
     const StoreSchema &schema() const { return schema_; }
+    long long readRowId() const { return read_.rowId; } // of the current record as read
+    // The record an insert or amend under way writes, for the texts of its failures; or null.
+    const StoreRow *writing() const { return writing_; }
     bool inTransaction() const { return inTransaction_; }
     // Each statement the database part sends counts here.
     void counted() { ++statements_; }
@@ -114,6 +137,8 @@ private:
     int lookUpOne(StoreLookup how, int index, const StoreMark &from, bool &got);
     int pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from, bool &none);
     int pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from);
+    template <typename Write> int guarded(Write write);
+    int checkUnforced(const StoreRow &row, const StoreRow *old, long long rowId);
 
     StoreSchema schema_;
     int index_ = -1;
@@ -126,6 +151,9 @@ private:
     bool inTransaction_ = false;
     long long statements_ = 0;
     std::string error_;
+    std::vector<int> unforced_; // positions of unique indexes kept by look-ups
+    const StoreRow *writing_ = nullptr;
+    std::vector<std::string> notices_;
 };
 
 // How a store's database writes its SQL: the quoted names, and its
@@ -201,6 +229,22 @@ void storeMessageInto(std::string &out, const StoreSchema &schema, const char *t
 int storeRebuiltTable(const std::string &created, const std::string &name,
                       const std::string &rowColumn, const std::vector<std::string> &integers,
                       std::string &out, std::string &why);
+
+// The rules of design.rules (and of the designs of its folder that refer to
+// it) into `schema`, whose fields and indexes are made already.
+void storeSchemaRules(const Design &design, StoreSchema &schema);
+// True when every value is empty (a number 0, a text of blanks): no reference.
+bool storeEmptyValues(const StoreRow &values);
+// The values of a link's fields in `row`, in key order.
+StoreRow storeLinkValues(const StoreLink &link, const StoreRow &row);
+// The texts of the writes the rules refuse, and of a unique index not in force.
+// A duplicate names the key's fields and, where `row` is known, their values.
+std::string storeDuplicateText(const StoreSchema &schema, const StoreIndex &index,
+                               const StoreRow *row);
+std::string storeNoRefText(const StoreSchema &schema, const StoreLink &link, const StoreRow &row);
+std::string storeInUseText(const StoreSchema &schema, const StoreLink &link, long long count,
+                           bool deleting);
+std::string storeUnforcedText(const StoreSchema &schema, const StoreIndex &index, long long count);
 
 // The SQLite store: the database `designPath`.DB beside the design.
 std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,

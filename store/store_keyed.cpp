@@ -176,11 +176,63 @@ int StoreKeyed::current(StoreRow &row) {
     return kStoreOk;
 }
 
+void StoreKeyed::unforced(int index, long long count) {
+    unforced_.push_back(index);
+    notices_.push_back(storeUnforcedText(schema_, schema_.indexes[index], count));
+}
+
+// Runs `write` after the checks of the rules, in a transaction of its own
+// when none is open and the checks need one, so that no other program
+// writes between the checks and the write.
+template <typename Write> int StoreKeyed::guarded(Write write) {
+    bool own = !inTransaction_ && guardsWrites();
+    if (own) {
+        if (int rc = transact(StoreTx::Begin)) return rc;
+        inTransaction_ = true;
+    }
+    int rc = write();
+    if (!own) return rc;
+    inTransaction_ = false;
+    if (rc == kStoreOk && (rc = transact(StoreTx::Commit)) == kStoreOk) return rc;
+    std::string why = error_;
+    transact(StoreTx::Rollback);
+    error_ = why;
+    return rc;
+}
+
+// A unique index that is not in force (or, where the database asks for it,
+// any unique index): a record whose key there is new (inserted, or changed
+// from `old`) must not share it with another.
+int StoreKeyed::checkUnforced(const StoreRow &row, const StoreRow *old, long long rowId) {
+    bool all = checksUniqueFirst();
+    for (int x = 0; x < static_cast<int>(schema_.indexes.size()); ++x) {
+        bool unforced = std::find(unforced_.begin(), unforced_.end(), x) != unforced_.end();
+        if (!unforced && !(all && schema_.indexes[x].unique)) continue;
+        StoreMark at;
+        storeKeyInto(schema_, x, row, at.key);
+        if (old && storeKeyOf(schema_, x, *old) == at.key) continue;
+        std::vector<StoreFound> found;
+        if (int rc = lookUp(StoreLookup::AtLeast, x, at, 2, found)) return rc;
+        for (const StoreFound &f : found)
+            if (f.rowId != rowId && storeKeyOf(schema_, x, f.row) == at.key)
+                return failWhole(kStoreDuplicate,
+                                 storeDuplicateText(schema_, schema_.indexes[x], &row));
+    }
+    return kStoreOk;
+}
+
 int StoreKeyed::insert(const StoreRow &row) {
     moved();
     if (int rc = storeCheckRow(schema_, row, error_)) return rc;
     StoreFound added;
-    if (int rc = add(row, added)) return rc;
+    writing_ = &row;
+    int rc = guarded([&] {
+        if (int c = checkUnforced(row, nullptr, 0)) return c;
+        if (int c = checkRefers(row, nullptr)) return c;
+        return add(row, added);
+    });
+    writing_ = nullptr;
+    if (rc) return rc;
     added.row = row;
     StoreRow ignored;
     land(added, ignored);
@@ -193,8 +245,16 @@ int StoreKeyed::update(const StoreRow &row) {
     if (int rc = storeCheckRow(schema_, row, error_, &read_.row)) return rc;
     bool done = false;
     long long version = 0;
-    if (int rc = change(read_, &row, done, version)) return rc;
-    if (!done) return fail(kStoreChanged, "changed by another user since it was read");
+    writing_ = &row;
+    int rc = guarded([&] {
+        if (int c = checkUnforced(row, &read_.row, read_.rowId)) return c;
+        if (int c = checkRefers(row, &read_.row)) return c;
+        if (int c = checkReferred(read_.row, &row)) return c;
+        if (int c = change(read_, &row, done, version)) return c;
+        return done ? kStoreOk : fail(kStoreChanged, "changed by another user since it was read");
+    });
+    writing_ = nullptr;
+    if (rc) return rc;
     read_.row = row;
     read_.version = version;
     mark_.key = storeKeyOf(schema_, index_, row);
@@ -206,8 +266,12 @@ int StoreKeyed::remove() {
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
     bool done = false;
     long long version = 0;
-    if (int rc = change(read_, nullptr, done, version)) return rc;
-    if (!done) return fail(kStoreChanged, "changed by another user since it was read");
+    int rc = guarded([&] {
+        if (int c = checkReferred(read_.row, nullptr)) return c;
+        if (int c = change(read_, nullptr, done, version)) return c;
+        return done ? kStoreOk : fail(kStoreChanged, "changed by another user since it was read");
+    });
+    if (rc) return rc;
     mark_.place = StorePlace::Gap;
     return kStoreOk;
 }

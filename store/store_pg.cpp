@@ -16,6 +16,10 @@
 namespace {
 
 const char *const kRowColumn = "_zkt_row";
+// The comment of a unique index the rules ask for, and the suffix of its
+// name among the design's index names (which hold no '$').
+const char *const kUniqueMark = "zkt unique ";
+const char *const kUniqueSuffix = "$unique";
 // A change by any client gives the row a new xmin, which is what an amend or
 // delete compares; the version column is still raised for earlier versions
 // of the library, which compare it.
@@ -377,12 +381,23 @@ long long numberAt(PGresult *r, int row, int column) {
     return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
 }
 
+std::string serverIndexName(const std::string &table, const std::string &index);
+
 class PgStore : public StoreKeyed {
 public:
     PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
         : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)) {}
+    using StoreKeyed::unforced;
 
 protected:
+    // A statement the server refuses ends the transaction it is in.
+    bool checksUniqueFirst() const override { return inTransaction(); }
+    int checkRefers(const StoreRow &row, const StoreRow *old) override;
+    int checkReferred(const StoreRow &old, const StoreRow *row) override;
+    bool guardsWrites() const override {
+        return StoreKeyed::guardsWrites() || !schema().refers.empty() ||
+               !schema().referredBy.empty();
+    }
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                std::vector<StoreFound> &out) override;
     int add(const StoreRow &row, StoreFound &added) override;
@@ -403,6 +418,9 @@ private:
     int writeAlone(const std::string &name, const std::string &sql, Params &p, long long *rowId,
                    long long &txid, bool &matched);
     void rollBack();
+    int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long except,
+               long long &n);
+    int query(const std::string &sql, const Params &p, Result &r);
 
     PgLink link_;
     PgSql sql_;
@@ -416,6 +434,12 @@ int PgStore::failResult(PGresult *r) {
         return fail(kStoreBusy, "locked by another user for too long");
     if (state == "57014") return fail(kStoreBusy, "the server took too long; try again");
     if (state == "22003") return fail(kStoreTooLarge, "a value does not fit its field");
+    if (state == "23505") {
+        std::string index = trimmed(PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME));
+        for (const StoreIndex &x : schema().indexes)
+            if (x.unique && index == serverIndexName(schema().table, x.name + kUniqueSuffix))
+                return failWhole(kStoreDuplicate, storeDuplicateText(schema(), x, writing()));
+    }
     return fail(kStoreError, "the server says: " + link_.clean(resultText(link_.conn.get(), r)));
 }
 
@@ -637,6 +661,80 @@ int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, lon
     return rc;
 }
 
+// One statement of the checks of the rules, in the write's transaction.
+int PgStore::query(const std::string &sql, const Params &p, Result &r) {
+    counted();
+    PgWait w = link_.exec(sql, p, r);
+    if (w != PgWait::Answered) return unanswered(w);
+    return PQresultStatus(r.get()) == PGRES_TUPLES_OK ? kStoreOk : failResult(r.get());
+}
+
+// The records of the link's other table whose columns hold `values` into
+// `n` (of this table itself, the record `except` not counted); `lock` ends
+// the look-up ("" for none). A table not made yet has none.
+int PgStore::linked(const StoreLink &link, const StoreRow &values, const char *lock,
+                    long long except, long long &n) {
+    PGconn *c = link_.conn.get();
+    Params p;
+    p.add(quoteName(c, link.table));
+    Result r;
+    n = 0;
+    if (int rc = query("SELECT to_regclass($1) IS NOT NULL", p, r)) return rc;
+    if (std::string(PQgetvalue(r.get(), 0, 0)) != "t") return kStoreOk;
+    p.values.clear();
+    std::string where;
+    for (size_t k = 0; k < values.size(); ++k) {
+        p.addValue(schema().fields[link.fields[k]], values[k]);
+        where += (k ? " AND " : "") + quoteName(c, link.columns[k]) + "=$" + std::to_string(k + 1);
+    }
+    if (link.table == schema().table) {
+        p.add(except);
+        where += " AND " + quoteName(c, kRowColumn) + "<>$" + std::to_string(values.size() + 1);
+    }
+    if (int rc = query("SELECT count(*) FROM (SELECT 1 FROM " + quoteName(c, link.table) +
+                           " WHERE " + where + lock + ") f",
+                       p, r))
+        return rc;
+    n = numberAt(r.get(), 0, 0);
+    return kStoreOk;
+}
+
+// Each new reference names a record, which is locked against a delete or a
+// change of its key until the write's transaction ends.
+int PgStore::checkRefers(const StoreRow &row, const StoreRow *old) {
+    for (const StoreLink &link : schema().refers) {
+        StoreRow values = storeLinkValues(link, row);
+        if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
+        long long n = 0;
+        if (int rc = linked(link, values, " LIMIT 1 FOR KEY SHARE", -1, n)) return rc;
+        if (n == 0) return failWhole(kStoreNoRef, storeNoRefText(schema(), link, row));
+    }
+    return kStoreOk;
+}
+
+// The record is locked first, so that a write that refers to it and has not
+// ended yet is waited for, and counted once it has.
+int PgStore::checkReferred(const StoreRow &old, const StoreRow *row) {
+    bool locked = false;
+    for (const StoreLink &link : schema().referredBy) {
+        StoreRow values = storeLinkValues(link, old);
+        if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values)) continue;
+        if (!locked) {
+            Params p;
+            p.add(readRowId());
+            Result r;
+            if (int rc = query(
+                    "SELECT 1 FROM " + sql_.table + " WHERE " + sql_.row + "=$1 FOR UPDATE", p, r))
+                return rc;
+            locked = true;
+        }
+        long long n = 0;
+        if (int rc = linked(link, values, "", readRowId(), n)) return rc;
+        if (n > 0) return failWhole(kStoreInUse, storeInUseText(schema(), link, n, !row));
+    }
+    return kStoreOk;
+}
+
 // A transaction never spans a lost connection: a begin connects first, and a
 // commit or rollback on a connection that was lost since reports the loss. A
 // begin takes the transaction's id, by which a commit without an answer is
@@ -731,7 +829,8 @@ struct PgOpener {
     PgLink &link;
     const StoreSchema &schema;
     std::string &error;
-    std::string sequence = ""; // of the row ids, as a literal that names it
+    std::string sequence = "";          // of the row ids, as a literal that names it
+    std::vector<long long> shared = {}; // by index: records sharing a key its rules make unique
 
     int fail(const std::string &text) {
         std::string table = schema.table == schema.dataName ? "" : " (table " + schema.table + ")";
@@ -814,6 +913,42 @@ int createIndex(PgOpener &o, const StoreIndex &x) {
     return markIndex(o, x);
 }
 
+// The unique index of a design index that the rules make unique, beside
+// the index that orders it (which ends with the row id); not made while
+// records share its key, whose number goes into o.shared.
+int createUnique(PgOpener &o, size_t k) {
+    const StoreIndex &x = o.schema.indexes[k];
+    std::string cols;
+    for (int f : x.fields) cols += (cols.empty() ? "" : ",") + o.name(o.schema.fields[f].name);
+    Rows shared;
+    if (o.query(("SELECT coalesce(sum(n), 0) FROM (SELECT count(*) AS n FROM " +
+                 o.name(o.schema.table) + " GROUP BY " + cols + " HAVING count(*) > $1::int) d")
+                    .c_str(),
+                "1", shared))
+        return -1;
+    o.shared.resize(o.schema.indexes.size(), 0);
+    o.shared[k] = shared.empty() ? 0 : std::strtoll(shared[0][0].c_str(), nullptr, 10);
+    if (o.shared[k] > 0) return 0;
+    std::string name = o.name(serverIndexName(o.schema.table, x.name + kUniqueSuffix));
+    return o.exec("CREATE UNIQUE INDEX " + name + " ON " + o.name(o.schema.table) + "(" + cols +
+                  ")") ||
+           o.exec("COMMENT ON INDEX " + name + " IS " + o.literal(kUniqueMark + x.name));
+}
+
+// A unique index of the library's (marked so) is kept while its design
+// index is unique over the same fields, else dropped; `made` by design index.
+int matchUnique(PgOpener &o, const std::vector<std::string> &h, std::vector<bool> &made) {
+    for (size_t k = 0; k < made.size(); ++k) {
+        const StoreIndex &x = o.schema.indexes[k];
+        std::string cols = indexColumnsText(o, x);
+        cols.erase(cols.size() - std::strlen(kRowColumn) - (x.fields.empty() ? 0 : 1));
+        if (x.unique && !made[k] && h[2] == kUniqueMark + x.name && h[1] == cols &&
+            h[0] == serverIndexName(o.schema.table, x.name + kUniqueSuffix))
+            return made[k] = true, 0;
+    }
+    return o.exec("DROP INDEX " + o.name(h[0]));
+}
+
 int createTable(PgOpener &o) {
     std::string sql = "CREATE TABLE " + o.name(o.schema.table) + "(" + o.name(kRowColumn) +
                       " bigint GENERATED ALWAYS AS IDENTITY, " + o.name(kVersionColumn) +
@@ -825,8 +960,10 @@ int createTable(PgOpener &o) {
     sql += (key.size() <= kNameBytes ? ", CONSTRAINT " + o.name(key) : std::string(", ")) +
            " PRIMARY KEY (" + o.name(kRowColumn) + "))";
     if (o.exec(sql)) return -1;
-    for (const StoreIndex &x : o.schema.indexes)
-        if (createIndex(o, x)) return -1;
+    for (size_t k = 0; k < o.schema.indexes.size(); ++k)
+        if (createIndex(o, o.schema.indexes[k]) ||
+            (o.schema.indexes[k].unique && createUnique(o, k)))
+            return -1;
     return 0;
 }
 
@@ -928,11 +1065,15 @@ int matchIndex(PgOpener &o, const std::vector<std::string> &h, std::vector<bool>
 int matchIndexes(PgOpener &o) {
     Rows have;
     if (o.query(kIndexesQuery, o.schema.table, have)) return -1;
-    std::vector<bool> kept(o.schema.indexes.size(), false);
+    std::vector<bool> kept(o.schema.indexes.size(), false), made(kept);
     for (const auto &h : have)
-        if (matchIndex(o, h, kept)) return -1;
+        if (h[2].compare(0, std::strlen(kUniqueMark), kUniqueMark) == 0 ? matchUnique(o, h, made)
+                                                                        : matchIndex(o, h, kept))
+            return -1;
     for (size_t k = 0; k < kept.size(); ++k)
-        if (!kept[k] && createIndex(o, o.schema.indexes[k])) return -1;
+        if ((!kept[k] && createIndex(o, o.schema.indexes[k])) ||
+            (o.schema.indexes[k].unique && !made[k] && createUnique(o, k)))
+            return -1;
     return 0;
 }
 
@@ -1025,7 +1166,10 @@ std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchem
     PgOpener o{link, schema, error};
     if (preparePgTable(o)) return nullptr;
     PgSql sql = makeSql(link.conn.get(), schema, o.sequence);
-    return std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
+    auto store = std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
+    for (size_t k = 0; k < o.shared.size(); ++k)
+        if (o.shared[k] > 0) store->unforced(static_cast<int>(k), o.shared[k]);
+    return store;
 }
 
 int storePgExists(const StorePgTarget &target, const StoreSchema &schema, bool &exists,

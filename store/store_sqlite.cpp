@@ -1,6 +1,6 @@
 // Record storage in SQLite: a database file beside each design, one table, an index per design
 // index.
-#include "store/store_impl.h"
+#include "store/store_sqlite_links.h"
 
 #include "platform/files.h"
 
@@ -70,9 +70,12 @@ struct SqliteSql {
 
 class SqliteStore : public StoreKeyed {
 public:
-    SqliteStore(const StoreSchema &schema, DbHandle db, SqliteSql sql)
+    SqliteStore(const StoreSchema &schema, DbHandle db, SqliteSql sql,
+                const std::string &designPath, int busyMillis)
         : StoreKeyed(schema), db_(std::move(db)), sql_(std::move(sql)),
-          lookUps_(sql_.lookUps.size() * sql_.lookUps[0].size()) {}
+          lookUps_(sql_.lookUps.size() * sql_.lookUps[0].size()),
+          links_(this->schema(), designPath, db_.get(), busyMillis) {}
+    using StoreKeyed::unforced;
 
 protected:
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
@@ -84,6 +87,12 @@ protected:
     int snapshot() override;
     int stamp(long long &now) override;
     int stillFresh(long long stamp, bool &fresh) override;
+    int checkRefers(const StoreRow &row, const StoreRow *old) override;
+    int checkReferred(const StoreRow &old, const StoreRow *row) override;
+    bool guardsWrites() const override {
+        return StoreKeyed::guardsWrites() || !schema().refers.empty() ||
+               !schema().referredBy.empty();
+    }
 
 private:
     const volatile unsigned char *walIndex();
@@ -103,6 +112,7 @@ private:
     std::vector<StoreParam> params_; // of the last look-up, kept for the next
     Stmt insert_, update_, delete_, dataVersion_;
     const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
+    SqliteLinks links_;                                // declared last: closed before db_
 };
 
 int SqliteStore::failSql() {
@@ -139,9 +149,10 @@ std::string joined(const std::vector<std::string> &names, const std::string &bef
     return out;
 }
 
-// A unique index (the user's: the library makes none) refused the record.
-// The database names the index's columns, "TABLE.A, TABLE.B", or an index
-// over expressions by its name; the message names the index.
+// A unique index refused the record. The database names the index's
+// columns, "TABLE.A, TABLE.B", or an index over expressions by its name.
+// One of the library's, which the rules made unique, is kStoreDuplicate
+// with the key; a user's own is named in the message.
 int SqliteStore::failUnique(const std::string &message) {
     const std::string head = "UNIQUE constraint failed: ";
     std::string failed =
@@ -157,6 +168,9 @@ int SqliteStore::failUnique(const std::string &message) {
         std::string index = name ? reinterpret_cast<const char *>(name) : "";
         std::vector<std::string> columns = indexColumnNames(db_.get(), index);
         bool byColumns = failed == joined(columns, schema().table + ".");
+        for (const StoreIndex &x : schema().indexes)
+            if (byColumns && x.unique && storeSameName(index, kIndexPrefix + x.name))
+                return failWhole(kStoreDuplicate, storeDuplicateText(schema(), x, writing()));
         if (byColumns || failed == "index '" + index + "'")
             return fail(kStoreError,
                         "refused by the unique index " + index + ": another record has the same " +
@@ -190,21 +204,7 @@ int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
 // to itself and an amend that leaves it keeps it (the record checks let such
 // a value through only unchanged).
 void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v) {
-    const std::string &t = v.text;
-    switch (v.stored) {
-    case StoreKind::Field:
-        if (storeIsText(schema().fields[field])) break;
-        sqlite3_bind_int64(s, at, v.number);
-        return;
-    case StoreKind::Null: sqlite3_bind_null(s, at); return;
-    case StoreKind::Integer: sqlite3_bind_int64(s, at, v.number); return;
-    case StoreKind::Real: sqlite3_bind_double(s, at, std::strtod(t.c_str(), nullptr)); return;
-    case StoreKind::Text: break;
-    case StoreKind::Blob:
-        sqlite3_bind_blob(s, at, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-        return;
-    }
-    sqlite3_bind_text(s, at, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+    storeSqliteBind(s, at, schema().fields[field], v);
 }
 
 // Binds the values of a whole record from parameter `at` on; the next free one.
@@ -390,8 +390,46 @@ int SqliteStore::transact(StoreTx step) {
                       : step == StoreTx::Commit ? "COMMIT"
                                                 : "ROLLBACK";
     counted();
-    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) return kStoreOk;
-    return failSql();
+    int rc =
+        sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK ? kStoreOk : failSql();
+    // The other files stay locked until the writes that were checked against them are in.
+    if (step != StoreTx::Begin && (rc == kStoreOk || sqlite3_get_autocommit(db_.get())))
+        links_.end();
+    return rc;
+}
+
+// Each reference of the record names a record of the other file: one
+// inserted, or one whose referring fields the amend changes. The other file
+// is read as it is now; this one is locked for writes (the write's
+// transaction), and a program that deletes or changes a key there locks
+// this one before it looks, so the two never pass each other.
+int SqliteStore::checkRefers(const StoreRow &row, const StoreRow *old) {
+    for (const StoreLink &link : schema().refers) {
+        StoreRow values = storeLinkValues(link, row);
+        if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
+        long long n = 0;
+        std::string why;
+        if (int rc = links_.count(link, values, false, -1, n, why))
+            return fail(rc, link.name + ": " + why);
+        if (n == 0) return failWhole(kStoreNoRef, storeNoRefText(schema(), link, row));
+    }
+    return kStoreOk;
+}
+
+// No record of another file refers to the record read by a key that the
+// write deletes or changes; the other file stays locked until the end of
+// the write's transaction.
+int SqliteStore::checkReferred(const StoreRow &old, const StoreRow *row) {
+    for (const StoreLink &link : schema().referredBy) {
+        StoreRow values = storeLinkValues(link, old);
+        if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values)) continue;
+        long long n = 0;
+        std::string why;
+        if (int rc = links_.count(link, values, true, readRowId(), n, why))
+            return fail(rc, link.name + ": " + why);
+        if (n > 0) return failWhole(kStoreInUse, storeInUseText(schema(), link, n, !row));
+    }
+    return kStoreOk;
 }
 
 // A deferred transaction, and a read in it that fixes the state it sees.
@@ -533,9 +571,10 @@ std::string indexColumns(const StoreSchema &schema, const StoreIndex &x) {
     return out;
 }
 
-std::string createIndex(const StoreSchema &schema, const StoreIndex &x) {
-    return "CREATE INDEX " + quoteName(kIndexPrefix + x.name) + " ON " + quoteName(schema.table) +
-           "(" + indexColumns(schema, x) + ")";
+std::string createIndex(const StoreSchema &schema, const StoreIndex &x, bool unique) {
+    return std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+           quoteName(kIndexPrefix + x.name) + " ON " + quoteName(schema.table) + "(" +
+           indexColumns(schema, x) + ")";
 }
 
 const StoreField *designField(const StoreSchema &schema, const std::string &column) {
@@ -598,31 +637,68 @@ bool ownIndex(const std::string &name) {
 }
 
 // What the library's indexes need to follow the design: those to drop (the
-// design no longer has them, or they changed) and the design's to make.
+// design no longer has them, or they changed) and the design's to make; by
+// design index, whether it is made unique, and how many records share a key
+// where its rules ask for a unique index that cannot be made.
 struct IndexPlan {
     std::vector<std::string> drops;
-    std::vector<const StoreIndex *> makes;
+    std::vector<size_t> makes;
+    std::vector<bool> unique;
+    std::vector<long long> shared;
 };
 
-// Keeps the library's indexes that the design still has, drops its others,
-// makes the missing ones; the user's own indexes stay as they are.
+// The records of the table that share the index's key with another.
+int sharedKeys(Opener &o, const StoreIndex &x, long long &count) {
+    Rows rows;
+    std::string cols = indexColumns(o.schema, x);
+    if (o.query(("SELECT coalesce(sum(n), 0) FROM (SELECT count(*) AS n FROM " +
+                 quoteName(o.schema.table) + " GROUP BY " + cols + " HAVING count(*) > 1)")
+                    .c_str(),
+                "", rows))
+        return -1;
+    count = rows.empty() ? 0 : std::strtoll(rows[0][0].c_str(), nullptr, 10);
+    return 0;
+}
+
+// The library's own index of each design index (a row of `have`, or -1);
+// its others go into the drops.
+std::vector<int> ownIndexes(Opener &o, const Rows &have, IndexPlan &plan) {
+    std::vector<int> match(o.schema.indexes.size(), -1);
+    for (size_t h = 0; h < have.size(); ++h) {
+        if (!ownIndex(have[h][0])) continue;
+        size_t k = 0;
+        while (k < match.size() &&
+               !storeSameName(kIndexPrefix + o.schema.indexes[k].name, have[h][0]))
+            ++k;
+        if (k < match.size() && match[k] < 0 && sameIndex(o, have[h][0], o.schema.indexes[k]))
+            match[k] = static_cast<int>(h);
+        else
+            plan.drops.push_back(have[h][0]);
+    }
+    return match;
+}
+
+// Keeps the library's indexes that the design still has as they are, drops
+// its others, makes the missing ones; an index the rules make unique is
+// unique unless records share its key (then plain, until they no longer
+// do). The user's own indexes stay as they are.
 int planIndexes(Opener &o, IndexPlan &plan) {
     Rows have;
-    if (o.query("SELECT name FROM pragma_index_list(?) WHERE origin='c'", o.schema.table, have))
+    if (o.query("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin='c'",
+                o.schema.table, have))
         return -1;
-    std::vector<bool> kept(o.schema.indexes.size(), false);
-    for (const auto &h : have) {
-        if (!ownIndex(h[0])) continue;
-        size_t k = 0;
-        while (k < kept.size() && !storeSameName(kIndexPrefix + o.schema.indexes[k].name, h[0]))
-            ++k;
-        if (k < kept.size() && sameIndex(o, h[0], o.schema.indexes[k]))
-            kept[k] = true;
-        else
-            plan.drops.push_back(h[0]);
+    std::vector<int> match = ownIndexes(o, have, plan);
+    plan.unique.assign(match.size(), false);
+    plan.shared.assign(match.size(), 0);
+    for (size_t k = 0; k < match.size(); ++k) {
+        const StoreIndex &x = o.schema.indexes[k];
+        bool uniqueNow = match[k] >= 0 && have[match[k]][1] == "1";
+        if (x.unique && !uniqueNow && sharedKeys(o, x, plan.shared[k])) return -1;
+        plan.unique[k] = x.unique && plan.shared[k] == 0;
+        if (match[k] >= 0 && uniqueNow == plan.unique[k]) continue;
+        if (match[k] >= 0) plan.drops.push_back(have[match[k]][0]);
+        plan.makes.push_back(k);
     }
-    for (size_t k = 0; k < kept.size(); ++k)
-        if (!kept[k]) plan.makes.push_back(&o.schema.indexes[k]);
     return 0;
 }
 
@@ -631,8 +707,8 @@ int matchIndexes(Opener &o) {
     if (planIndexes(o, plan)) return -1;
     for (const std::string &name : plan.drops)
         if (o.exec("DROP INDEX " + quoteName(name))) return -1;
-    for (const StoreIndex *x : plan.makes)
-        if (o.exec(createIndex(o.schema, *x))) return -1;
+    for (size_t k : plan.makes)
+        if (o.exec(createIndex(o.schema, o.schema.indexes[k], plan.unique[k]))) return -1;
     return 0;
 }
 
@@ -650,7 +726,7 @@ int createTable(Opener &o) {
     for (const StoreField &f : o.schema.fields) columns += "," + columnDefinition(f);
     if (o.exec(createTableSql(o.schema.table, columns))) return -1;
     for (const StoreIndex &x : o.schema.indexes)
-        if (o.exec(createIndex(o.schema, x))) return -1;
+        if (o.exec(createIndex(o.schema, x, x.unique))) return -1;
     return 0;
 }
 
@@ -864,9 +940,15 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
     o.db = raw;
     o.deadline = Clock::now() + std::chrono::milliseconds(settings.busyMillis);
     std::vector<bool> nullable;
-    if (prepareDatabase(o, settings) || nullableFields(o, nullable)) return nullptr;
+    IndexPlan plan;
+    if (prepareDatabase(o, settings) || nullableFields(o, nullable) || planIndexes(o, plan))
+        return nullptr;
     sqlite3_busy_timeout(raw, settings.busyMillis);
-    return std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema, nullable));
+    auto store = std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema, nullable),
+                                               designPath, settings.busyMillis);
+    for (size_t k = 0; k < plan.shared.size(); ++k)
+        if (plan.shared[k] > 0) store->unforced(static_cast<int>(k), plan.shared[k]);
+    return store;
 }
 
 int storeSqliteExists(const std::string &designPath, const StoreSchema &schema, bool &exists) {

@@ -71,6 +71,9 @@ extern char *ZKcurridx[ZK_MAXFILES];
 #define ZK_NOTOPEN (-9)  /* the data file is not open */
 #define ZK_KEPT (-10)    /* ZKdelete answered No: nothing deleted */
 #define ZK_NOFIELD (-11) /* ZKinput: the field is not on the current screen */
+#define ZK_DUPLICATE (-12) /* another record has this key of a unique index */
+#define ZK_NOREF (-13)     /* a reference names a record that does not exist */
+#define ZK_INUSE (-14)     /* records of another data file refer to this one */
 extern int ZKerr;
 
 /* Input. A string field is passed as its array, any other by address. The
@@ -131,14 +134,20 @@ int ZKclose(int file);
    current record with it. 0 when written; ZK_TOOLARGE when a value does not fit
    its field (nothing is written); ZKamend: ZK_NRS when no record is current,
    ZK_CHANGED when another program changed or deleted it since it was read.
-   While a screen is up, success is noted on the message row ("inserted",
+   The rules of the design (NAME.ZKR), kept by the store for every program:
+   ZK_DUPLICATE when another record has the record's key of a unique index,
+   ZK_NOREF when a reference names no record of the other data file,
+   ZKamend: ZK_INUSE when records of another data file refer to the record by
+   a key the amend changes; nothing is written on any of them. While a screen
+   is up, success is noted on the message row ("inserted",
    "amended") and a refusal shows the record as stored again: for an insert the
    cleared record, for an amend the current record read again. */
 int ZKinsert(int file);
 int ZKamend(int file);
 /* Deletes the current record; while a screen is up it asks first. 0 when
    deleted; ZK_KEPT when the answer was No; ZK_NRS when no record is current;
-   ZK_CHANGED when another program changed it since it was read. */
+   ZK_CHANGED when another program changed it since it was read; ZK_INUSE
+   (nothing deleted) when records of another data file refer to it. */
 int ZKdelete(int file);
 /* Looks for the record with the key that the record variable holds in the
    fields of the current index. 0: found, and current. ZK_NSR: no record has

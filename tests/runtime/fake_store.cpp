@@ -4,6 +4,7 @@
 #include "store/store_impl.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -59,6 +60,17 @@ long long fingerprint(const FakeTable& t) {
 class FakeStore : public StoreKeyed {
 public:
     explicit FakeStore(FakeTable& table) : StoreKeyed(table.schema), t_(table) {}
+    // A unique index over records that share its key is told as not in force.
+    void checkShared() {
+        for (size_t x = 0; x < t_.schema.indexes.size(); ++x) {
+            std::map<StoreRow, int, bool (*)(const StoreRow&, const StoreRow&)> keys(lessKey);
+            long long shared = 0;
+            for (const FakeRecord& r : t_.records)
+                ++keys[storeKeyOf(t_.schema, static_cast<int>(x), r.row)];
+            for (const auto& k : keys) shared += k.second > 1 ? k.second : 0;
+            if (t_.schema.indexes[x].unique && shared > 0) unforced(static_cast<int>(x), shared);
+        }
+    }
     ~FakeStore() override {
         if (saved_) t_.records = *saved_;
     }
@@ -86,6 +98,7 @@ protected:
     }
     int add(const StoreRow& row, StoreFound& added) override {
         if (int rc = failed()) return rc;
+        if (int rc = duplicate(row, 0)) return rc;
         counted();
         t_.records.push_back({t_.nextId++, 1, row});
         added.rowId = t_.records.back().id;
@@ -99,6 +112,7 @@ protected:
         FakeRecord* r = byId(read.rowId);
         done = r && r->version == read.version;
         if (!done) return kStoreOk;
+        if (int rc = row ? duplicate(*row, r->id) : kStoreOk) return rc;
         if (!row) {
             t_.records.erase(t_.records.begin() + (r - t_.records.data()));
             return kStoreOk;
@@ -113,6 +127,27 @@ protected:
         if (step == StoreTx::Rollback && saved_) t_.records = *saved_;
         saved_.reset();
         if (step == StoreTx::Begin) saved_ = std::make_unique<std::vector<FakeRecord>>(t_.records);
+        return kStoreOk;
+    }
+    // The rules as the real stores keep them, over every table of the process.
+    int checkRefers(const StoreRow& row, const StoreRow* old) override {
+        for (const StoreLink& link : schema().refers) {
+            StoreRow values = storeLinkValues(link, row);
+            if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values))
+                continue;
+            if (holding(link, values, 0) == 0)
+                return failWhole(kStoreNoRef, storeNoRefText(schema(), link, row));
+        }
+        return kStoreOk;
+    }
+    int checkReferred(const StoreRow& old, const StoreRow* row) override {
+        for (const StoreLink& link : schema().referredBy) {
+            StoreRow values = storeLinkValues(link, old);
+            if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values))
+                continue;
+            if (long long n = holding(link, values, readRowId()))
+                return failWhole(kStoreInUse, storeInUseText(schema(), link, n, !row));
+        }
         return kStoreOk;
     }
     int stamp(long long& now) override {
@@ -143,6 +178,36 @@ private:
                          });
         if (back) std::reverse(list.begin(), list.end());
         return list;
+    }
+    // Another record than `id` with the key of a unique index.
+    int duplicate(const StoreRow& row, long long id) {
+        for (size_t x = 0; x < t_.schema.indexes.size(); ++x)
+            for (const FakeRecord& r : t_.records)
+                if (t_.schema.indexes[x].unique && r.id != id &&
+                    storeKeyOf(t_.schema, static_cast<int>(x), r.row) ==
+                        storeKeyOf(t_.schema, static_cast<int>(x), row))
+                    return failWhole(kStoreDuplicate,
+                                     storeDuplicateText(t_.schema, t_.schema.indexes[x], &row));
+        return kStoreOk;
+    }
+    // The records of the link's other table whose columns hold `values`
+    // (of this one, the record `except` not counted).
+    long long holding(const StoreLink& link, const StoreRow& values, long long except) {
+        auto other = fakeTables().find(link.design);
+        if (other == fakeTables().end()) return 0;
+        const FakeTable& t = other->second;
+        long long n = 0;
+        for (const FakeRecord& r : t.records) {
+            bool all = !(&t == &t_ && r.id == except);
+            for (size_t k = 0; all && k < values.size(); ++k) {
+                size_t f = 0;
+                while (f < t.schema.fields.size() && t.schema.fields[f].name != link.columns[k])
+                    ++f;
+                all = f < r.row.size() && r.row[f] == values[k];
+            }
+            n += all;
+        }
+        return n;
     }
     FakeRecord* byId(long long id) {
         for (FakeRecord& r : t_.records)
@@ -188,5 +253,7 @@ std::unique_ptr<Store> storeOpen(const std::string& designPath, const StoreSchem
     FakeTable& t = fakeTables()[designPath];
     t.schema = schema;
     ++t.opens;
-    return std::make_unique<FakeStore>(t);
+    auto store = std::make_unique<FakeStore>(t);
+    store->checkShared();
+    return store;
 }

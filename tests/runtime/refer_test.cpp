@@ -143,7 +143,7 @@ protected:
         ZKdisplayall();
         con.shots.clear();
     }
-    void setLoan(unsigned no, unsigned member, const char* book, unsigned char copy) {
+    static void setLoan(unsigned no, unsigned member, const char* book, unsigned char copy) {
         LOANS.LOANNO = no;
         LOANS.MEMBER = member;
         std::strcpy(LOANS.BOOK, book);
@@ -315,7 +315,7 @@ TEST_F(ReferTest, InsertAndAmendRefuseAReferenceToNoRecord) {
         int rc = ZKinsert(0);
         std::string told = testing::internal::GetCapturedStderr();
         bool refused = *c.told != 0;
-        EXPECT_EQ(rc, refused ? ZK_ERROR : 0) << no;
+        EXPECT_EQ(rc, refused ? ZK_NOREF : 0) << no;
         EXPECT_EQ(ZKerr, rc);
         EXPECT_EQ(told, refused ? std::string(c.told) + "\n" : "") << no;
         EXPECT_EQ(loansStored(), before + (refused ? 0 : 1)) << no;
@@ -323,10 +323,71 @@ TEST_F(ReferTest, InsertAndAmendRefuseAReferenceToNoRecord) {
     // The empty loan, changed to refer to no member, stays as it was.
     LOANS.MEMBER = 7;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ZKamend(0), ZK_ERROR);
+    EXPECT_EQ(ZKamend(0), ZK_NOREF);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("MEMBER 7: there is no MEMBERS"),
               std::string::npos);
     EXPECT_EQ(fakeTables()["LOANS"].records.back().row[1].number, 0);
+}
+
+// What the store refuses by the rules comes back from the library as its
+// code, with the store's message, and nothing is written.
+TEST_F(ReferTest, WritesTheRulesRefuseGiveTheirCodesAndMessages) {
+    ASSERT_EQ(open_loans(), 0);
+    setLoan(1, 1, "ALGO", 1);
+    ASSERT_EQ(ZKinsert(0), 0);
+    setLoan(2, 0, "", 0);
+    ASSERT_EQ(ZKinsert(0), 0);
+    const std::string duplicate = "data file LOANS: LOANNO 1: another record has this key of the "
+                                  "unique index BYLOAN; nothing was written\n";
+    const struct {
+        const char* what;
+        int (*write)();
+        int rc;
+        std::string told;
+    } cases[] = {
+        {"insert of a loan number there is", [] { return setLoan(1, 2, "", 0), ZKinsert(0); },
+         ZK_DUPLICATE, duplicate},
+        {"amend to a loan number there is",
+         [] { return ZKretrieve(0), LOANS.LOANNO = 1, ZKamend(0); }, ZK_DUPLICATE, duplicate},
+        {"delete of a member a loan refers to",
+         [] { return MEMBERS.NO = 1, ZKfind(1), ZKdelete(1); }, ZK_INUSE,
+         "data file MEMBERS: 1 record of LOANS refers to this record; nothing was deleted\n"},
+        {"amend of that member's number",
+         [] { return MEMBERS.NO = 1, ZKfind(1), ZKretrieve(1), MEMBERS.NO = 7, ZKamend(1); },
+         ZK_INUSE,
+         "data file MEMBERS: 1 record of LOANS refers to this record; nothing was written\n"},
+        {"delete of a member no loan refers to",
+         [] { return MEMBERS.NO = 3, ZKfind(1), ZKdelete(1); }, 0, ""},
+    };
+    for (const auto& c : cases) {
+        size_t loans = loansStored(), members = fakeTables()["MEMBERS"].records.size();
+        testing::internal::CaptureStderr();
+        int rc = c.write();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told) << c.what;
+        EXPECT_EQ(rc, c.rc) << c.what;
+        EXPECT_EQ(ZKerr, c.rc) << c.what;
+        EXPECT_EQ(loansStored(), loans) << c.what;
+        EXPECT_EQ(fakeTables()["MEMBERS"].records.size(), members - (c.rc == 0)) << c.what;
+    }
+    EXPECT_EQ(fakeTables()["LOANS"].records[1].row[0].number, 2);
+    EXPECT_EQ(fakeTables()["MEMBERS"].records[0].row[0].number, 1);
+}
+
+// Records stored before the rule share a key: the program runs, and says so once at the open.
+TEST_F(ReferTest, AUniqueIndexNotInForceIsToldOnceAtOpen) {
+    ZKclose(1);
+    fakeTables()["MEMBERS"].records.push_back({99, 1, fakeTables()["MEMBERS"].records[0].row});
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(open_members(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "data file MEMBERS: the unique index BYNO is not in force: 2 records share a key; "
+              "zkdata check lists them\n");
+    MEMBERS.NO = 1;
+    std::strcpy(MEMBERS.NAME, "ANOTHER");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ZKinsert(1), ZK_DUPLICATE);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("NO 1: another record"),
+              std::string::npos);
 }
 
 // MEMBERS not declared: the library opens it itself and only reads it.
@@ -338,7 +399,7 @@ TEST_F(ReferTest, AFileTheProgramDidNotDeclareIsOpenedToReadOnly) {
     openLoans();
     setLoan(1, 9, "", 0);
     con.pushCodes(keys(" ")); // the key that takes the message off
-    EXPECT_EQ(ZKinsert(0), ZK_ERROR);
+    EXPECT_EQ(ZKinsert(0), ZK_NOREF);
     // The message row fits the message by cutting its middle.
     EXPECT_TRUE(con.saw("data file LOANS: MEMB... record with this key; nothing was written"));
     con.shots.clear();

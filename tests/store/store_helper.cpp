@@ -6,6 +6,8 @@
 //                                              inserts COUNT keys from FROM, and after each
 //                                              adds 1 to N of a record with a key below KEYS;
 //                                              prints "amended A changed C" at the end
+//   store_helper unique DIR TABLE FROM COUNT   with BYKEY unique, inserts keys FROM..FROM+COUNT-1
+//                                              once each, printing "ok KEY" or "duplicate KEY"
 // ZKT_DATABASE chooses the store, as in a generated program.
 #include "tests/store/store_testing.h"
 
@@ -62,11 +64,28 @@ int mixedRun(Store& s, long long from, long long count, long long keys) {
     return 0;
 }
 
+int uniqueRun(Store& s, long long from, long long count) {
+    int failures = 0;
+    for (long long key = from; key < from + count;) {
+        int rc = s.insert(counter(key, "unique", 0));
+        if (mayRetry(rc, failures)) continue;
+        if (rc != kStoreOk && rc != kStoreDuplicate) {
+            std::fprintf(stderr, "%s\n", s.lastError().c_str());
+            return 1;
+        }
+        std::printf("%s %lld\n", rc == kStoreOk ? "ok" : "duplicate", key++);
+        std::fflush(stdout);
+        failures = 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: store_helper insert|mixed DIR TABLE FROM COUNT [KEYS]\n");
+        std::fprintf(stderr,
+                     "usage: store_helper insert|mixed|unique DIR TABLE FROM COUNT [KEYS]\n");
         return 2;
     }
     std::string mode = argv[1], error;
@@ -75,6 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     StoreSchema schema = counters(argv[3]);
+    schema.indexes[0].unique = mode == "unique";
     auto store = storeOpen(std::string(argv[2]) + "/" + argv[3], schema, error);
     if (!store) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -83,6 +103,7 @@ int main(int argc, char** argv) {
     store->useIndex(0);
     long long from = std::atoll(argv[4]), count = std::atoll(argv[5]);
     if (mode == "insert") return insertRun(*store, from, count);
+    if (mode == "unique") return uniqueRun(*store, from, count);
     if (mode == "mixed" && argc > 6) return mixedRun(*store, from, count, std::atoll(argv[6]));
     return 2;
 }
