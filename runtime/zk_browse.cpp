@@ -33,7 +33,7 @@ struct Column {
 // the window and the highlighted one, the search typed so far.
 struct List {
     int file;
-    ZkFile *f;
+    ZkFile* f;
     int index;
     std::vector<Column> columns;
     std::vector<StoreListed> lines;
@@ -43,30 +43,30 @@ struct List {
     bool turned = false; // Tab has changed the index
 };
 
-const Design &designOf(const List &l) {
+const Design& designOf(const List& l) {
     return *l.f->design;
 }
 
 // The 0-based fields of an index, in key order; none for -1.
-std::vector<int> keyFields(const Design &d, int index) {
+std::vector<int> keyFields(const Design& d, int index) {
     return index >= 0 ? indexFieldNumbers(d.indexes[index]) : std::vector<int>();
 }
 
-std::string titleOf(const FieldDef &field) {
+std::string titleOf(const FieldDef& field) {
     std::string title = field.title;
     size_t end = title.find_last_not_of(' ');
     return end == std::string::npos ? field.name : title.substr(0, end + 1);
 }
 
 // The key fields first, then the others in design order, as many as fit.
-std::vector<Column> columnsFor(const Design &d, int index) {
+std::vector<Column> columnsFor(const Design& d, int index) {
     std::vector<int> order = keyFields(d, index);
     for (int i = 0; i < d.fieldCount; ++i)
         if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
     std::vector<Column> columns;
     int used = 1;
     for (int field : order) {
-        const FieldKind *kind = findFieldKind(d.fields[field]);
+        const FieldKind* kind = findFieldKind(d.fields[field]);
         if (!kind) continue;
         int width = std::max(fieldInputWidth(d.fields[field]),
                              static_cast<int>(titleOf(d.fields[field]).size()));
@@ -78,31 +78,31 @@ std::vector<Column> columnsFor(const Design &d, int index) {
     return columns;
 }
 
-std::string valueText(const FieldDef &field, const StoreValue &v) {
-    const FieldKind *kind = findFieldKind(field);
+std::string valueText(const FieldDef& field, const StoreValue& v) {
+    const FieldKind* kind = findFieldKind(field);
     if (kind && kind->isString) return valueUtf8ToCp437(v.text);
     if (kind && valueIsDate(*kind)) return valueDateText(v.number);
     return valueNumberText(v.number, valuePlaces(field.special));
 }
 
-std::string cell(const std::string &text, const Column &c) {
+std::string cell(const std::string& text, const Column& c) {
     std::string shown = text.size() > static_cast<size_t>(c.width) ? text.substr(0, c.width) : text;
     std::string pad(c.width - shown.size(), ' ');
     return c.right ? pad + shown : shown + pad;
 }
 
 // A line of the window: the cells of the columns, padded to the inside.
-std::string lineText(const List &l, const StoreRow *row) {
+std::string lineText(const List& l, const StoreRow* row) {
     std::string text = " ";
-    for (const Column &c : l.columns) {
-        const FieldDef &field = designOf(l).fields[c.field];
+    for (const Column& c : l.columns) {
+        const FieldDef& field = designOf(l).fields[c.field];
         text += cell(row ? valueText(field, (*row)[c.field]) : titleOf(field), c) + " ";
     }
     text.resize(kInside, ' ');
     return text;
 }
 
-void drawLine(const List &l, int i) {
+void drawLine(const List& l, int i) {
     bool used = i < static_cast<int>(l.lines.size());
     std::string text = used ? lineText(l, &l.lines[i].row) : std::string(kInside, ' ');
     if (i == 0 && l.lines.empty()) text.replace(1, 10, "no records");
@@ -110,13 +110,13 @@ void drawLine(const List &l, int i) {
     zkPrintClipped(text, attr, kFirstRow + i, kLeft + 1);
 }
 
-void drawLines(const List &l) {
+void drawLines(const List& l) {
     for (int i = 0; i < kRows; ++i) drawLine(l, i);
 }
 
 // The bottom border with the search text (its end, when it is long) and,
 // once Tab has changed the index, the index at its right end.
-void drawSearch(const List &l) {
+void drawSearch(const List& l) {
     zkPrintClipped(std::string(kInside, '\xc4'), kLineAttr, kBottom, kLeft + 1);
     std::string turn =
         l.turned ? " Tab: by " + std::string(designOf(l).indexes[l.index].name) + " " : "";
@@ -127,7 +127,7 @@ void drawSearch(const List &l) {
 }
 
 // The box with the index's name in the top border, the header and the records.
-void drawAll(const List &l) {
+void drawAll(const List& l) {
     FSbox(kTop, kLeft, kBottom, kRight, 0, kLineAttr);
     std::string name = l.index >= 0 ? designOf(l).indexes[l.index].name : "order of entry";
     zkPrintClipped(" " + name + " ", kHeadAttr, kTop, kLeft + 2);
@@ -137,8 +137,8 @@ void drawAll(const List &l) {
 }
 
 // One page call; false after telling the user of a failure.
-bool fetch(List &l, StorePageFrom from, const StoreListed *at, int count,
-           std::vector<StoreListed> &out, const StoreRow &key = StoreRow()) {
+bool fetch(List& l, StorePageFrom from, const StoreListed* at, int count,
+           std::vector<StoreListed>& out, const StoreRow& key = StoreRow()) {
     StorePage ask;
     ask.from = from;
     if (at) ask.at = *at;
@@ -152,7 +152,7 @@ bool fetch(List &l, StorePageFrom from, const StoreListed *at, int count,
 // Shows the records from the first of `forward` on, topped up from before
 // it when the order ends within the window; the highlight on that first
 // record (on the last one when there is none).
-void showFrom(List &l, std::vector<StoreListed> forward) {
+void showFrom(List& l, std::vector<StoreListed> forward) {
     std::vector<StoreListed> back;
     int missing = kRows - static_cast<int>(forward.size());
     if (missing > 0 && forward.empty()) fetch(l, StorePageFrom::Last, nullptr, kRows, back);
@@ -167,9 +167,9 @@ void showFrom(List &l, std::vector<StoreListed> forward) {
 }
 
 // The list scrolled by one record: `down` brings in one after the last.
-void scrollOne(List &l, bool down) {
+void scrollOne(List& l, bool down) {
     std::vector<StoreListed> got;
-    const StoreListed &edge = down ? l.lines.back() : l.lines.front();
+    const StoreListed& edge = down ? l.lines.back() : l.lines.front();
     if (!fetch(l, down ? StorePageFrom::After : StorePageFrom::Before, &edge, 1, got) ||
         got.empty())
         return;
@@ -190,7 +190,7 @@ void scrollOne(List &l, bool down) {
     drawLine(l, l.high);
 }
 
-void moveOne(List &l, bool down) {
+void moveOne(List& l, bool down) {
     int to = l.high + (down ? 1 : -1);
     if (l.lines.empty()) return;
     if (to < 0 || to >= static_cast<int>(l.lines.size())) return scrollOne(l, down);
@@ -201,10 +201,10 @@ void moveOne(List &l, bool down) {
 
 // A page on: the highlight moves a window's height, the window as far as
 // the records allow.
-void movePage(List &l, bool down) {
+void movePage(List& l, bool down) {
     std::vector<StoreListed> got;
     if (l.lines.empty()) return;
-    const StoreListed &edge = down ? l.lines.back() : l.lines.front();
+    const StoreListed& edge = down ? l.lines.back() : l.lines.front();
     if (!fetch(l, down ? StorePageFrom::After : StorePageFrom::Before, &edge, kRows, got)) return;
     int n = static_cast<int>(l.lines.size()), k = static_cast<int>(got.size());
     if (down) {
@@ -219,7 +219,7 @@ void movePage(List &l, bool down) {
     drawLines(l);
 }
 
-void moveEnd(List &l, bool last) {
+void moveEnd(List& l, bool last) {
     std::vector<StoreListed> got;
     if (!fetch(l, last ? StorePageFrom::Last : StorePageFrom::First, nullptr, kRows, got)) return;
     if (last) std::reverse(got.begin(), got.end());
@@ -230,8 +230,8 @@ void moveEnd(List &l, bool last) {
 
 // The first key field's value for a search text, or false when the text
 // cannot be one.
-bool searchKey(const FieldDef &field, const std::string &text, StoreValue &v) {
-    const FieldKind *kind = findFieldKind(field);
+bool searchKey(const FieldDef& field, const std::string& text, StoreValue& v) {
+    const FieldKind* kind = findFieldKind(field);
     std::string why;
     if (!kind) return false;
     if (kind->isString) {
@@ -256,7 +256,7 @@ bool searchKey(const FieldDef &field, const std::string &text, StoreValue &v) {
 // UTF-8 (upper and lower case of code page 437), in the store's order.
 using Spellings = std::vector<std::vector<std::string>>;
 
-Spellings spellingsOf(const std::string &text) {
+Spellings spellingsOf(const std::string& text) {
     Spellings all;
     for (char c : text) {
         std::vector<std::string> one;
@@ -272,7 +272,7 @@ Spellings spellingsOf(const std::string &text) {
 }
 
 // The characters of a stored text, each as its UTF-8 bytes.
-std::vector<std::string> charactersOf(const std::string &text) {
+std::vector<std::string> charactersOf(const std::string& text) {
     std::vector<std::string> out;
     for (size_t at = 0; at < text.size();) {
         char32_t u;
@@ -284,7 +284,7 @@ std::vector<std::string> charactersOf(const std::string &text) {
 }
 
 // How many leading characters of `key` are spellings of the search's.
-size_t matching(const Spellings &search, const std::vector<std::string> &key) {
+size_t matching(const Spellings& search, const std::vector<std::string>& key) {
     size_t i = 0;
     while (i < search.size() && i < key.size() &&
            std::find(search[i].begin(), search[i].end(), key[i]) != search[i].end())
@@ -296,8 +296,8 @@ size_t matching(const Spellings &search, const std::vector<std::string> &key) {
 // spelling of the search: the first `p` characters of `key`, a greater
 // spelling of character p, the least spellings of the rest; the longest such
 // `p` gives the least text. False when every spelling comes before `key`.
-bool nextSpelling(const Spellings &search, const std::vector<std::string> &key,
-                  std::string &bound) {
+bool nextSpelling(const Spellings& search, const std::vector<std::string>& key,
+                  std::string& bound) {
     size_t same = matching(search, key);
     for (size_t p = same + 1; p-- > 0;) {
         std::string next;
@@ -321,10 +321,10 @@ bool nextSpelling(const Spellings &search, const std::vector<std::string> &key,
 // with the search in any case, and a page from it into `got`: pages from the
 // least spelling on, each one skipping to the next spelling after its last
 // record. False when there is none.
-bool findSpelling(List &l, int field, const std::string &text, std::vector<StoreListed> &got) {
+bool findSpelling(List& l, int field, const std::string& text, std::vector<StoreListed>& got) {
     Spellings search = spellingsOf(text);
     std::string bound;
-    for (const std::vector<std::string> &one : search) bound += one[0];
+    for (const std::vector<std::string>& one : search) bound += one[0];
     for (;;) {
         StoreValue v;
         v.text = bound;
@@ -342,10 +342,10 @@ bool findSpelling(List &l, int field, const std::string &text, std::vector<Store
 // Jumps to the first record whose first key field starts with (a string, in
 // any case) or is at least (a number, a date) `text`; false, and nothing
 // moves, when there is none.
-bool searchFor(List &l, const std::string &text) {
+bool searchFor(List& l, const std::string& text) {
     std::vector<int> keys = keyFields(designOf(l), l.index);
     if (keys.empty() || text.empty()) return false;
-    const FieldDef &field = designOf(l).fields[keys[0]];
+    const FieldDef& field = designOf(l).fields[keys[0]];
     StoreValue v;
     std::vector<StoreListed> got;
     if (!searchKey(field, text, v)) return false;
@@ -358,7 +358,7 @@ bool searchFor(List &l, const std::string &text) {
     return true;
 }
 
-void typeSearch(List &l, int ch) {
+void typeSearch(List& l, int ch) {
     std::vector<int> keys = keyFields(designOf(l), l.index);
     if (!keys.empty()) ch = valueForceCase(ch, designOf(l).fields[keys[0]].special);
     std::string text = l.search + static_cast<char>(ch);
@@ -367,7 +367,7 @@ void typeSearch(List &l, int ch) {
     drawSearch(l);
 }
 
-void backSearch(List &l) {
+void backSearch(List& l) {
     if (l.search.empty()) return;
     l.search.pop_back();
     searchFor(l, l.search);
@@ -376,7 +376,7 @@ void backSearch(List &l) {
 
 // Tab and Shift-Tab: the same records in the order of the next or previous
 // index, from the highlighted one on.
-void turnIndex(List &l, int step) {
+void turnIndex(List& l, int step) {
     int count = designOf(l).indexCount;
     if (count < 2 || l.index < 0) return;
     l.index = (l.index + step + count) % count;
@@ -390,7 +390,7 @@ void turnIndex(List &l, int step) {
 }
 
 // Acts on an extended key: Shift-Tab and the moves; others are ignored.
-void extendedKey(List &l, int scan) {
+void extendedKey(List& l, int scan) {
     if (scan == FS_SHIFT_TAB) return turnIndex(l, -1);
     if (scan != FS_UP && scan != FS_DOWN && scan != FS_PGUP && scan != FS_PGDN && scan != FS_HOME &&
         scan != FS_END)
@@ -407,7 +407,7 @@ void extendedKey(List &l, int scan) {
 // The next key; with a mouse, while waiting, kClick for a press of the left
 // button, `line` the list line it was on, or kWheel for steps of the wheel,
 // `line` their count (below 0 up).
-int readKey(const List &l, int &line) {
+int readKey(const List& l, int& line) {
     while (l.mouse && !FSkeyready()) {
         int x = 0, y = 0;
         if (FSmousepresses(0, &x, &y) > 0) {
@@ -420,12 +420,12 @@ int readKey(const List &l, int &line) {
 }
 
 // Steps of the wheel move the highlight a few lines each, the list scrolling with it.
-void turnWheel(List &l, int steps) {
+void turnWheel(List& l, int steps) {
     for (int i = 0; i < kWheelLines * (steps < 0 ? -steps : steps); ++i) moveOne(l, steps > 0);
 }
 
 // A click on a record's line highlights it; on the highlighted one, chooses it.
-bool click(List &l, int line) {
+bool click(List& l, int line) {
     if (line < 0 || line >= static_cast<int>(l.lines.size())) return false;
     if (line == l.high) return true;
     std::swap(l.high, line);
@@ -435,7 +435,7 @@ bool click(List &l, int line) {
 }
 
 // Acts on a plain key: 0 (Enter) or ZK_ESC when it ends the list, else 1.
-int plainKey(List &l, int key) {
+int plainKey(List& l, int key) {
     if (key == FS_ESC) return ZK_ESC;
     if (key == FS_ENTER && !l.lines.empty()) return 0;
     if (key == FS_ENTER) FSbeep();
@@ -446,7 +446,7 @@ int plainKey(List &l, int key) {
 }
 
 // The key loop: 0 with a record highlighted for Enter, ZK_ESC for Esc.
-int choose(List &l) {
+int choose(List& l) {
     for (;;) {
         FScursor(kFirstRow + l.high, kLeft + 1);
         int line = -1, key = readKey(l, line);
@@ -460,7 +460,7 @@ int choose(List &l) {
 
 // Opens the window over `first` (a page from the nearest record on), lets
 // the user choose, closes it; 0 with `chosen` set, or ZK_ESC.
-int runList(List &l, const std::vector<StoreListed> &first, StoreListed &chosen) {
+int runList(List& l, const std::vector<StoreListed>& first, StoreListed& chosen) {
     int16_t row, col;
     FSgetcursor(&row, &col);
     if (FSopenwin(kTop, kLeft, kBottom, kRight, 0, kLineAttr) == -1) return ZK_ERROR;
@@ -475,13 +475,13 @@ int runList(List &l, const std::vector<StoreListed> &first, StoreListed &chosen)
     return rc;
 }
 
-List listOf(int file, ZkFile &f) {
+List listOf(int file, ZkFile& f) {
     return List{file, &f, zkCurrentIndex(file), {}, {}, 0, {}, false, false};
 }
 
 // The texts of a data file's record, as cvt_to_array gives them.
 std::vector<std::string> recordTexts(int file, int count) {
-    char **texts = cvt_to_array(file);
+    char** texts = cvt_to_array(file);
     std::vector<std::string> out;
     for (int i = 0; texts && i < count; ++i) out.push_back(texts[i] ? texts[i] : "");
     return out;
@@ -489,10 +489,10 @@ std::vector<std::string> recordTexts(int file, int count) {
 
 // The field of data file `file` that a display row edits, or -1: a string
 // by its array, a number by the one text that changes with its value.
-int fieldOfRow(int file, const ZKdisp_struct &row) {
-    const Design &d = *zk().files[file].design;
+int fieldOfRow(int file, const ZKdisp_struct& row) {
+    const Design& d = *zk().files[file].design;
     if (valueKindOfCode(row.type).isString) {
-        char **texts = cvt_to_array(file);
+        char** texts = cvt_to_array(file);
         for (int i = 0; texts && i < d.fieldCount; ++i)
             if (texts[i] == row.varptr && isStringField(d.fields[i])) return i;
         return -1;
@@ -508,41 +508,41 @@ int fieldOfRow(int file, const ZKdisp_struct &row) {
 }
 
 // The chosen record's key values (current index) into the record variable.
-void takeKey(int file, const StoreRow &row) {
-    const Design &d = *zk().files[file].design;
+void takeKey(int file, const StoreRow& row) {
+    const Design& d = *zk().files[file].design;
     std::vector<int> keys = keyFields(d, zkCurrentIndex(file));
     zkPutValues(file, keys, d, keys, row);
 }
 
 } // namespace
 
-void zkPutValues(int file, const std::vector<int> &to, const Design &from,
-                 const std::vector<int> &of, const StoreRow &row) {
-    const Design &d = *zk().files[file].design;
+void zkPutValues(int file, const std::vector<int>& to, const Design& from,
+                 const std::vector<int>& of, const StoreRow& row) {
+    const Design& d = *zk().files[file].design;
     std::vector<std::string> texts = recordTexts(file, d.fieldCount);
     for (size_t i = 0; i < to.size() && i < of.size(); ++i) {
-        const FieldDef &field = d.fields[to[i]];
-        const StoreValue &v = row[of[i]];
-        std::string &text = texts[to[i]];
+        const FieldDef& field = d.fields[to[i]];
+        const StoreValue& v = row[of[i]];
+        std::string& text = texts[to[i]];
         text = isStringField(field) ? valueText(from.fields[of[i]], v) : std::to_string(v.number);
         if (isStringField(field) && static_cast<int>(text.size()) > field.size)
             text.resize(field.size);
     }
-    std::vector<char *> pointers;
-    for (std::string &t : texts) pointers.push_back(&t[0]);
+    std::vector<char*> pointers;
+    for (std::string& t : texts) pointers.push_back(&t[0]);
     pointers.push_back(nullptr);
     cvt_from_array(file, pointers.data());
 }
 
-std::string zkStoredText(const FieldDef &field, const StoreValue &v) {
+std::string zkStoredText(const FieldDef& field, const StoreValue& v) {
     return valueText(field, v);
 }
 
-int zkFieldOfRow(int file, const ZKdisp_struct &row) {
+int zkFieldOfRow(int file, const ZKdisp_struct& row) {
     return zkOpenFile(file) ? fieldOfRow(file, row) : -1;
 }
 
-int zkBrowseRecords(ZkFile &f, int index, const StoreRow &key, StoreListed &chosen) {
+int zkBrowseRecords(ZkFile& f, int index, const StoreRow& key, StoreListed& chosen) {
     List l{-1, &f, index, {}, {}, 0, {}, false, false};
     std::vector<StoreListed> first;
     fetch(l, key.empty() ? StorePageFrom::First : StorePageFrom::AtLeast, nullptr, kRows, first,
@@ -550,9 +550,9 @@ int zkBrowseRecords(ZkFile &f, int index, const StoreRow &key, StoreListed &chos
     return runList(l, first, chosen) == 0 ? 0 : ZK_ESC;
 }
 
-int zkBrowseFile(const ZKdisp_struct &row) {
+int zkBrowseFile(const ZKdisp_struct& row) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
-        ZkFile *f = zkOpenFile(file);
+        ZkFile* f = zkOpenFile(file);
         int index = f ? zkCurrentIndex(file) : -1;
         if (index < 0 || !row.varptr) continue;
         std::vector<int> keys = keyFields(*f->design, index);
@@ -564,9 +564,9 @@ int zkBrowseFile(const ZKdisp_struct &row) {
 
 int zkBrowseKey(int file) {
     List l = listOf(file, zk().files[file]);
-    const Design &d = designOf(l);
+    const Design& d = designOf(l);
     StoreRow key;
-    char **keyTexts = cvt_to_array_idx(file);
+    char** keyTexts = cvt_to_array_idx(file);
     std::vector<int> keys = keyFields(d, l.index);
     for (size_t h = 0; keyTexts && h < keys.size(); ++h) {
         StoreValue v;
@@ -588,7 +588,7 @@ extern "C" {
 
 int ZKbrowse(int file) {
     zkDisplay();
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     if (!f) {
         zkTell(-1, "data file " + std::to_string(file) + " is not open");
         return ZKerr = ZK_NOTOPEN;

@@ -12,7 +12,7 @@
 // The designs the program was built with, in pairs of path and mark ended by
 // a null: linked in by the driver, absent from programs built otherwise.
 extern "C" {
-extern const char *const ZKdesigns[] __attribute__((weak));
+extern const char* const ZKdesigns[] __attribute__((weak));
 }
 
 namespace {
@@ -24,7 +24,7 @@ char noIndex[] = "";
 int finish(int file, int code) {
     ZKerr = code;
     if (code == 0 || code == ZK_NSR) return code;
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     std::string text = f ? f->store->lastError() : "";
     if (code == ZK_NOTOPEN)
         zkTell(-1, "data file " + std::to_string(file) + " is not open");
@@ -41,13 +41,13 @@ int finish(int file, int code) {
 
 // One field's value from its text in the record: a string is converted to
 // UTF-8, a number is checked against its type and size.
-int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why) {
-    const FieldKind *kind = findFieldKind(field);
+int fieldValue(const FieldDef& field, const char* text, StoreValue& value, std::string& why) {
+    const FieldKind* kind = findFieldKind(field);
     if (kind && kind->isString) {
         value.text = valueCp437ToUtf8(text ? text : "", field.size);
         return 0;
     }
-    char *end = nullptr;
+    char* end = nullptr;
     long long n = text ? std::strtoll(text, &end, 10) : 0;
     bool number = text && end != text && *end == 0;
     bool date = !kind || !valueIsDate(*kind) || n == 0 || valueRealDate(n);
@@ -60,16 +60,16 @@ int fieldValue(const FieldDef &field, const char *text, StoreValue &value, std::
     return 0;
 }
 
-size_t characters(const std::string &utf8) {
+size_t characters(const std::string& utf8) {
     size_t n = 0;
     for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
     return n;
 }
 
 // Why a stored value the user never saw whole cannot be changed.
-std::string notWhole(const FieldDef &field, const StoreValue &stored) {
+std::string notWhole(const FieldDef& field, const StoreValue& stored) {
     std::string name = std::string(field.name) + ": ";
-    const char *end = "; nothing was written";
+    const char* end = "; nothing was written";
     if (isStringField(field)) {
         size_t n = characters(stored.text);
         if (n <= static_cast<size_t>(field.size))
@@ -78,7 +78,7 @@ std::string notWhole(const FieldDef &field, const StoreValue &stored) {
                std::to_string(field.size) + " and cannot be changed here" + end;
     }
     if (!stored.text.empty()) return name + "the field holds a text, not a number" + end;
-    const FieldKind *kind = findFieldKind(field);
+    const FieldKind* kind = findFieldKind(field);
     std::string range = kind && !valueIsDate(*kind)
                             ? " (" + std::to_string(valueMinimum(*kind)) + " to " +
                                   std::to_string(valueMaximum(*kind)) + ")"
@@ -88,8 +88,8 @@ std::string notWhole(const FieldDef &field, const StoreValue &stored) {
 }
 
 // The shown text of a field the variable could not take whole, or null.
-const ZkPartField *partField(const ZkFile &f, int field) {
-    for (const ZkPartField &p : f.partial)
+const ZkPartField* partField(const ZkFile& f, int field) {
+    for (const ZkPartField& p : f.partial)
         if (p.field == field) return &p;
     return nullptr;
 }
@@ -97,14 +97,14 @@ const ZkPartField *partField(const ZkFile &f, int field) {
 // The record variable as a row. With `asRead`, a field whose stored value
 // the variable could not take whole keeps that value while the variable
 // holds what it was given; changed, it is refused.
-int rowFromRecord(int file, StoreRow &row, std::string &why, bool asRead) {
-    const ZkFile &f = zk().files[file];
-    const Design &d = *f.design;
-    char **texts = cvt_to_array(file);
+int rowFromRecord(int file, StoreRow& row, std::string& why, bool asRead) {
+    const ZkFile& f = zk().files[file];
+    const Design& d = *f.design;
+    char** texts = cvt_to_array(file);
     row.assign(d.fieldCount, StoreValue());
     for (int i = 0; i < d.fieldCount; ++i) {
-        const char *text = texts ? texts[i] : nullptr;
-        const ZkPartField *part = asRead ? partField(f, i) : nullptr;
+        const char* text = texts ? texts[i] : nullptr;
+        const ZkPartField* part = asRead ? partField(f, i) : nullptr;
         if (part && part->shown == (text ? text : "")) {
             row[i] = f.read[i];
         } else if (part) {
@@ -121,8 +121,8 @@ int rowFromRecord(int file, StoreRow &row, std::string &why, bool asRead) {
 // that was checked against the design: printable ASCII text within its size,
 // or a number in its kind's range (a real day for a date); never a value
 // stored as another kind than its field's.
-bool surelyWhole(const FieldDef &field, const StoreValue &v) {
-    const FieldKind *kind = findFieldKind(field);
+bool surelyWhole(const FieldDef& field, const StoreValue& v) {
+    const FieldKind* kind = findFieldKind(field);
     if (!kind || v.stored != StoreKind::Field) return false;
     if (kind->isString) {
         if (v.text.size() > static_cast<size_t>(field.size)) return false;
@@ -138,10 +138,10 @@ bool surelyWhole(const FieldDef &field, const StoreValue &v) {
 // Remembers the record as read into the variable, and the fields the
 // variable could not take whole: those whose text does not give the stored
 // value back (asked of the variable only where that is in doubt).
-void noteRead(int file, const StoreRow &row) {
-    ZkFile &f = zk().files[file];
-    const Design &d = *f.design;
-    char **texts = nullptr;
+void noteRead(int file, const StoreRow& row) {
+    ZkFile& f = zk().files[file];
+    const Design& d = *f.design;
+    char** texts = nullptr;
     bool asked = false;
     if (&f.read != &row) f.read = row;
     f.partial.clear();
@@ -149,7 +149,7 @@ void noteRead(int file, const StoreRow &row) {
         if (f.recordChecked && surelyWhole(d.fields[i], row[i])) continue;
         if (!asked) texts = cvt_to_array(file);
         asked = true;
-        const char *text = texts ? texts[i] : nullptr;
+        const char* text = texts ? texts[i] : nullptr;
         StoreValue back;
         std::string why;
         if (fieldValue(d.fields[i], text, back, why) != 0 || !(back == row[i]))
@@ -158,14 +158,14 @@ void noteRead(int file, const StoreRow &row) {
 }
 
 // What the last find or step left to the operation right after it.
-void forgetFind(ZkFile &f) {
+void forgetFind(ZkFile& f) {
     f.findMissed = false;
     f.findText.clear();
     f.choicePending = false;
     f.missedStep = 0;
 }
 
-void forgetRead(ZkFile &f) {
+void forgetRead(ZkFile& f) {
     f.read.clear();
     f.partial.clear();
     forgetFind(f);
@@ -177,7 +177,7 @@ const char kNoneGreater[] = "no record with this key or a greater one";
 // The retrieve after a find that found no record: the user is told so, and
 // on the screen the typed key no longer shows as if it were a record.
 int nothingFound(int file) {
-    ZkFile &f = zk().files[file];
+    ZkFile& f = zk().files[file];
     std::string text = f.findText;
     forgetRead(f);
     if (zk().displayUp) {
@@ -190,19 +190,19 @@ int nothingFound(int file) {
 
 // The index that ZKcurridx names, or -1 (insertion order).
 int currentIndex(int file) {
-    const Design &d = *zk().files[file].design;
+    const Design& d = *zk().files[file].design;
     for (int i = 0; i < d.indexCount && ZKcurridx[file]; ++i)
         if (std::strcmp(d.indexes[i].name, ZKcurridx[file]) == 0) return i;
     return -1;
 }
 
-int keyFromRecord(int file, StoreRow &key, std::string &why) {
-    const Design &d = *zk().files[file].design;
+int keyFromRecord(int file, StoreRow& key, std::string& why) {
+    const Design& d = *zk().files[file].design;
     int index = currentIndex(file);
-    char **texts = index < 0 ? nullptr : cvt_to_array_idx(file);
+    char** texts = index < 0 ? nullptr : cvt_to_array_idx(file);
     key.clear();
     if (!texts) return 0;
-    const IndexDef &x = d.indexes[index];
+    const IndexDef& x = d.indexes[index];
     for (int h = 0; h < kIndexFields && x.fields[h] != 0; ++h) {
         key.emplace_back();
         if (fieldValue(d.fields[x.fields[h] - 1], texts[h], key.back(), why) != 0)
@@ -214,7 +214,7 @@ int keyFromRecord(int file, StoreRow &key, std::string &why) {
 // The record chosen in the list window, made the current one and read into
 // `row` when the record variable holds its key (in f.key): its result, or 1
 // when there is no such choice or the record is gone, for a look-up by key.
-int takeChoice(ZkFile &f, StoreRow &row) {
+int takeChoice(ZkFile& f, StoreRow& row) {
     bool chosen = f.choicePending && f.key == f.choiceKey;
     f.choicePending = false;
     if (!chosen) return 1;
@@ -224,7 +224,7 @@ int takeChoice(ZkFile &f, StoreRow &row) {
 
 // One field's text for the record variable into `out`: a string in code page
 // 437 cut to the field's size, a number in decimal.
-void fieldText(const FieldDef &field, const StoreValue &v, std::string &out) {
+void fieldText(const FieldDef& field, const StoreValue& v, std::string& out) {
     if (!isStringField(field)) {
         char digits[24];
         out.assign(digits, std::to_chars(digits, digits + sizeof digits, v.number).ptr);
@@ -241,9 +241,9 @@ void fieldText(const FieldDef &field, const StoreValue &v, std::string &out) {
 
 // Stores a row into the record variable, through texts kept with the data
 // file between reads.
-void recordFromRow(int file, const StoreRow &row) {
-    ZkFile &f = zk().files[file];
-    const Design &d = *f.design;
+void recordFromRow(int file, const StoreRow& row) {
+    ZkFile& f = zk().files[file];
+    const Design& d = *f.design;
     f.texts.resize(d.fieldCount);
     f.pointers.assign(d.fieldCount + 1, nullptr);
     for (int i = 0; i < d.fieldCount && i < static_cast<int>(row.size()); ++i) {
@@ -255,7 +255,7 @@ void recordFromRow(int file, const StoreRow &row) {
 
 // Reads a row with `step` and stores it into the record variable on success.
 template <typename Step> int readInto(int file, Step step) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     forgetFind(*f);
     int rc = step(*f->store, f->scratch);
@@ -271,7 +271,7 @@ template <typename Step> int readInto(int file, Step step) {
 // Writes the record variable with `write`; `asRead` as for rowFromRecord.
 // The row written is the current record as read from then on.
 template <typename Write> int writeFrom(int file, bool asRead, Write write) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     forgetFind(*f);
     StoreRow row;
@@ -295,18 +295,18 @@ template <typename Write> int writeFrom(int file, bool asRead, Write write) {
 
 // True when the program's record has the design's fields: as many, and each
 // number converted through its row of ZKTarray, each string in the record.
-bool recordMatches(const Design &d, char **texts) {
+bool recordMatches(const Design& d, char** texts) {
     int n = 0;
     while (texts && n < 256 && texts[n]) ++n;
     if (n != d.fieldCount) return false;
     for (int i = 0; i < n; ++i) {
-        bool converted = texts[i] == reinterpret_cast<char *>(ZKTarray[i]);
+        bool converted = texts[i] == reinterpret_cast<char*>(ZKTarray[i]);
         if (converted == isStringField(d.fields[i])) return false;
     }
     return true;
 }
 
-StoreSchema schemaOf(const Design &d, const std::string &path, const std::string &name) {
+StoreSchema schemaOf(const Design& d, const std::string& path, const std::string& name) {
     StoreSchema schema;
     int bad = 0;
     if (storeSchemaOf(d, path, schema, bad) != 0)
@@ -317,8 +317,8 @@ StoreSchema schemaOf(const Design &d, const std::string &path, const std::string
 
 // The mark of the design `path` as the program was built with it, from the
 // table the driver links into programs; null when the program has none for it.
-const char *builtMark(const std::string &path) {
-    for (const char *const *entry = ZKdesigns; entry && entry[0]; entry += 2)
+const char* builtMark(const std::string& path) {
+    for (const char* const* entry = ZKdesigns; entry && entry[0]; entry += 2)
         if (path == entry[0]) return entry[1];
     return nullptr;
 }
@@ -326,12 +326,12 @@ const char *builtMark(const std::string &path) {
 // The design of a data file; the program stops when it cannot be read, when
 // it is not the design the program was built with (where the program tells),
 // or when the program's record (where it is given) is not the design's.
-std::unique_ptr<Design> loadDesign(const std::string &path, const std::string &name, int file,
-                                   void *record, size_t size) {
+std::unique_ptr<Design> loadDesign(const std::string& path, const std::string& name, int file,
+                                   void* record, size_t size) {
     auto design = std::make_unique<Design>();
     if (design->load(path, plLastComponent(path)) != 0)
         zkFatal("data file " + name + ": cannot read the design " + path + ".ZKD");
-    const char *built = builtMark(path);
+    const char* built = builtMark(path);
     bool fits = (!built || designMark(*design) == built) &&
                 recordMatches(*design, cvt_to_array(file)) &&
                 (!record || zkRecordFitsDesign(file, *design, record, size));
@@ -356,7 +356,7 @@ void useMainIndex(int file) {
 // the step the other way right before found none either, the data file has
 // no records at all.
 int steppedPastEnd(int file, int rc, int step, int before) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     if (rc != ZK_NSR || !f) return rc;
     f->missedStep = step;
     if (!zk().displayUp) return rc;
@@ -372,8 +372,8 @@ int steppedPastEnd(int file, int rc, int step, int before) {
 // For an insert that is the cleared record; for an amend the current record,
 // read again (the cleared record when another program deleted it, the
 // record as read when it cannot be read).
-void afterWrite(int file, int rc, const char *done, bool amend) {
-    ZkFile *f = zkOpenFile(file);
+void afterWrite(int file, int rc, const char* done, bool amend) {
+    ZkFile* f = zkOpenFile(file);
     if (!zk().displayUp || !f) return;
     if (rc == 0) {
         zkShowNote(done);
@@ -397,7 +397,7 @@ int zkCurrentIndex(int file) {
     return zkOpenFile(file) ? currentIndex(file) : -1;
 }
 
-void zkRecordFromRow(int file, const StoreRow &row) {
+void zkRecordFromRow(int file, const StoreRow& row) {
     recordFromRow(file, row);
     noteRead(file, row);
 }
@@ -406,16 +406,16 @@ void zkForgetRead(int file) {
     if (zkOpenFile(file)) forgetRead(zk().files[file]);
 }
 
-int zkFieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why) {
+int zkFieldValue(const FieldDef& field, const char* text, StoreValue& value, std::string& why) {
     return fieldValue(field, text, value, why);
 }
 
-StoreSchema zkSchemaOf(const Design &d, const std::string &path, const std::string &name) {
+StoreSchema zkSchemaOf(const Design& d, const std::string& path, const std::string& name) {
     return schemaOf(d, path, name);
 }
 
-void zkNoteChoice(int file, const StoreListed &record) {
-    ZkFile *f = zkOpenFile(file);
+void zkNoteChoice(int file, const StoreListed& record) {
+    ZkFile* f = zkOpenFile(file);
     std::string why;
     if (!f || keyFromRecord(file, f->choiceKey, why) != 0) return;
     forgetFind(*f);
@@ -427,12 +427,12 @@ namespace {
 
 // The size of the string field of a data file whose variable is `varptr`,
 // from the design (read from its file when the data file is not open), or -1.
-int designedSize(const void *varptr) {
+int designedSize(const void* varptr) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
         if (!ZKfile[file].path && !zkOpenFile(file)) continue;
-        char **texts = cvt_to_array(file);
+        char** texts = cvt_to_array(file);
         Design loaded;
-        const Design *d = zkOpenFile(file) ? zk().files[file].design.get() : nullptr;
+        const Design* d = zkOpenFile(file) ? zk().files[file].design.get() : nullptr;
         for (int i = 0; texts && texts[i] && i < 256; ++i) {
             if (texts[i] != varptr) continue;
             if (!d && loaded.load(ZKfile[file].path, plLastComponent(ZKfile[file].path)) == 0)
@@ -446,14 +446,14 @@ int designedSize(const void *varptr) {
 
 } // namespace
 
-int zkStringCapacity(const ZKdisp_struct &row, size_t varSize) {
+int zkStringCapacity(const ZKdisp_struct& row, size_t varSize) {
     int designed = designedSize(row.varptr);
     int own = varSize > 0 ? static_cast<int>(varSize) - 1 : -1;
     if (designed >= 0 && own >= 0) return designed < own ? designed : own;
     if (designed >= 0 || own >= 0) return designed >= 0 ? designed : own;
     // Nothing tells the variable's size: the text it holds, within the box.
     int box = row.width > 0 ? row.width : 0;
-    return static_cast<int>(strnlen(static_cast<const char *>(row.varptr), box));
+    return static_cast<int>(strnlen(static_cast<const char*>(row.varptr), box));
 }
 
 extern "C" {
@@ -462,10 +462,10 @@ int ZKopen(int file) {
     return ZKopen_rec(file, nullptr, 0);
 }
 
-int ZKopen_rec(int file, void *record, size_t size) {
+int ZKopen_rec(int file, void* record, size_t size) {
     if (file < 0 || file >= ZK_MAXFILES) return finish(file, ZK_NOTOPEN);
     if (zkOpenFile(file)) return 0;
-    ZkFile &f = zk().files[file];
+    ZkFile& f = zk().files[file];
     std::string path = ZKfile[file].path ? ZKfile[file].path : "";
     f.name = path;
     if (path.empty()) zkFatal("data file " + std::to_string(file) + " has no design path");
@@ -493,8 +493,8 @@ int ZKclose(int file) {
     return 0;
 }
 
-int ZKuseidx(int file, char *name) {
-    ZkFile *f = zkOpenFile(file);
+int ZKuseidx(int file, char* name) {
+    ZkFile* f = zkOpenFile(file);
     if (!f || !name) return -1;
     for (int i = 0; i < f->design->indexCount; ++i)
         if (std::strcmp(f->design->indexes[i].name, name) == 0) {
@@ -506,25 +506,25 @@ int ZKuseidx(int file, char *name) {
 }
 
 int ZKrewind(int file) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     if (f) forgetFind(*f);
     return finish(file, f ? f->store->rewind() : ZK_NOTOPEN);
 }
 
 int ZKnext(int file) {
     int before = zkOpenFile(file) ? zkOpenFile(file)->missedStep : 0;
-    int rc = readInto(file, [](Store &s, StoreRow &row) { return s.next(row); });
+    int rc = readInto(file, [](Store& s, StoreRow& row) { return s.next(row); });
     return steppedPastEnd(file, rc, 1, before);
 }
 
 int ZKprev(int file) {
     int before = zkOpenFile(file) ? zkOpenFile(file)->missedStep : 0;
-    int rc = readInto(file, [](Store &s, StoreRow &row) { return s.prev(row); });
+    int rc = readInto(file, [](Store& s, StoreRow& row) { return s.prev(row); });
     return steppedPastEnd(file, rc, -1, before);
 }
 
 int ZKretrieve(int file) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     std::string why;
     if (f && f->choicePending && keyFromRecord(file, f->key, why) == 0) {
         int rc = takeChoice(*f, f->scratch);
@@ -534,7 +534,7 @@ int ZKretrieve(int file) {
     std::string found; // the note of the find, which the read forgets
     if (f && !missed) found.swap(f->findText);
     int rc = missed ? nothingFound(file)
-                    : readInto(file, [](Store &s, StoreRow &row) { return s.current(row); });
+                    : readInto(file, [](Store& s, StoreRow& row) { return s.current(row); });
     if (rc == 0 && !found.empty() && zk().displayUp) {
         // Told once the record it is about is on the screen.
         zk().noteFile = found == kNextShown ? file : -1;
@@ -544,7 +544,7 @@ int ZKretrieve(int file) {
 }
 
 int ZKfind(int file) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     std::string why;
     if (keyFromRecord(file, f->key, why) != 0) {
@@ -552,7 +552,7 @@ int ZKfind(int file) {
         zkTell(file, why);
         return ZK_TOOLARGE;
     }
-    StoreRow &row = f->scratch;
+    StoreRow& row = f->scratch;
     row.clear();
     int rc = takeChoice(*f, row);
     if (rc == 1) rc = f->store->find(f->key, row);
@@ -568,34 +568,34 @@ int ZKfind(int file) {
 }
 
 int ZKinsert(int file) {
-    int rc = writeFrom(file, false, [](Store &s, const StoreRow &row) { return s.insert(row); });
+    int rc = writeFrom(file, false, [](Store& s, const StoreRow& row) { return s.insert(row); });
     afterWrite(file, rc, "inserted", false);
     return rc;
 }
 
 int ZKamend(int file) {
-    int rc = writeFrom(file, true, [](Store &s, const StoreRow &row) { return s.update(row); });
+    int rc = writeFrom(file, true, [](Store& s, const StoreRow& row) { return s.update(row); });
     afterWrite(file, rc, "amended", true);
     return rc;
 }
 
 int ZKbegin(int file) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     return finish(file, f ? f->store->begin() : ZK_NOTOPEN);
 }
 
 int ZKcommit(int file) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     return finish(file, f ? f->store->commit() : ZK_NOTOPEN);
 }
 
 int ZKrollback(int file) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     return finish(file, f ? f->store->rollback() : ZK_NOTOPEN);
 }
 
 int ZKdelete(int file) {
-    ZkFile *f = zkOpenFile(file);
+    ZkFile* f = zkOpenFile(file);
     if (!f) return finish(file, ZK_NOTOPEN);
     forgetFind(*f);
     // The record as it was read: the store compares it with what is stored

@@ -19,8 +19,8 @@ constexpr int kRetype = FS_LEAVE_OWN + 1;
 
 // One edit of a field's value as text.
 struct Edit {
-    const ZKdisp_struct *row;
-    const FieldKind *kind;
+    const ZKdisp_struct* row;
+    const FieldKind* kind;
     int places;
     int max; // characters the text may hold
     std::vector<char> text;
@@ -30,16 +30,16 @@ struct Edit {
     ZkReferAt refer = {};
 };
 
-ZKdisp_struct *findRow(const void *field) {
+ZKdisp_struct* findRow(const void* field) {
     int count;
-    ZKdisp_struct *rows = zkScreenRows(count);
+    ZKdisp_struct* rows = zkScreenRows(count);
     for (int i = 0; i < count; ++i)
         if (rows[i].varptr == field) return &rows[i];
     return nullptr;
 }
 
 // An edit of at most `capacity` characters (strings) within the box.
-Edit startEdit(ZKdisp_struct &row, int capacity) {
+Edit startEdit(ZKdisp_struct& row, int capacity) {
     Edit e{&row,
            &valueKindOfCode(row.type),
            valuePlaces(row.special),
@@ -56,7 +56,7 @@ Edit startEdit(ZKdisp_struct &row, int capacity) {
 
 // A date takes any separator as it is typed, so that a refusal shows the text
 // the user typed; only letters are not typed into it.
-bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
+bool allowedByKind(const Edit& e, int ch, const char* text, int pos) {
     if (e.kind->isString) return ch >= 0x20 && ch != 0x7F;
     if (ch >= '0' && ch <= '9') return true;
     if (valueIsDate(*e.kind)) return ch == ' ' || (ch < 0x7F && std::ispunct(ch));
@@ -64,17 +64,17 @@ bool allowedByKind(const Edit &e, int ch, const char *text, int pos) {
     return ch == '.' && e.places > 0 && !std::strchr(text, '.');
 }
 
-bool titled(const ZKdisp_struct &row) {
+bool titled(const ZKdisp_struct& row) {
     return row.title && *row.title && std::strcmp(row.title, " ") != 0;
 }
 
-std::string fieldLabel(const ZKdisp_struct &row) {
+std::string fieldLabel(const ZKdisp_struct& row) {
     return titled(row) ? std::string(row.title) + ": " : "";
 }
 
 // A character typed at the last cell while it holds one would take that
 // character's place unseen: refused with a beep and a note instead.
-bool overFullBox(const Edit &e, const char *text, int pos) {
+bool overFullBox(const Edit& e, const char* text, int pos) {
     if (e.cells <= 0 || pos != e.cells - 1 || text[pos] == 0) return false;
     FSbeep();
     std::string n = std::to_string(e.cells);
@@ -85,15 +85,15 @@ bool overFullBox(const Edit &e, const char *text, int pos) {
 
 // The editing core's filter: the field's case, then what its kind may hold,
 // then room for it.
-int filterChar(int ch, const char *text, int pos, const void *context) {
-    const Edit &e = *static_cast<const Edit *>(context);
+int filterChar(int ch, const char* text, int pos, const void* context) {
+    const Edit& e = *static_cast<const Edit*>(context);
     ch = valueForceCase(ch, e.row->special);
     if (!allowedByKind(e, ch, text, pos)) return -1;
     return overFullBox(e, text, pos) ? -1 : ch;
 }
 
 // The edited text as the field's value; 0, or -1 with `why` set.
-int parse(const Edit &e, const std::string &text, long long &value, std::string &why) {
+int parse(const Edit& e, const std::string& text, long long& value, std::string& why) {
     if (valueIsDate(*e.kind)) return valueParseDate(text, value, why);
     if (valueParseNumber(text, e.places, value, why) != 0) return -1;
     long long low = valueMinimum(*e.kind), high = valueMaximum(*e.kind);
@@ -104,7 +104,7 @@ int parse(const Edit &e, const std::string &text, long long &value, std::string 
 }
 
 // Stores the text into the variable; false (with a beep and a message) when it is refused.
-bool accept(const Edit &e, const char *text) {
+bool accept(const Edit& e, const char* text) {
     if (e.kind->isString) {
         std::memcpy(e.row->varptr, text, std::strlen(text) + 1);
         return true;
@@ -123,9 +123,9 @@ bool accept(const Edit &e, const char *text) {
 
 // The editing core's ways out: Backspace at the start and PgUp are none; a
 // value that is refused keeps the field; Esc always leaves.
-bool leaves(int result, const char *text, const void *context) {
+bool leaves(int result, const char* text, const void* context) {
     if (result == FS_LEAVE_BACK || result == FS_LEAVE_PGUP) return false;
-    const Edit &e = *static_cast<const Edit *>(context);
+    const Edit& e = *static_cast<const Edit*>(context);
     if (result == kBrowse) return e.browseFile >= 0 || e.refer.file >= 0;
     if (result == FS_LEAVE_ESC || result == kRetype) return true;
     return accept(e, text) && (e.refer.file < 0 || zkReferLeaves(e.refer, result == FS_LEAVE_UP));
@@ -163,20 +163,20 @@ struct Saved {
     int capacity = 0; // of a string: the characters kept at most
 };
 
-Saved save(const ZKdisp_struct &row, int capacity) {
+Saved save(const ZKdisp_struct& row, int capacity) {
     Saved s;
     s.capacity = capacity;
     if (!valueKindOfCode(row.type).isString)
         s.number = zkLoadNumber(row);
     else {
-        const char *text = static_cast<const char *>(row.varptr);
+        const char* text = static_cast<const char*>(row.varptr);
         s.bytes.assign(text, text + strnlen(text, capacity));
         s.bytes.push_back(0);
     }
     return s;
 }
 
-void restore(const ZKdisp_struct &row, const Saved &s) {
+void restore(const ZKdisp_struct& row, const Saved& s) {
     if (valueKindOfCode(row.type).isString)
         std::memcpy(row.varptr, s.bytes.data(), s.bytes.size());
     else
@@ -186,8 +186,8 @@ void restore(const ZKdisp_struct &row, const Saved &s) {
 // True when a string holds the saved text still: the text kept, and no more
 // unless the text was longer than what was kept (a string whose size is not
 // known keeps to its box).
-bool sameString(const ZKdisp_struct &row, const Saved &s) {
-    const char *now = static_cast<const char *>(row.varptr);
+bool sameString(const ZKdisp_struct& row, const Saved& s) {
+    const char* now = static_cast<const char*>(row.varptr);
     size_t n = s.bytes.size() - 1;
     bool cut = static_cast<int>(n) == s.capacity;
     return std::memcmp(now, s.bytes.data(), n) == 0 && (cut || now[n] == 0);
@@ -197,7 +197,7 @@ bool sameString(const ZKdisp_struct &row, const Saved &s) {
 // is left with a value that is accepted; the core's result, or -1 when the box
 // lies off the screen. The whole box shows in the editing colour; the text
 // keeps to the cells on the screen.
-int edit(Edit &e) {
+int edit(Edit& e) {
     FSFieldPlace p = zkPlaceRow(*e.row);
     zkDrawValue(*e.row, e.text.data(), false, kZkEditAttr);
     int width = p.col + e.max > 79 ? 79 - p.col : e.max;
@@ -217,7 +217,7 @@ int edit(Edit &e) {
 
 // F4: the text typed so far goes into the variable when it is a value, so
 // that the list opens near it; true when a record was chosen.
-bool browse(const Edit &e) {
+bool browse(const Edit& e) {
     long long value = 0;
     std::string why;
     if (e.kind->isString)
@@ -229,7 +229,7 @@ bool browse(const Edit &e) {
 
 // What the message row shows while the field is edited: a date's form, and
 // the list window for a key field.
-std::string hintFor(const Edit &e) {
+std::string hintFor(const Edit& e) {
     std::string hint;
     if (valueIsDate(*e.kind)) hint = fieldLabel(*e.row) + "a date as YYYY-MM-DD or YYYY/MM/DD";
     if (e.browseFile >= 0 || e.refer.file >= 0)
@@ -239,7 +239,7 @@ std::string hintFor(const Edit &e) {
 
 // The edit of a field: again after a refusal when a character is typed, the
 // list window after F4; the hint on the message row meanwhile.
-int editField(Edit &e) {
+int editField(Edit& e) {
     zk().hint = hintFor(e);
     if (!zk().hint.empty()) zkShowMessage(zk().hint);
     int result = edit(e);
@@ -260,10 +260,10 @@ struct ScreenValues {
 
 ScreenValues saveScreen() {
     int count;
-    ZKdisp_struct *rows = zkScreenRows(count);
+    ZKdisp_struct* rows = zkScreenRows(count);
     ScreenValues values{zk().screen, {}};
     for (int i = 0; i < count; ++i) {
-        const ZKdisp_struct &row = rows[i];
+        const ZKdisp_struct& row = rows[i];
         bool isString = valueKindOfCode(row.type).isString;
         values.fields.push_back(row.varptr ? save(row, isString ? zkStringCapacity(row, 0) : 0)
                                            : Saved());
@@ -273,9 +273,9 @@ ScreenValues saveScreen() {
 
 // An abandoned list of inputs leaves the fields as they were before it, and
 // the screen shows them again.
-void restoreScreen(const ScreenValues &values) {
+void restoreScreen(const ScreenValues& values) {
     int count;
-    ZKdisp_struct *rows = zkScreenRows(count);
+    ZKdisp_struct* rows = zkScreenRows(count);
     if (values.screen != zk().screen || static_cast<int>(values.fields.size()) != count) return;
     for (int i = 0; i < count; ++i) {
         if (!rows[i].varptr) continue;
@@ -289,13 +289,13 @@ void restoreScreen(const ScreenValues &values) {
 
 extern "C" {
 
-int ZKinput(void *field) {
+int ZKinput(void* field) {
     return ZKinput_sized(field, 0);
 }
 
-int ZKinput_sized(void *field, size_t size) {
+int ZKinput_sized(void* field, size_t size) {
     zkDisplay();
-    ZKdisp_struct *row = findRow(field);
+    ZKdisp_struct* row = findRow(field);
     if (!row || !field) {
         ZKerr = ZK_NOFIELD;
         return 0;

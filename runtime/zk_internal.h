@@ -75,7 +75,7 @@ struct ZkFile {
     // for cvt_from_array: kept between operations, so that they seldom allocate.
     StoreRow key, scratch;
     std::vector<std::string> texts;
-    std::vector<char *> pointers;
+    std::vector<char*> pointers;
     // What the last ZKfind leaves to the ZKretrieve right after it: the store's
     // word when it found no record with the key, or none at all.
     bool findMissed = false;
@@ -90,7 +90,7 @@ struct ZkFile {
     // The step past an end that the last operation was: 1 Next, -1 Prev, 0 none.
     int missedStep = 0;
     // The program's record variable, when ZKopen_rec was given it.
-    void *record = nullptr;
+    void* record = nullptr;
     std::vector<ZkRefer> refers; // from the design's rules
 };
 
@@ -114,9 +114,9 @@ struct ZkState {
     int noteFile = -1;
     std::string note;
 };
-ZkState &zk();
+ZkState& zk();
 // The data file `file` when it is open, else null.
-ZkFile *zkOpenFile(int file);
+ZkFile* zkOpenFile(int file);
 // Back to the state at program start, for tests that run several programs
 // in one process: data files closed, tables cleared, no display.
 void zkReset();
@@ -126,88 +126,88 @@ void zkReset();
 void zkDisplay();
 // Tells the user of a failure: on the message row with a key wait while the
 // display is up, else on the standard error stream. `file` may be -1.
-void zkTell(int file, const std::string &text);
+void zkTell(int file, const std::string& text);
 // Tells what the store found at its open (a rule not yet in force), once.
-void zkTellNotices(const Store &store);
+void zkTellNotices(const Store& store);
 // Shows a text on the message row without waiting (cleared by zkClearMessage).
-void zkShowMessage(const std::string &text);
+void zkShowMessage(const std::string& text);
 // Clears the message row, or puts the edit's hint back there.
 void zkClearMessage();
 // A note on the message row that stays until the next key; zkDropNote, run
 // when a key is read, takes it off.
-void zkShowNote(const std::string &text);
+void zkShowNote(const std::string& text);
 void zkDropNote();
 // A text shortened in its middle to at most `width` characters, its start
 // and its end kept.
-std::string zkFitMessage(const std::string &text, size_t width);
+std::string zkFitMessage(const std::string& text, size_t width);
 // Ends the program after a message: the display closed first, status 1.
-[[noreturn]] void zkFatal(const std::string &text);
+[[noreturn]] void zkFatal(const std::string& text);
 
 // The value a display row's variable holds, and storing one into it.
-long long zkLoadNumber(const ZKdisp_struct &row);
-void zkStoreNumber(const ZKdisp_struct &row, long long value);
+long long zkLoadNumber(const ZKdisp_struct& row);
+void zkStoreNumber(const ZKdisp_struct& row, long long value);
 // The text of a row's value as ZKdisplayall shows it (before alignment).
-std::string zkValueText(const ZKdisp_struct &row);
+std::string zkValueText(const ZKdisp_struct& row);
 // Characters a string field's variable can hold: the design size when it
 // is a field of a data file (open or not), the array's `varSize` (0:
 // unknown) less its NUL, the smaller of the two; when neither is known, the
 // length of the text it holds, at most the box width.
-int zkStringCapacity(const ZKdisp_struct &row, size_t varSize);
+int zkStringCapacity(const ZKdisp_struct& row, size_t varSize);
 
 // Where a display row's field stands, by the painter's rules (FSplacefield).
-FSFieldPlace zkPlaceRow(const ZKdisp_struct &row);
+FSFieldPlace zkPlaceRow(const ZKdisp_struct& row);
 // Writes `text` into the field's box in `attr`, padded or cut to the width;
 // right-aligned when `right`.
-void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr);
+void zkDrawValue(const ZKdisp_struct& row, const std::string& text, bool right, uint8_t attr);
 // Writes text at a position without passing column 79.
-void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col);
+void zkPrintClipped(const std::string& text, uint8_t attr, int row, int col);
 
 // True when the program's record variable `record` of `size` bytes holds
 // the design's fields as the compiler declares them: each field's place,
 // each number's size and sign, the record's size. The variable's bytes are
 // the same afterwards.
-bool zkRecordFitsDesign(int file, const Design &d, void *record, size_t size);
+bool zkRecordFitsDesign(int file, const Design& d, void* record, size_t size);
 
 // The field of the design whose member in `record` (laid out as the design
 // says) begins at `field`, or -1.
-int zkFieldAt(const Design &d, const void *record, const void *field);
+int zkFieldAt(const Design& d, const void* record, const void* field);
 
 // The current screen's table, or null.
-ZKdisp_struct *zkScreenRows(int &count);
+ZKdisp_struct* zkScreenRows(int& count);
 
 // Data files and records (zk_files.cpp): the index ZKcurridx names, or -1;
 // a store's row into the record variable.
 int zkCurrentIndex(int file);
-void zkRecordFromRow(int file, const StoreRow &row);
+void zkRecordFromRow(int file, const StoreRow& row);
 // Notes the record chosen in the list window, once its key is in the record
 // variable (see ZkFile::choicePending).
-void zkNoteChoice(int file, const StoreListed &record);
+void zkNoteChoice(int file, const StoreListed& record);
 // The record variable holds no record as read any more.
 void zkForgetRead(int file);
 // One field's value from its text in the record variable; 0, or ZK_TOOLARGE
 // with `why` set.
-int zkFieldValue(const FieldDef &field, const char *text, StoreValue &value, std::string &why);
+int zkFieldValue(const FieldDef& field, const char* text, StoreValue& value, std::string& why);
 // What the store is told of a design.
-StoreSchema zkSchemaOf(const Design &d, const std::string &path, const std::string &name);
+StoreSchema zkSchemaOf(const Design& d, const std::string& path, const std::string& name);
 
 // The list window (zk_browse.cpp). The open data file whose current index
 // has the display row's field in its key, or -1.
-int zkBrowseFile(const ZKdisp_struct &row);
+int zkBrowseFile(const ZKdisp_struct& row);
 // The list from the record nearest the key in the record variable; on Enter
 // the chosen record's key values go into the record variable and the screen
 // shows them: 0, or ZK_ESC with nothing changed.
 int zkBrowseKey(int file);
 // The list of the records of `f` by `index`, from the one nearest `key`: 0
 // with the record chosen, or ZK_ESC.
-int zkBrowseRecords(ZkFile &f, int index, const StoreRow &key, StoreListed &chosen);
+int zkBrowseRecords(ZkFile& f, int index, const StoreRow& key, StoreListed& chosen);
 // The field of data file `file` that a display row edits, or -1.
-int zkFieldOfRow(int file, const ZKdisp_struct &row);
+int zkFieldOfRow(int file, const ZKdisp_struct& row);
 // Values of `row`, a record of `from`, into fields of the record variable of
 // `file`: field to[i] gets from's field of[i].
-void zkPutValues(int file, const std::vector<int> &to, const Design &from,
-                 const std::vector<int> &of, const StoreRow &row);
+void zkPutValues(int file, const std::vector<int>& to, const Design& from,
+                 const std::vector<int>& of, const StoreRow& row);
 // A stored value as the list window shows it.
-std::string zkStoredText(const FieldDef &field, const StoreValue &v);
+std::string zkStoredText(const FieldDef& field, const StoreValue& v);
 
 // References between data files (zk_refer.cpp). The design's rules of an
 // opened data file, read and checked: the program stops when they are bad.
@@ -220,14 +220,14 @@ struct ZkReferAt {
     int refer = -1;
     int part = -1;
 };
-ZkReferAt zkReferOfRow(const ZKdisp_struct &row);
+ZkReferAt zkReferOfRow(const ZKdisp_struct& row);
 // F4 in a referencing field: the list of the other data file's records by
 // its index; Enter puts the chosen key into the referencing fields. 0, or
 // ZK_ESC with nothing changed.
-int zkReferBrowse(const ZkReferAt &at);
+int zkReferBrowse(const ZkReferAt& at);
 // Leaving a referencing field (`up`: by Up or Shift-Tab): false, after
 // telling so on the message row, when its key names no record.
-bool zkReferLeaves(const ZkReferAt &at, bool up);
+bool zkReferLeaves(const ZkReferAt& at, bool up);
 // The record variables of other data files whose fields the screen shows
 // get the record that a data file's record refers to, or are cleared when
 // there is none: `force` looks the record up again, else only a key changed
@@ -237,4 +237,4 @@ void zkReferFollowAll();
 // 0, or with `why` set ZK_NOREF when a row to be written refers to no
 // record, or the store's failure code on a look-up that failed. The store
 // checks again as it writes; this check comes first for its friendlier text.
-int zkReferCheck(int file, const StoreRow &row, std::string &why);
+int zkReferCheck(int file, const StoreRow& row, std::string& why);

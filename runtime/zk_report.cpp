@@ -6,7 +6,7 @@
 
 extern "C" {
 
-int ZKreport(const char *name) {
+int ZKreport(const char* name) {
     zkDisplay();
     int16_t row = 0, col = 0;
     FSgetcursor(&row, &col);

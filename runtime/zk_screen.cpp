@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *orEmpty(const char *text) {
+const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
@@ -17,7 +17,7 @@ const char *orEmpty(const char *text) {
 // around the bar menu, whose keys the library does not read itself.
 class NoteAtKeyConsole : public Console {
 public:
-    explicit NoteAtKeyConsole(Console &inner) : in_(inner), was_(conInstalledConsole()) {
+    explicit NoteAtKeyConsole(Console& inner) : in_(inner), was_(conInstalledConsole()) {
         conSetConsole(this);
     }
     ~NoteAtKeyConsole() override { conSetConsole(was_); }
@@ -26,11 +26,11 @@ public:
         zkDropNote();
         return key;
     }
-    uint8_t *cells() override { return in_.cells(); }
+    uint8_t* cells() override { return in_.cells(); }
     void setCursor(int row, int col) override { in_.setCursor(row, col); }
-    void getCursor(int &row, int &col) override { in_.getCursor(row, col); }
+    void getCursor(int& row, int& col) override { in_.getCursor(row, col); }
     void setShape(int start, int end) override { in_.setShape(start, end); }
-    void getShape(int &start, int &end) override { in_.getShape(start, end); }
+    void getShape(int& start, int& end) override { in_.getShape(start, end); }
     void scroll(int top, int left, int bottom, int right, int lines, uint8_t attr) override {
         in_.scroll(top, left, bottom, right, lines, attr);
     }
@@ -39,19 +39,19 @@ public:
     int mouseReset() override { return in_.mouseReset(); }
     MouseState mouseStatus() override { return in_.mouseStatus(); }
     void mouseSetPosition(int x, int y) override { in_.mouseSetPosition(x, y); }
-    int mousePresses(int button, int &x, int &y) override { return in_.mousePresses(button, x, y); }
+    int mousePresses(int button, int& x, int& y) override { return in_.mousePresses(button, x, y); }
     void beep() override { in_.beep(); }
     void show() override { in_.show(); }
     void close() override { in_.close(); }
 
 private:
-    Console &in_;
-    Console *was_;
+    Console& in_;
+    Console* was_;
 };
 
 } // namespace
 
-void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col) {
+void zkPrintClipped(const std::string& text, uint8_t attr, int row, int col) {
     if (row < 0 || row > 24) return;
     std::string shown = text;
     if (col < 0) {
@@ -64,13 +64,13 @@ void zkPrintClipped(const std::string &text, uint8_t attr, int row, int col) {
     if (!shown.empty()) FSprint(shown.c_str(), attr, static_cast<int16_t>(row), col);
 }
 
-FSFieldPlace zkPlaceRow(const ZKdisp_struct &row) {
+FSFieldPlace zkPlaceRow(const ZKdisp_struct& row) {
     return FSplacefield(static_cast<int16_t>(row.row), static_cast<int16_t>(row.col),
                         orEmpty(row.title), static_cast<int16_t>(row.width),
                         static_cast<int16_t>(row.scroll));
 }
 
-void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, uint8_t attr) {
+void zkDrawValue(const ZKdisp_struct& row, const std::string& text, bool right, uint8_t attr) {
     FSFieldPlace p = zkPlaceRow(row);
     int width = row.width > 0 ? row.width : 0;
     std::string shown = text;
@@ -80,7 +80,7 @@ void zkDrawValue(const ZKdisp_struct &row, const std::string &text, bool right, 
     zkPrintClipped(right ? pad + shown : shown + pad, attr, p.row, p.col);
 }
 
-ZKdisp_struct *zkScreenRows(int &count) {
+ZKdisp_struct* zkScreenRows(int& count) {
     int n = zk().screen;
     count = ZKscreen[n] ? ZKnelems[n] : 0;
     return ZKscreen[n];
@@ -104,7 +104,7 @@ void ZKpntscr(void) {
     zkDisplay();
     FSscroll(1, 0, 24, 79, 0);
     int count;
-    ZKdisp_struct *rows = zkScreenRows(count);
+    ZKdisp_struct* rows = zkScreenRows(count);
     for (int i = 0; i < count; ++i) {
         FSFieldPlace p = zkPlaceRow(rows[i]);
         FSdrawfield(p.row, p.col, orEmpty(rows[i].title), orEmpty(rows[i].boxchars),
@@ -112,7 +112,7 @@ void ZKpntscr(void) {
     }
 }
 
-void ZKtitle(char *text, int attr) {
+void ZKtitle(char* text, int attr) {
     zkDisplay();
     std::string title = text ? text : "";
     if (title.size() > 80) title.resize(80);
@@ -125,7 +125,7 @@ void ZKdisplayall(void) {
     zkDisplay();
     zkReferFollowAll();
     int count;
-    ZKdisp_struct *rows = zkScreenRows(count);
+    ZKdisp_struct* rows = zkScreenRows(count);
     for (int i = 0; i < count; ++i) {
         if (!rows[i].varptr) continue;
         bool right = !valueKindOfCode(rows[i].type).isString;
@@ -136,7 +136,7 @@ void ZKdisplayall(void) {
     if (!note.empty()) zkTell(zk().noteFile, note);
 }
 
-int ZKbarmenu(int row, int col, int gap, char **items) {
+int ZKbarmenu(int row, int col, int gap, char** items) {
     if (!items) return -1;
     zkDisplay();
     if (row >= 0 && row <= 24) FSscroll(row, 0, row, 79, 0);

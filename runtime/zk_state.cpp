@@ -21,10 +21,10 @@ static_assert(kStoreNoRef == ZK_NOREF, "kStoreNoRef is ZK_NOREF");
 static_assert(kStoreInUse == ZK_INUSE, "kStoreInUse is ZK_INUSE");
 
 extern "C" {
-struct ZKdisp_struct *ZKscreen[ZK_MAXSCREENS];
+struct ZKdisp_struct* ZKscreen[ZK_MAXSCREENS];
 int ZKnelems[ZK_MAXSCREENS];
 struct ZKfile_struct ZKfile[ZK_MAXFILES];
-char *ZKcurridx[ZK_MAXFILES];
+char* ZKcurridx[ZK_MAXFILES];
 int ZKerr;
 }
 
@@ -36,7 +36,7 @@ constexpr size_t kMessageWidth = 80;
 
 // The message row: text in the message colour, the rest of the row blank;
 // `tail` (the key prompt) always shows whole after the text.
-void drawMessageRow(const std::string &text, const std::string &tail = "") {
+void drawMessageRow(const std::string& text, const std::string& tail = "") {
     FSscroll(kZkMessageRow, 0, kZkMessageRow, 79, 0);
     zkPrintClipped(zkFitMessage(text, kMessageWidth - tail.size()) + tail, kZkMessageAttr,
                    kZkMessageRow, 0);
@@ -44,7 +44,7 @@ void drawMessageRow(const std::string &text, const std::string &tail = "") {
 
 } // namespace
 
-std::string zkFitMessage(const std::string &text, size_t width) {
+std::string zkFitMessage(const std::string& text, size_t width) {
     const std::string cut = "...";
     if (text.size() <= width) return text;
     if (width <= cut.size()) return text.substr(text.size() - width);
@@ -53,12 +53,12 @@ std::string zkFitMessage(const std::string &text, size_t width) {
     return text.substr(0, head) + cut + text.substr(text.size() - (keep - head));
 }
 
-ZkState &zk() {
+ZkState& zk() {
     static ZkState state;
     return state;
 }
 
-ZkFile *zkOpenFile(int file) {
+ZkFile* zkOpenFile(int file) {
     if (file < 0 || file >= ZK_MAXFILES || !zk().files[file].store) return nullptr;
     return &zk().files[file];
 }
@@ -67,7 +67,7 @@ void zkDisplay() {
     zk().displayUp = true;
 }
 
-void zkShowMessage(const std::string &text) {
+void zkShowMessage(const std::string& text) {
     zkDisplay();
     zk().noteUntilKey = false;
     drawMessageRow(text);
@@ -81,7 +81,7 @@ void zkClearMessage() {
         drawMessageRow(zk().hint);
 }
 
-void zkShowNote(const std::string &text) {
+void zkShowNote(const std::string& text) {
     zkShowMessage(text);
     zk().noteUntilKey = true;
 }
@@ -92,11 +92,11 @@ void zkDropNote() {
     zkClearMessage();
 }
 
-void zkTellNotices(const Store &store) {
-    for (const std::string &notice : store.notices()) zkTell(-1, notice);
+void zkTellNotices(const Store& store) {
+    for (const std::string& notice : store.notices()) zkTell(-1, notice);
 }
 
-void zkTell(int file, const std::string &text) {
+void zkTell(int file, const std::string& text) {
     std::string named = text;
     if (file >= 0 && file < ZK_MAXFILES && !zk().files[file].name.empty())
         named = "data file " + zk().files[file].name + ": " + text;
@@ -113,8 +113,8 @@ void zkTell(int file, const std::string &text) {
     FScursor(row, col);
 }
 
-void zkFatal(const std::string &text) {
-    for (ZkFile &f : zk().files) f.store.reset();
+void zkFatal(const std::string& text) {
+    for (ZkFile& f : zk().files) f.store.reset();
     zk().others.clear();
     std::fflush(stdout);
     if (zk().displayUp) FSend();
@@ -129,12 +129,12 @@ void FSinit(void) {
 }
 
 void ZKinit(void) {
-    ZkState &s = zk();
+    ZkState& s = zk();
     for (int i = 0; i < ZK_MAXFILES; ++i)
         if (!ZKcurridx[i]) ZKcurridx[i] = noIndex;
     if (s.configured) return;
     std::string error;
-    const char *database = std::getenv("ZKT_DATABASE");
+    const char* database = std::getenv("ZKT_DATABASE");
     if (storeConfigure(database, error) != 0) zkFatal(error);
     s.configured = true;
 }
@@ -150,8 +150,8 @@ void ZKexit(int status) {
 } // extern "C"
 
 void zkReset() {
-    ZkState &s = zk();
-    for (ZkFile &f : s.files) f = ZkFile();
+    ZkState& s = zk();
+    for (ZkFile& f : s.files) f = ZkFile();
     s.others.clear();
     s.screen = 0;
     s.displayUp = false;

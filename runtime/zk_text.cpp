@@ -10,21 +10,21 @@ namespace {
 // The text of a field of an open data file's record variable, found by its
 // address: a string by the pointer its conversion routine hands out, a number
 // by its place in the record. False when `field` is none of them.
-bool dataFileText(const void *field, std::string &text) {
+bool dataFileText(const void* field, std::string& text) {
     for (int file = 0; file < ZK_MAXFILES; ++file) {
-        const ZkFile &f = zk().files[file];
+        const ZkFile& f = zk().files[file];
         if (!f.store || !f.design) continue;
-        const Design &d = *f.design;
-        char **texts = cvt_to_array(file);
+        const Design& d = *f.design;
+        char** texts = cvt_to_array(file);
         int at = -1;
         for (int i = 0; texts && i < d.fieldCount && at < 0; ++i)
             if (texts[i] == field && isStringField(d.fields[i])) at = i;
         if (at < 0) at = zkFieldAt(d, f.record, field);
         if (at < 0 || !texts) continue;
-        const FieldDef &def = d.fields[at];
-        const FieldKind *kind = findFieldKind(def);
+        const FieldDef& def = d.fields[at];
+        const FieldKind* kind = findFieldKind(def);
         if (isStringField(def)) {
-            text = valueCp437ToUtf8(static_cast<const char *>(field), def.size);
+            text = valueCp437ToUtf8(static_cast<const char*>(field), def.size);
             return true;
         }
         long long value = std::strtoll(texts[at], nullptr, 10);
@@ -36,9 +36,9 @@ bool dataFileText(const void *field, std::string &text) {
 }
 
 // The text of a field of the current screen, as ZKdisplayall shows it.
-bool screenText(const void *field, std::string &text) {
+bool screenText(const void* field, std::string& text) {
     int count;
-    ZKdisp_struct *rows = zkScreenRows(count);
+    ZKdisp_struct* rows = zkScreenRows(count);
     for (int i = 0; i < count; ++i) {
         if (!field || rows[i].varptr != field) continue;
         text = zkValueText(rows[i]);
@@ -51,7 +51,7 @@ bool screenText(const void *field, std::string &text) {
 
 // Copies as much of `text` as fits in `size` bytes with its NUL, never a part
 // of a character; false when it was cut.
-bool copyWhole(const std::string &text, char *out, size_t size) {
+bool copyWhole(const std::string& text, char* out, size_t size) {
     if (!out || size == 0) return false;
     size_t n = text.size() < size ? text.size() : size - 1;
     while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
@@ -64,7 +64,7 @@ bool copyWhole(const std::string &text, char *out, size_t size) {
 
 extern "C" {
 
-int ZKtext(char *out, size_t size, const void *field) {
+int ZKtext(char* out, size_t size, const void* field) {
     std::string text;
     if (!field || !(dataFileText(field, text) || screenText(field, text))) {
         copyWhole("", out, size);
