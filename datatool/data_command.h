@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct DataArgs {
@@ -64,6 +65,8 @@ struct DataRules {
     std::vector<std::unique_ptr<Store>> others; // its data file; null: none, or its own
     std::vector<int> referredIndex;             // the position of its index there
     std::vector<std::unordered_map<std::string, long>> seen; // of each unique index: key, line
+    std::vector<std::unordered_set<std::string>> found;      // of each reference: the keys found
+    bool ownEmpty = false; // `own` held no record when the run began: nothing to look up there
     std::string earlier = "line"; // what the numbers of records taken before are, for messages
     bool replace = false;         // a record of the first unique key is replaced, not refused
     bool checkStored = false;     // the records checked are in `own` already (check)

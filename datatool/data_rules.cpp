@@ -82,6 +82,20 @@ int uniqueOf(const DataDesign& design, const std::string& name) {
     return -1;
 }
 
+// Whether `store` (null: none) holds no record: 0, or -1 after the message.
+int isEmpty(Store* store, bool& empty) {
+    empty = true;
+    if (!store) return 0;
+    StorePage ask;
+    std::vector<StoreListed> first;
+    if (store->page(-1, ask, first) != kStoreOk) {
+        dataTell(store->lastError());
+        return -1;
+    }
+    empty = first.empty();
+    return 0;
+}
+
 // Opens the data file a reference names (its own: none) in the configured store.
 int openReferred(DataRules& rules, const DataRefer& refer) {
     rules.referred.emplace_back();
@@ -123,7 +137,8 @@ int checkUnique(DataRules& rules, size_t u, const StoreRow& row, long line,
         }
     }
     std::vector<StoreListed> equal;
-    if (equalKeys(rules.own, design, index, key, rules.checkStored ? 2 : 1, equal) != kStoreOk) {
+    Store* own = rules.ownEmpty ? nullptr : rules.own;
+    if (equalKeys(own, design, index, key, rules.checkStored ? 2 : 1, equal) != kStoreOk) {
         error = rules.own->lastError();
         return -1;
     }
@@ -141,7 +156,7 @@ bool ownHas(DataRules& rules, int index, const StoreRow& key, int& rc) {
     int u = uniqueOf(*rules.design, rules.design->schema.indexes[index].name);
     if (u >= 0 && !rules.checkStored && rules.seen[u].count(keyText(key)) > 0) return true;
     std::vector<StoreListed> equal;
-    rc = equalKeys(rules.own, *rules.design, index, key, 1, equal);
+    rc = equalKeys(rules.ownEmpty ? nullptr : rules.own, *rules.design, index, key, 1, equal);
     return !equal.empty();
 }
 
@@ -151,7 +166,7 @@ int checkRefer(DataRules& rules, size_t r, const StoreRow& row, std::vector<Data
     const DataRefer& refer = rules.design->refers[r];
     StoreRow key = valuesOf(row, refer.fields);
     int index = rules.referredIndex[r];
-    if (emptyKey(key) || index < 0) return 0;
+    if (emptyKey(key) || index < 0 || rules.found[r].count(keyText(key)) > 0) return 0;
     const DataDesign& other = refer.self ? *rules.design : rules.referred[r];
     Store* store = refer.self ? rules.own : rules.others[r].get();
     int rc = kStoreOk;
@@ -167,6 +182,7 @@ int checkRefer(DataRules& rules, size_t r, const StoreRow& row, std::vector<Data
         error = store->lastError();
         return -1;
     }
+    if (found && !refer.self) rules.found[r].insert(keyText(key));
     if (!found)
         faults.push_back({namesOf(*rules.design, refer.fields) + "there is no " +
                               other.schema.table + " record with " +
@@ -203,6 +219,7 @@ int dataRulesOpen(const DataDesign& design, Store* own, DataRules& rules) {
     rules.design = &design;
     rules.own = own;
     rules.seen.assign(design.uniques.size(), {});
+    rules.found.assign(design.refers.size(), {});
     if (!own && (!design.uniques.empty() || !design.refers.empty())) {
         std::string error;
         bool absent = false;
@@ -212,6 +229,7 @@ int dataRulesOpen(const DataDesign& design, Store* own, DataRules& rules) {
             return -1;
         }
         rules.own = rules.ownOpened.get();
+        if (isEmpty(rules.own, rules.ownEmpty) != 0) return -1;
     }
     for (const DataRefer& refer : design.refers)
         if (openReferred(rules, refer) != 0) return -1;
