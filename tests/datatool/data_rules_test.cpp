@@ -96,6 +96,13 @@ protected:
     void write(const std::string& file, const std::string& text) const {
         zkttest::writeText(dir.str(file), text);
     }
+    // Runs zkdata, which must end with status 1, these messages and no output.
+    void refused(const std::string& arguments, const std::string& messages) const {
+        RunResult r = zkdata(arguments);
+        EXPECT_EQ(r.status, 1) << arguments;
+        EXPECT_EQ(r.err, messages) << arguments;
+        EXPECT_EQ(r.out, "") << arguments;
+    }
 
     TempDir dir;
     std::string m, b, l;
@@ -118,22 +125,16 @@ TEST_P(DataRules, DuplicateKeysAreBadRows) {
         "more.csv:6: ISBN: another record has 222 (unique index BYISBN)\n"
         "more.csv: 4 bad rows; nothing was imported into " +
         b + "\n";
-    for (const char* dry : {" --dry-run", ""}) {
-        RunResult r = zkdata("import " + b + " more.csv" + dry);
-        EXPECT_EQ(r.status, 1) << dry;
-        EXPECT_EQ(r.err, expected) << dry;
-        EXPECT_EQ(r.out, "");
-    }
+    for (const char* dry : {" --dry-run", ""}) refused("import " + b + " more.csv" + dry, expected);
     EXPECT_EQ(records(b), "B0001,Dune,111\nB0002,Emma,222\n");
     // Rows that keep every rule go in; their own keys count from then on.
     write("good.csv", "CODE,TITLE,ISBN\nB0003,Ulysses,333\n");
     EXPECT_EQ(zkdata("import " + b + " good.csv").status, 0);
-    RunResult again = zkdata("import " + b + " good.csv --dry-run");
-    EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "good.csv:2: CODE: another record has B0003 (unique index BYCODE)\n"
-                         "good.csv:2: ISBN: another record has 333 (unique index BYISBN)\n"
-                         "good.csv: 1 bad rows; nothing was imported into " +
-                             b + "\n");
+    refused("import " + b + " good.csv --dry-run",
+            "good.csv:2: CODE: another record has B0003 (unique index BYCODE)\n"
+            "good.csv:2: ISBN: another record has 333 (unique index BYISBN)\n"
+            "good.csv: 1 bad rows; nothing was imported into " +
+                b + "\n");
 }
 
 // A reference names an existing record of the other data file, or is empty.
@@ -144,15 +145,10 @@ TEST_P(DataRules, ReferencesWithoutARecordAreBadRows) {
                        "2,9,,\n"
                        "3,0,,\n");
     // No book was ever imported: that data file has no records, and stays unmade.
-    for (const char* dry : {" --dry-run", ""}) {
-        RunResult r = zkdata("import " + l + " loans.csv" + dry);
-        EXPECT_EQ(r.status, 1) << dry;
-        EXPECT_EQ(r.err, "loans.csv:3: MEMBER: there is no " + m +
-                             " record with 9\nloans.csv: 1 bad rows; nothing was imported "
-                             "into " +
-                             l + "\n")
-            << dry;
-    }
+    for (const char* dry : {" --dry-run", ""})
+        refused("import " + l + " loans.csv" + dry,
+                "loans.csv:3: MEMBER: there is no " + m +
+                    " record with 9\nloans.csv: 1 bad rows; nothing was imported into " + l + "\n");
     EXPECT_EQ(records(l), "");
     RunResult noBooks = zkdata("check " + b);
     EXPECT_EQ(noBooks.out, "checked 0 records of " + b + ": every value fits the design, " +
@@ -166,12 +162,11 @@ TEST_P(DataRules, ReferencesWithoutARecordAreBadRows) {
                        "2,2,ZZZ,\n"
                        "3,0,,\n"
                        "4,7,NOPE,\n");
-    RunResult r = zkdata("import " + l + " loans.csv");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "loans.csv:3: BOOKCODE: there is no " + b + " record with ZZZ\n" +
-                         "loans.csv:5: MEMBER: there is no " + m + " record with 7\n" +
-                         "loans.csv:5: BOOKCODE: there is no " + b + " record with NOPE\n" +
-                         "loans.csv: 2 bad rows; nothing was imported into " + l + "\n");
+    refused("import " + l + " loans.csv",
+            "loans.csv:3: BOOKCODE: there is no " + b + " record with ZZZ\n" +
+                "loans.csv:5: MEMBER: there is no " + m + " record with 7\n" +
+                "loans.csv:5: BOOKCODE: there is no " + b + " record with NOPE\n" +
+                "loans.csv: 2 bad rows; nothing was imported into " + l + "\n");
     write("loans.csv", "LOANNO,MEMBER,BOOKCODE,DUE\n1,1,b0002,2027-01-05\n3,0,,\n");
     RunResult good = zkdata("import " + l + " loans.csv");
     EXPECT_EQ(good.status, 0) << good.err;
@@ -184,11 +179,9 @@ TEST_P(DataRules, ReferencesWithoutARecordAreBadRows) {
 TEST_P(DataRules, AReferenceToItsOwnDataFile) {
     load(m, "NO,NAME,SPONSOR\n1,Ann,0\n");
     write("more.csv", "NO,NAME,SPONSOR\n2,Bob,1\n3,Cy,2\n4,Di,5\n5,Ed,4\n");
-    RunResult r = zkdata("import " + m + " more.csv");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "more.csv:4: SPONSOR: there is no " + m +
-                         " record with 5\nmore.csv: 1 bad rows; nothing was imported into " + m +
-                         "\n");
+    refused("import " + m + " more.csv",
+            "more.csv:4: SPONSOR: there is no " + m +
+                " record with 5\nmore.csv: 1 bad rows; nothing was imported into " + m + "\n");
     write("more.csv", "NO,NAME,SPONSOR\n2,Bob,1\n3,Cy,2\n5,Ed,3\n4,Di,5\n");
     EXPECT_EQ(zkdata("import " + m + " more.csv").status, 0);
     EXPECT_EQ(zkdata("check " + m).status, 0);
@@ -209,28 +202,25 @@ TEST_P(DataRules, ReplaceWritesOverTheRecordOfItsKey) {
     EXPECT_EQ(r.out, "imported 2 records into " + b + ": 1 inserted, 1 replaced\n");
     EXPECT_EQ(records(b), "B0001,Dune (2nd),111\nB0002,Emma,222\nB0003,Kim,333\n");
     write("bad.csv", "CODE,TITLE,ISBN\nB0001,Dune,222\nB0004,Kim,4\nB0004,Kim,5\n");
-    RunResult bad = zkdata("import " + b + " bad.csv --replace");
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "bad.csv:2: ISBN: another record has 222 (unique index BYISBN)\n"
-                       "bad.csv:4: CODE: another record has B0004 (unique index BYCODE), line "
-                       "3\nbad.csv: 2 bad rows; nothing was imported into " +
-                           b + "\n");
+    refused("import " + b + " bad.csv --replace",
+            "bad.csv:2: ISBN: another record has 222 (unique index BYISBN)\n"
+            "bad.csv:4: CODE: another record has B0004 (unique index BYCODE), line "
+            "3\nbad.csv: 2 bad rows; nothing was imported into " +
+                b + "\n");
     // Without --replace, the counts are not shown; without a unique index it is refused.
-    EXPECT_EQ(zkdata("import " + b + " new.csv").err,
-              "new.csv:2: CODE: another record has B0001 (unique index BYCODE)\n"
-              "new.csv:2: ISBN: another record has 111 (unique index BYISBN)\n"
-              "new.csv:3: CODE: another record has B0003 (unique index BYCODE)\n"
-              "new.csv:3: ISBN: another record has 333 (unique index BYISBN)\n"
-              "new.csv: 2 bad rows; nothing was imported into " +
-                  b + "\n");
+    refused("import " + b + " new.csv",
+            "new.csv:2: CODE: another record has B0001 (unique index BYCODE)\n"
+            "new.csv:2: ISBN: another record has 111 (unique index BYISBN)\n"
+            "new.csv:3: CODE: another record has B0003 (unique index BYCODE)\n"
+            "new.csv:3: ISBN: another record has 333 (unique index BYISBN)\n"
+            "new.csv: 2 bad rows; nothing was imported into " +
+                b + "\n");
     write(l + ".ZKR", "");
     write("loans.csv", "LOANNO\n1\n");
-    for (const char* dry : {"", " --dry-run"}) {
-        RunResult none = zkdata("import " + l + " loans.csv --replace" + dry);
-        EXPECT_EQ(none.status, 1);
-        EXPECT_EQ(none.err, "import --replace replaces records by a unique key, and the rules of " +
-                                l + " declare no unique index\n");
-    }
+    for (const char* dry : {"", " --dry-run"})
+        refused("import " + l + " loans.csv --replace" + dry,
+                "import --replace replaces records by a unique key, and the rules of " + l +
+                    " declare no unique index\n");
     if (!GetParam().server) {
         EXPECT_FALSE(plFileExists(dir.str(l + ".DB")));
     }
