@@ -52,8 +52,8 @@ std::string namesOf(const DataDesign& design, const std::vector<int>& fields) {
 std::string valuesText(const DataDesign& design, const std::vector<int>& fields,
                        const StoreRow& row) {
     std::string out;
-    for (int f : fields)
-        out += (out.empty() ? "" : ",") + dataShown(dataValueText(design, f, row[f]));
+    for (size_t k = 0; k < fields.size(); ++k)
+        out += (k == 0 ? "" : ",") + dataShown(dataValueText(design, fields[k], row[fields[k]]));
     return out;
 }
 

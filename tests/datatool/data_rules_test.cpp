@@ -347,3 +347,46 @@ TEST_F(DataCopyRules, ReferencedFilesGoFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// Keys of two fields: a unique index of places (ROOM, NO) and items that
+// refer to a place by both; a key is no reference only when all of it is empty.
+TEST(DataRulesOfSeveralFields, KeysOfTwoFields) {
+    TempDir dir;
+    Design places;
+    places.fields = {makeField("ROOM", "Room", 's', 2, 'u'), makeField("NO", "No", 'i', 2)};
+    places.indexes[0] = makeIndex("BYPLACE", {1, 2});
+    Design items;
+    items.fields = {makeField("ID", "Id", 'i', 2), makeField("ROOM", "Room", 's', 2, 'u'),
+                    makeField("SHELF", "Shelf", 'i', 2)};
+    items.indexes[0] = makeIndex("BYID", {1});
+    for (Design* d : {&places, &items}) {
+        d->fieldCount = int16_t(d->fields.size());
+        d->indexCount = 1;
+    }
+    writeDesign(places, dir.str("PLACES"));
+    writeDesign(items, dir.str("ITEMS"));
+    zkttest::writeText(dir.str("PLACES.ZKR"), "unique BYPLACE\n");
+    zkttest::writeText(dir.str("ITEMS.ZKR"), "refer ROOM,SHELF PLACES BYPLACE\n");
+    auto zkdata = [&dir](const std::string& args) {
+        return zkttest::runIn(dir.path,
+                              "ZKT_DATABASE= " + quote(zkttest::bin("zkdata")) + " " + args);
+    };
+    zkttest::writeText(dir.str("p.csv"), "ROOM,NO\nA,1\nA,2\nB,1\na,1\n");
+    RunResult dup = zkdata("import PLACES p.csv");
+    EXPECT_EQ(dup.status, 1);
+    EXPECT_EQ(dup.err, "p.csv:5: ROOM,NO: another record has A,1 (unique index BYPLACE), line 2\n"
+                       "p.csv: 1 bad rows; nothing was imported into PLACES\n");
+    zkttest::writeText(dir.str("p.csv"), "ROOM,NO\nA,1\nA,2\nB,1\n");
+    ASSERT_EQ(zkdata("import PLACES p.csv").status, 0);
+    zkttest::writeText(dir.str("i.csv"), "ID,ROOM,SHELF\n1,a,2\n2,B,2\n3,,0\n4,A,0\n5,,1\n");
+    RunResult refs = zkdata("import ITEMS i.csv");
+    EXPECT_EQ(refs.status, 1);
+    EXPECT_EQ(refs.err, "i.csv:3: ROOM,SHELF: there is no PLACES record with B,2\n"
+                        "i.csv:5: ROOM,SHELF: there is no PLACES record with A,0\n"
+                        "i.csv:6: ROOM,SHELF: there is no PLACES record with ,1\n"
+                        "i.csv: 3 bad rows; nothing was imported into ITEMS\n");
+}
+
+} // namespace
