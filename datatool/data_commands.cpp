@@ -15,7 +15,7 @@ constexpr size_t kFlushAt = 1 << 16;
 void writeUsage(FILE* to) {
     std::fputs("zkdata - ZKT Data Tool Version: 01.00 (Release)\n"
                "Usage: zkdata export dfile [--format csv|json] [--index INDEX] [-o FILE]\n"
-               "       zkdata import dfile FILE|- [--format csv|json] [--dry-run]\n"
+               "       zkdata import dfile FILE|- [--format csv|json] [--dry-run] [--replace]\n"
                "       zkdata copy dfile sqlite|CONNECTION [--append]\n"
                "       zkdata check dfile\n\n"
                "Part of the ZKT system for C. For more details, please "
@@ -38,6 +38,7 @@ bool takeOption(int argc, char** argv, int& i, DataArgs& args) {
     }
     if (std::strcmp(a, "--dry-run") == 0) return args.dryRun = true;
     if (std::strcmp(a, "--append") == 0) return args.append = true;
+    if (std::strcmp(a, "--replace") == 0) return args.replace = true;
     return false;
 }
 
@@ -46,8 +47,9 @@ bool fitsCommand(const DataArgs& a) {
     size_t n = a.positional.size();
     bool exportOnly = !a.index.empty() || !a.output.empty();
     bool formatOk = a.format.empty() || a.format == "csv" || a.format == "json";
-    if (a.command == "export") return n == 1 && formatOk && !a.dryRun && !a.append;
-    if (exportOnly || (a.append && a.command != "copy")) return false;
+    if (a.command == "export") return n == 1 && formatOk && !a.dryRun && !a.append && !a.replace;
+    if (exportOnly || (a.append && a.command != "copy") || (a.replace && a.command != "import"))
+        return false;
     if (a.command == "import") return n == 2 && formatOk;
     if (!a.format.empty() || a.dryRun) return false;
     if (a.command == "copy") return n == 2;
@@ -186,8 +188,27 @@ std::string recordKey(const DataDesign& design, const StoreRow& row, long long n
 // What check has found so far.
 struct Findings {
     const DataDesign& design;
-    long long values = 0, records = 0, total = 0;
+    DataRules rules;
+    long long values = 0, records = 0, broken = 0, total = 0;
     DataProgress progress{"checking"};
+
+    // Reports each rule a record breaks; -1 after the message of a failed look-up.
+    int keepsRules(const StoreRow& row, long long number) {
+        std::vector<DataFault> faults;
+        std::string error;
+        bool replaced = false;
+        if (dataRulesCheck(rules, row, number, faults, replaced, error) != 0) {
+            progress.finish();
+            dataTell(error);
+            return -1;
+        }
+        if (!faults.empty()) progress.finish();
+        for (const DataFault& fault : faults)
+            std::printf("%s %s: %s\n", design.schema.table.c_str(),
+                        recordKey(design, row, number).c_str(), fault.text.c_str());
+        broken += !faults.empty();
+        return 0;
+    }
 
     // Reports each value of a record that does not fit its field.
     int take(const StoreRow& row, long long number) {
@@ -205,29 +226,41 @@ struct Findings {
         records += bad;
         total = number;
         progress.tick(number);
-        return 0;
+        return keepsRules(row, number);
     }
 };
+
+// The summary of check: the values, then the rules (of a design that has any).
+void summarize(const Findings& found) {
+    const char* table = found.design.schema.table.c_str();
+    std::string rules;
+    if (!found.design.uniques.empty() || !found.design.refers.empty())
+        rules = found.broken == 0
+                    ? ", every record keeps its rules"
+                    : ", " + std::to_string(found.broken) + " records break its rules";
+    if (found.values == 0)
+        std::printf("checked %lld records of %s: every value fits the design%s\n", found.total,
+                    table, rules.c_str());
+    else
+        std::printf("checked %lld records of %s: %lld values in %lld records do not fit the "
+                    "design%s\n",
+                    found.total, table, found.values, found.records, rules.c_str());
+}
 
 int checkRecords(const DataArgs& args) {
     DataDesign design;
     std::unique_ptr<Store> store;
     if (dataOpenToRead(args, std::getenv("ZKT_DATABASE"), design, store) != 0) return 1;
-    Findings found{design};
+    Findings found{design, {}};
+    found.rules.checkStored = true;
+    if (dataRulesOpen(design, store.get(), found.rules) != 0) return 1;
     int read = dataEachRecord(
         args, store.get(), design.schema.indexes.empty() ? -1 : 0,
         [&found](const StoreRow& row, long long number) { return found.take(row, number); });
     found.progress.finish();
     if (read != 0) return 1;
-    const char* table = design.schema.table.c_str();
-    if (found.values == 0)
-        std::printf("checked %lld records of %s: every value fits the design\n", found.total,
-                    table);
-    else
-        std::printf("checked %lld records of %s: %lld values in %lld records do not fit the "
-                    "design\n",
-                    found.total, table, found.values, found.records);
-    return found.values == 0 ? 0 : 1;
+    summarize(found);
+    return found.values == 0 && found.broken == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -253,7 +286,8 @@ int dataOpenToRead(const DataArgs& args, const char* database, DataDesign& desig
                    std::unique_ptr<Store>& store) {
     std::string error;
     bool absent = false;
-    if (dataLoadDesign(args.positional[0], design, error) == 0 &&
+    // An export only reads the records, and takes them out also when the rules are wrong.
+    if (dataLoadDesign(args.positional[0], design, error, args.command != "export") == 0 &&
         storeConfigure(database, error) == 0)
         store = storeOpenExisting(design.path, design.schema, absent, error);
     if (!store && !absent) dataTell(error);

@@ -25,9 +25,27 @@ std::string notWhole(const DataDesign& design, const StoreRow& row) {
     return "";
 }
 
+// Why a record would break a rule in the target `shown` (with the data file
+// to copy there first, for a reference to a record it lacks), or empty; a
+// failed look-up is told as the target's failure.
+std::string brokenRule(DataRules& rules, const StoreRow& row, long long number,
+                       const std::string& shown) {
+    std::vector<DataFault> faults;
+    std::string error;
+    bool replaced = false;
+    if (dataRulesCheck(rules, row, number, faults, replaced, error) != 0) return error;
+    if (faults.empty()) return "";
+    const DataFault& fault = faults[0];
+    return fault.text + (fault.lacking.empty()
+                             ? ""
+                             : " in " + shown + ": copy " + fault.lacking + " there first");
+}
+
 // Inserts every record of `from` into `to` in one transaction, in insertion
-// order; the number copied, or -1 after the message (nothing then stays).
-long long copyRecords(const DataArgs& args, const DataDesign& design, Store* from, Store& to) {
+// order, each keeping the rules in the target; the number copied, or -1
+// after the message (nothing then stays).
+long long copyRecords(const DataArgs& args, const DataDesign& design, Store* from, Store& to,
+                      DataRules& rules, const std::string& shown) {
     if (to.begin() != kStoreOk) {
         dataTell(to.lastError());
         return -1;
@@ -36,6 +54,7 @@ long long copyRecords(const DataArgs& args, const DataDesign& design, Store* fro
     long long copied = 0;
     int read = dataEachRecord(args, from, -1, [&](const StoreRow& row, long long number) {
         std::string why = notWhole(design, row);
+        if (why.empty()) why = brokenRule(rules, row, number, shown);
         if (!why.empty() || to.insert(row) != kStoreOk) {
             progress.finish();
             dataTell(why.empty() ? to.lastError()
@@ -109,7 +128,10 @@ int dataCopy(const DataArgs& args) {
                  std::to_string(before) + " records; give --append to add to them");
         return 1;
     }
-    long long copied = copyRecords(args, design, from.get(), *to);
+    DataRules rules;
+    rules.earlier = "record";
+    if (dataRulesOpen(again, nullptr, rules) != 0) return 1;
+    long long copied = copyRecords(args, again, from.get(), *to, rules, shown);
     if (copied < 0) return 1;
     return report(design, shown, copied, countRecords(from.get()), countRecords(to.get()), before);
 }

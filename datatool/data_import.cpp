@@ -30,7 +30,9 @@ struct Import {
     std::string file; // as shown in messages
     DataFormat format;
     Store* store; // null for a dry run
-    long long good = 0, bad = 0;
+    DataRules* rules = nullptr;
+    bool replacing = false; // --replace: rows of a stored key replace that record
+    long long good = 0, bad = 0, replaced = 0;
     std::vector<bool> missing;      // fields some record had no value for
     std::vector<std::string> names; // the columns of the records now being read
     std::vector<int> fieldOfColumn; // their fields (-1: none, or one taken already)
@@ -105,13 +107,24 @@ std::string kindProblem(const Import& im, const DataCell& cell, size_t field) {
     return "";
 }
 
-// Inserts the row read. A value the store finds too large is the row's
-// fault; any other refusal (a full disk, a lock held too long, the server
-// gone) is the store's, and stops the import.
-void insertRow(Import& im, long line, RowMessages& messages) {
-    int rc = im.store->insert(im.row);
-    if (rc == kStoreTooLarge) messages.add(im.at(line) + im.store->lastError());
-    if (rc != kStoreOk && rc != kStoreTooLarge)
+// The rules the row read breaks, as its messages; `replacing` when it would
+// replace a stored record. A failed look-up stops the import.
+void keepRules(Import& im, long line, RowMessages& messages, bool& replacing) {
+    std::vector<DataFault> faults;
+    std::string error;
+    if (dataRulesCheck(*im.rules, im.row, line, faults, replacing, error) != 0)
+        im.storeFailure = im.at(line) + error;
+    for (const DataFault& fault : faults) messages.add(im.at(line) + fault.text);
+}
+
+// Inserts the row read, or writes it over the record it replaces. A refusal
+// that is the row's fault (a value the store finds too large) makes it a bad
+// row; any other (a full disk, a lock held too long, the server gone) is the
+// store's, and stops the import.
+void insertRow(Import& im, long line, RowMessages& messages, bool replacing) {
+    int rc = replacing ? dataReplace(*im.store, im.design, im.row) : im.store->insert(im.row);
+    if (dataRowRefused(rc)) messages.add(im.at(line) + im.store->lastError());
+    if (rc != kStoreOk && !dataRowRefused(rc))
         im.storeFailure = im.at(line) + im.store->lastError();
 }
 
@@ -134,11 +147,15 @@ void importRecord(Import& im, const DataRecord& record) {
         if (!why.empty())
             messages.add(im.at(record.line) + im.design.schema.fields[f].name + ": " + why);
     }
-    if (messages.empty() && im.bad == 0 && im.store) insertRow(im, record.line, messages);
+    bool replacing = false;
+    if (messages.empty()) keepRules(im, record.line, messages, replacing);
+    if (messages.empty() && im.bad == 0 && im.store && im.storeFailure.empty())
+        insertRow(im, record.line, messages, replacing);
     if (!im.storeFailure.empty()) return;
-    if (messages.empty())
+    if (messages.empty()) {
         ++im.good;
-    else
+        im.replaced += replacing;
+    } else
         im.badRow(messages, record.line);
 }
 
@@ -182,7 +199,7 @@ long long sizeOf(FILE* in) {
 int finish(Import& im, bool dryRun) {
     const std::string& table = im.design.schema.table;
     if (!im.storeFailure.empty()) {
-        im.store->rollback();
+        if (im.store) im.store->rollback();
         dataTell(im.storeFailure);
         dataTell(im.file + ": the import stopped; nothing was imported into " + table);
         return 1;
@@ -196,17 +213,44 @@ int finish(Import& im, bool dryRun) {
                  table);
         return 1;
     }
+    std::string counts = im.replacing
+                             ? ": " + std::to_string(im.good - im.replaced) + " inserted, " +
+                                   std::to_string(im.replaced) + " replaced"
+                             : "";
     if (dryRun) {
-        std::printf("checked %lld records: all would be imported into %s\n", im.good,
-                    table.c_str());
+        std::printf("checked %lld records: all would be imported into %s%s\n", im.good,
+                    table.c_str(), counts.c_str());
         return 0;
     }
     if (im.store->commit() != kStoreOk) {
         dataTell(im.store->lastError());
         return 1;
     }
-    std::printf("imported %lld records into %s\n", im.good, table.c_str());
+    std::printf("imported %lld records into %s%s\n", im.good, table.c_str(), counts.c_str());
     return 0;
+}
+
+// The design and the data files its rules look records up in, and (unless
+// a dry run) its data file opened to write. 0, or -1 after the message.
+int openImport(const DataArgs& args, DataDesign& design, std::unique_ptr<Store>& store,
+               DataRules& rules) {
+    std::string error;
+    if (dataLoadDesign(args.positional[0], design, error) != 0 ||
+        storeConfigure(std::getenv("ZKT_DATABASE"), error) != 0) {
+        dataTell(error);
+        return -1;
+    }
+    if (args.replace && design.uniques.empty()) {
+        dataTell("import --replace replaces records by a unique key, and the rules of " +
+                 design.schema.table + " declare no unique index");
+        return -1;
+    }
+    if (!args.dryRun && !(store = storeOpen(design.path, design.schema, error))) {
+        dataTell(error);
+        return -1;
+    }
+    rules.replace = args.replace;
+    return dataRulesOpen(design, nullptr, rules);
 }
 
 } // namespace
@@ -217,12 +261,8 @@ int dataImport(const DataArgs& args) {
     dataFormatOf(args.format, file, format);
     DataDesign design;
     std::unique_ptr<Store> store;
-    std::string error;
-    if (args.dryRun ? dataLoadDesign(args.positional[0], design, error) != 0
-                    : dataOpen(args, std::getenv("ZKT_DATABASE"), design, store) != 0) {
-        if (!error.empty()) dataTell(error);
-        return 1;
-    }
+    DataRules rules;
+    if (openImport(args, design, store, rules) != 0) return 1;
     PlFile opened(file == "-" ? nullptr : plOpenReadStream(file));
     FILE* in = file == "-" ? stdin : opened.get();
     if (!in) {
@@ -234,6 +274,8 @@ int dataImport(const DataArgs& args) {
         return 1;
     }
     Import im(design, file == "-" ? "stdin" : file, format, store.get());
+    im.rules = &rules;
+    im.replacing = args.replace;
     auto reader = format == DataFormat::Csv ? dataCsvReader(in) : dataJsonReader(in);
     readAll(im, *reader, file == "-" ? 0 : sizeOf(in));
     if (std::ferror(in)) im.badRow(im.file + ": cannot be read to its end", 0);

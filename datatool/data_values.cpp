@@ -1,5 +1,5 @@
 // zkdata: the design's fields, and values as text: written out, read back and checked.
-#include "datatool/datatool.h"
+#include "datatool/data_command.h"
 
 #include "formats/design.h"
 #include "formats/values.h"
@@ -107,7 +107,8 @@ std::string kindProblem(const FieldKind& kind, const StoreValue& value) {
 
 } // namespace
 
-int dataLoadDesign(const std::string& path, DataDesign& design, std::string& error) {
+int dataLoadDesign(const std::string& path, DataDesign& design, std::string& error,
+                   bool withRules) {
     Design d;
     if (d.load(path, plLastComponent(path)) != 0) {
         error = "Can't open " + path + ".ZKD";
@@ -126,7 +127,7 @@ int dataLoadDesign(const std::string& path, DataDesign& design, std::string& err
         design.cases.push_back(f.special == 'u' || f.special == 'l' ? f.special : 0);
         design.kinds.push_back(findFieldKind(f));
     }
-    return 0;
+    return withRules ? dataReadRules(d, design, error) : 0;
 }
 
 std::string dataValueText(const DataDesign& design, size_t field, const StoreValue& value) {

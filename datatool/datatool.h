@@ -15,16 +15,30 @@
 
 struct FieldKind;
 
+// A reference of the design's rules: fields that hold the key of a record of
+// another data file (or of this one) by its unique index.
+struct DataRefer {
+    std::vector<int> fields; // the referencing fields, in key order
+    std::string base;        // the referenced design's path
+    std::string index;       // the name of its unique index
+    bool self = false;       // the design refers to itself
+};
+
 struct DataDesign {
     std::string path;        // the design path as given (a DOS name without extension)
     StoreSchema schema;      // table, fields and indexes as the run-time library opens them
     std::vector<int> places; // decimal places of each field (0 for none)
     std::vector<char> cases; // the case each field's input forces: 'u', 'l' or 0
     std::vector<const FieldKind*> kinds; // of each field; null for a type and size of none
+    std::vector<int> uniques;            // the indexes its rules declare unique, in rules order
+    std::vector<DataRefer> refers;       // its references, in rules order
 };
 
-// Reads the design `path`; 0, or -1 with `error` set.
-int dataLoadDesign(const std::string& path, DataDesign& design, std::string& error);
+// Reads the design `path` and, unless `withRules` is false, its rules
+// (checked as the programs check them); 0, or -1 with `error` set (one line
+// for each fault of the rules).
+int dataLoadDesign(const std::string& path, DataDesign& design, std::string& error,
+                   bool withRules = true);
 
 // The text of a stored value: numbers with their decimal places written
 // out, dates YYYY-MM-DD (empty for no date), texts as stored. A number the

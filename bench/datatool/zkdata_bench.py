@@ -5,7 +5,8 @@ Not a test: it prints figures. zkdata import checks every value and inserts in o
 transaction; the shell's `.import --csv` goes into the same table with the same indexes
 (made by zkdata, as any program makes it). zkdata export is timed against `sqlite3 -csv` of the
 same SELECT in the same order. Peak memory of an import of a tenth of the rows beside
-the whole shows whether it stays flat.
+the whole shows whether it stays flat. The same import under a unique index, and again with
+--replace, shows what keeping the rule costs.
 Usage: zkdata_bench.py [--bin DIR] [--rows 1000000] [--repeat 3]
 """
 import argparse
@@ -103,6 +104,15 @@ def main():
               f"{ot / tt:.2f} times (goal at most 1.5)")
         print(f"  peak memory: zkdata {om:.1f} MiB ({small[1]:.1f} MiB for {opts.rows // 10} rows),"
               f" sqlite3 {tm:.1f} MiB")
+        # The same rows under the rule "unique BYCODE": each key kept in memory, and with
+        # --replace each one looked up in the data file and its record written over.
+        fresh(work, "U", zkdata, env)
+        with open(os.path.join(work, "U.ZKR"), "w") as rules:
+            rules.write("unique BYCODE\n")
+        unique = run([zkdata, "import", "U", rows_csv], work, env=env)
+        replaced = run([zkdata, "import", "U", rows_csv, "--replace"], work, env=env)
+        print(f"  under unique BYCODE: {unique[0]:.2f} s, {unique[1]:.1f} MiB; every row replacing "
+              f"its record (--replace): {replaced[0]:.2f} s, {replaced[1]:.1f} MiB")
         order = 'ORDER BY "CODE", rowid'
         ours, theirs = [], []
         with open(os.devnull, "w") as null:
