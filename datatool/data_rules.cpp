@@ -257,5 +257,8 @@ int dataReplace(Store& store, const DataDesign& design, const StoreRow& row) {
 }
 
 bool dataRowRefused(int rc) {
-    return rc == kStoreTooLarge;
+    // The rules are checked before each write; the store refuses too when
+    // another program changed the data file since (its message names the rule).
+    return rc == kStoreTooLarge || rc == kStoreDuplicate || rc == kStoreNoRef ||
+           rc == kStoreInUse;
 }
