@@ -9,42 +9,42 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
-std::string upperExtension(const fs::path& path) {
+std::string upperExtension(const stdfs::path& path) {
     std::string ext = path.extension().string();
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return ext;
 }
 
 // Builds each recipe of the compiler's golden cases and keeps its design and screen files.
-int recipeSeeds(const fs::path& corpus) {
-    fs::path golden = fs::path(ZKT_SOURCE_DIR) / "tests/compiler/golden";
+int recipeSeeds(const stdfs::path& corpus) {
+    stdfs::path golden = stdfs::path(ZKT_SOURCE_DIR) / "tests/compiler/golden";
     int n = 0;
-    for (const auto& dir : fs::directory_iterator(golden)) {
-        fs::path recipe = dir.path() / "fixtures";
-        if (!fs::exists(recipe)) continue;
-        fs::path work = corpus / ("recipe-" + dir.path().filename().string());
-        fs::create_directories(work);
+    for (const auto& dir : stdfs::directory_iterator(golden)) {
+        stdfs::path recipe = dir.path() / "fixtures";
+        if (!stdfs::exists(recipe)) continue;
+        stdfs::path work = corpus / ("recipe-" + dir.path().filename().string());
+        stdfs::create_directories(work);
         std::string problem = buildFixtures(work.string(), zkttest::readText(recipe.string()));
         if (!problem.empty()) std::fprintf(stderr, "fuzz_seeds: %s\n", problem.c_str());
-        for (const auto& file : fs::recursive_directory_iterator(work)) {
+        for (const auto& file : stdfs::recursive_directory_iterator(work)) {
             std::string ext = upperExtension(file.path());
             const char* target = ext == ".SCR"                    ? "screen_reader"
                                  : ext == ".ZKD" || ext == ".ZKV" ? "design_reader"
                                                                   : nullptr;
             if (!target || !file.is_regular_file()) continue;
-            fs::copy_file(file.path(), corpus / target / ("seed-" + std::to_string(++n)),
-                          fs::copy_options::overwrite_existing);
+            stdfs::copy_file(file.path(), corpus / target / ("seed-" + std::to_string(++n)),
+                          stdfs::copy_options::overwrite_existing);
         }
-        fs::remove_all(work);
+        stdfs::remove_all(work);
     }
     return n;
 }
 
-void writeSeeds(const fs::path& folder, const std::vector<std::string>& seeds) {
+void writeSeeds(const stdfs::path& folder, const std::vector<std::string>& seeds) {
     int n = 0;
     for (const std::string& seed : seeds)
         zkttest::writeText((folder / ("seed-" + std::to_string(++n))).string(), seed);
@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
         std::fputs("usage: fuzz_seeds CORPUS_FOLDER\n", stderr);
         return 2;
     }
-    fs::path corpus = argv[1];
+    stdfs::path corpus = argv[1];
     for (const char* target :
          {"design_reader", "screen_reader", "key_decoder", "wildcard_matcher", "data_readers"})
-        fs::create_directories(corpus / target);
+        stdfs::create_directories(corpus / target);
     int recipes = recipeSeeds(corpus);
     writeSeeds(corpus / "key_decoder",
                {"a\r\x7f", "\x1b[A\x1bOD\x1b[1;5C", "\x1b[3~\x1b[11~\x1b[[A", "\x1bx\x1bO",

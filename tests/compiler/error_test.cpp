@@ -9,7 +9,7 @@
 #include <ostream>
 #include <utility>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -364,7 +364,7 @@ class RunTable : public ::testing::TestWithParam<RunCase> {};
 void makeFiles(const std::string& work, const Files& files) {
     for (const auto& [path, text] : files) {
         std::string full = work + "/" + path;
-        fs::create_directories(fs::path(full).parent_path());
+        stdfs::create_directories(stdfs::path(full).parent_path());
         if (path.back() == '|')
             ASSERT_EQ(mkfifo(full.substr(0, full.size() - 1).c_str(), 0644), 0) << path;
         else if (path.back() != '/')
@@ -378,7 +378,7 @@ TEST_P(RunTable, EndsAsExpected) {
     Scratch scratch(c.name);
     makeFiles(scratch.work, c.files);
     ASSERT_EQ(buildFixtures(scratch.work, c.recipe), "");
-    if (!c.tempLink.empty()) fs::create_symlink(c.tempLink, scratch.work + "/" + kTemp);
+    if (!c.tempLink.empty()) stdfs::create_symlink(c.tempLink, scratch.work + "/" + kTemp);
 
     RunResult run = runZkcomp(scratch, scratch.work + "/" + c.cwd, c.args);
     EXPECT_EQ(run.err, c.err);

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -17,22 +17,22 @@ const std::string kGoldenDir = ZKT_TEST_DIR "/golden";
 
 std::vector<std::string> goldenCases() {
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGoldenDir))
+    for (const stdfs::directory_entry& entry : stdfs::directory_iterator(kGoldenDir))
         if (entry.is_directory()) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 // Whatever the case folder holds besides its recipe and expectations is input.
-bool isInput(const fs::path& path) {
+bool isInput(const stdfs::path& path) {
     std::string name = path.filename().string();
     return name != "fixtures" && name != "expected.C" && name != "expected.err";
 }
 
 void copyInputs(const std::string& from, const std::string& to) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    for (const stdfs::directory_entry& entry : stdfs::directory_iterator(from)) {
         if (!isInput(entry.path())) continue;
-        fs::copy(entry.path(), fs::path(to) / entry.path().filename(), fs::copy_options::recursive);
+        stdfs::copy(entry.path(), stdfs::path(to) / entry.path().filename(), stdfs::copy_options::recursive);
     }
 }
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <sstream>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -25,14 +25,14 @@ std::string quoteWord(const std::string& word) {
 
 Scratch::Scratch(const std::string& tag) {
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    root = (fs::temp_directory_path() / ("zkcomp-" + tag + "-" + std::to_string(stamp))).string();
+    root = (stdfs::temp_directory_path() / ("zkcomp-" + tag + "-" + std::to_string(stamp))).string();
     work = root + "/work";
-    fs::create_directories(work);
+    stdfs::create_directories(work);
 }
 
 Scratch::~Scratch() {
     std::error_code ignored;
-    if (!keep) fs::remove_all(root, ignored);
+    if (!keep) stdfs::remove_all(root, ignored);
 }
 
 RunResult runZkcomp(const Scratch& scratch, const std::string& cwd,
@@ -59,8 +59,8 @@ void writeFile(const std::string& path, const std::string& text) {
 
 bool fileExists(const std::string& path) {
     std::error_code ignored;
-    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found &&
-           fs::symlink_status(path, ignored).type() != fs::file_type::none;
+    return stdfs::symlink_status(path, ignored).type() != stdfs::file_type::not_found &&
+           stdfs::symlink_status(path, ignored).type() != stdfs::file_type::none;
 }
 
 std::string syntaxCheck(const Scratch& scratch, const std::string& cFile) {

@@ -71,7 +71,7 @@ TEST_F(DriverTest, RunModeNamesTheMissingProgram) {
     RunResult run = drive(mode('r'));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "zkt: name the program, for example: zkr CUST\n");
-    EXPECT_TRUE(fs::is_empty(work.path));
+    EXPECT_TRUE(stdfs::is_empty(work.path));
 }
 
 TEST_F(DriverTest, RunModeRunsTheProgramHereWithItsArgumentsAndStatus) {
@@ -130,7 +130,7 @@ TEST_F(DriverTest, HelpGoesToStandardOutputWithStatusZero) {
     EXPECT_EQ(drive("-x --help", "", bin("zkcomp")).status, 1);
     EXPECT_EQ(drive("", "", bin("zkmaint")).status, 1);
     EXPECT_EQ(drive("", "", bin("zkr")).status, 1);
-    EXPECT_TRUE(fs::is_empty(work.path));
+    EXPECT_TRUE(stdfs::is_empty(work.path));
 }
 
 TEST_F(DriverTest, TranslateAndCompileNeedNames) {
@@ -147,9 +147,9 @@ TEST_F(DriverTest, TranslateModeRunsOnlyZkcomp) {
     writeText(work.str("HELLO.ZKT"), kHello);
     RunResult run = drive(mode('n') + " HELLO", "CC=" + quote(recordingCompiler()));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(fs::exists(work.str("HELLO.C")));
-    EXPECT_FALSE(fs::exists(work.str("HELLO.o")));
-    EXPECT_FALSE(fs::exists(work.str("cc.args")));
+    EXPECT_TRUE(stdfs::exists(work.str("HELLO.C")));
+    EXPECT_FALSE(stdfs::exists(work.str("HELLO.o")));
+    EXPECT_FALSE(stdfs::exists(work.str("cc.args")));
 }
 
 TEST_F(DriverTest, CompileModeLinksTheProgramBesideTheC) {
@@ -176,8 +176,8 @@ TEST_F(DriverTest, ALinkFailurePassesItsMessageAndStatus) {
     RunResult run = drive(mode('c') + " HELLO", "CC=" + quote(cc));
     EXPECT_EQ(run.status, 6);
     EXPECT_EQ(run.err, "ld: no room\n");
-    EXPECT_TRUE(fs::exists(work.str("HELLO.o")));
-    EXPECT_FALSE(fs::exists(work.str("HELLO")));
+    EXPECT_TRUE(stdfs::exists(work.str("HELLO.o")));
+    EXPECT_FALSE(stdfs::exists(work.str("HELLO")));
 }
 
 TEST_F(DriverTest, TheDefaultCompilerLinksWithGoldWhereItIsInstalled) {
@@ -193,10 +193,10 @@ TEST_F(DriverTest, TheDefaultCompilerLinksWithGoldWhereItIsInstalled) {
     EXPECT_EQ(readText(work.str("gold.log")), "linked\n");
     EXPECT_EQ(zkttest::runIn(work.str(), "./HELLO").status, 0);
     // A compiler named in CC links with its own linker.
-    fs::remove(work.str("gold.log"));
+    stdfs::remove(work.str("gold.log"));
     run = drive(mode('c') + " HELLO", "PATH=" + quote(tools.str()) + ":$PATH CC=cc");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(fs::exists(work.str("gold.log")));
+    EXPECT_FALSE(stdfs::exists(work.str("gold.log")));
 }
 
 TEST_F(DriverTest, CompileModeUsesTheWordsOfCcAndReturnsItsStatus) {
@@ -213,13 +213,13 @@ TEST_F(DriverTest, StopsAtTheFirstFailureWithItsStatus) {
     RunResult run = drive(mode('c') + " MISSING LAST");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("MISSING.ZKT"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(work.str("LAST.C")));
-    EXPECT_FALSE(fs::exists(work.str("LAST.o")));
+    EXPECT_FALSE(stdfs::exists(work.str("LAST.C")));
+    EXPECT_FALSE(stdfs::exists(work.str("LAST.o")));
 }
 
 TEST_F(DriverTest, FindsZkcompOnPathWhenItIsNotBesideTheDriver) {
-    fs::create_directories(tools.str("alone"));
-    fs::copy_file(bin("zkt"), tools.str("alone/zkt"));
+    stdfs::create_directories(tools.str("alone"));
+    stdfs::copy_file(bin("zkt"), tools.str("alone/zkt"));
     writeScript(tools.str("path/zkcomp"),
                 "printf '%s\\n' \"$@\" >" + quote(work.str("zkcomp.args")) + "\nexit 9");
     RunResult run =
@@ -227,16 +227,16 @@ TEST_F(DriverTest, FindsZkcompOnPathWhenItIsNotBesideTheDriver) {
     EXPECT_EQ(run.status, 9);
     EXPECT_EQ(readText(work.str("zkcomp.args")), "HELLO\n");
 
-    fs::remove(tools.str("path/zkcomp"));
+    stdfs::remove(tools.str("path/zkcomp"));
     run = drive(mode('n') + " HELLO", "PATH=" + quote(tools.str("path")), tools.str("alone/zkt"));
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, "zkt: cannot find zkcomp beside zkt or on PATH\n");
 }
 
 TEST_F(DriverTest, PrefersTheInstalledHeaderBesideTheDriver) {
-    std::string prefix = fs::canonical(tools.path).string() + "/prefix";
-    fs::create_directories(prefix + "/bin");
-    fs::copy_file(bin("zkt"), prefix + "/bin/zkt");
+    std::string prefix = stdfs::canonical(tools.path).string() + "/prefix";
+    stdfs::create_directories(prefix + "/bin");
+    stdfs::copy_file(bin("zkt"), prefix + "/bin/zkt");
     writeScript(prefix + "/bin/zkcomp", ": >HELLO.C");
     writeText(prefix + "/include/zkt.h", "/* installed */\n");
     RunResult run =
@@ -266,7 +266,7 @@ TEST_F(DriverTest, ACCompilerThatCannotBeRunIsNamedAndEndsWithOne) {
         RunResult run = drive("HELLO", "CC=" + quote(c.cc), bin("zkc"));
         EXPECT_EQ(run.status, 1) << c.cc;
         EXPECT_EQ(run.err, start + "; HELLO is not built\n");
-        EXPECT_FALSE(fs::exists(work.str("HELLO")));
+        EXPECT_FALSE(stdfs::exists(work.str("HELLO")));
         // A program from an earlier build stays as it was, and is said to be that one.
         writeScript(work.str("HELLO"), "echo earlier");
         run = drive(mode('c') + " HELLO", "CC=" + quote(c.cc));
@@ -274,7 +274,7 @@ TEST_F(DriverTest, ACCompilerThatCannotBeRunIsNamedAndEndsWithOne) {
         EXPECT_EQ(run.err,
                   start + "; HELLO is not built (the HELLO there is from an earlier build)\n");
         EXPECT_EQ(readText(work.str("HELLO")), "#!/bin/sh\necho earlier\n");
-        fs::remove(work.str("HELLO"));
+        stdfs::remove(work.str("HELLO"));
     }
 }
 
@@ -374,15 +374,15 @@ TEST_F(DriverTest, AProgramStopsWhenItsDesignChangedSinceTheBuild) {
     ASSERT_EQ(writeDesign(ledgerDesign(), work.str("LEDGER")), 0);
     RunResult run = drive(mode('c') + " PROG");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(fs::exists(work.str("PROG-designs.c")));
-    EXPECT_FALSE(fs::exists(work.str("PROG-designs.o")));
-    fs::copy_file(work.str("PROG"), work.str("BUILT"));
+    EXPECT_FALSE(stdfs::exists(work.str("PROG-designs.c")));
+    EXPECT_FALSE(stdfs::exists(work.str("PROG-designs.o")));
+    stdfs::copy_file(work.str("PROG"), work.str("BUILT"));
     run = drive(mode('r') + " BUILT");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "ran\n");
     for (const DesignChange& c : changes) {
         SCOPED_TRACE(c.name);
-        fs::remove(work.str("LEDGER.DB"));
+        stdfs::remove(work.str("LEDGER.DB"));
         Design d = ledgerDesign();
         c.change(d);
         ASSERT_EQ(writeDesign(d, work.str("LEDGER")), 0);
@@ -402,7 +402,7 @@ TEST_F(DriverTest, AProgramStopsWhenItsDesignChangedSinceTheBuild) {
 // A design in a folder, named with a backslash as DOS names are: the table
 // names it as the program does.
 TEST_F(DriverTest, ADesignInAFolderIsCheckedAsWell) {
-    fs::create_directories(work.str("data"));
+    stdfs::create_directories(work.str("data"));
     ASSERT_EQ(writeDesign(ledgerDesign(), work.str("data/LEDGER")), 0);
     writeText(work.str("PROG.ZKT"), "!file LEDGER DATA\\LEDGER\nmain()\n{\n\treturn 3;\n}\n");
     ASSERT_EQ(drive(mode('c') + " PROG").status, 0);

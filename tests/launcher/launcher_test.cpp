@@ -21,7 +21,7 @@ struct Record {
 
 Record readRecord(const std::string& path) {
     Record record;
-    if (!fs::exists(path)) return record;
+    if (!stdfs::exists(path)) return record;
     std::istringstream in(readText(path));
     record.present = true;
     std::getline(in, record.pid);
@@ -42,17 +42,17 @@ protected:
 
     std::string standIn(const std::string& folder, const std::string& name) {
         std::string dir = drivers.str(folder);
-        fs::create_directories(dir);
+        stdfs::create_directories(dir);
         std::string target = dir + "/" + name;
-        fs::copy_file(ZKT_PROBE, target);
-        fs::permissions(target, fs::perms(0755));
+        stdfs::copy_file(ZKT_PROBE, target);
+        stdfs::permissions(target, stdfs::perms(0755));
         return target;
     }
 
     // Starts the launcher by exec from a shell that first notes its own process id.
     RunResult launch(const std::string& launcher, const std::string& args,
                      const std::string& path) {
-        fs::remove(work.str("record"));
+        stdfs::remove(work.str("record"));
         std::string command = "export PATH=" + quote(path) +
                               " ZKT_PROBE_OUT=" + quote(work.str("record")) +
                               " ZKT_PROBE_VALUE='passed on'; echo $$ >shell.pid; exec " +
@@ -134,8 +134,8 @@ TEST_F(LauncherTest, FindsTheDriverOnPathOnly) {
     int n = 0;
     for (const Case& c : cases) {
         std::string one = std::to_string(++n) + "/1", two = std::to_string(n) + "/2";
-        fs::create_directories(drivers.str(one));
-        fs::create_directories(drivers.str(two));
+        stdfs::create_directories(drivers.str(one));
+        stdfs::create_directories(drivers.str(two));
         for (const std::string& name : c.first) standIn(one, name);
         for (const std::string& name : c.second) standIn(two, name);
         RunResult run = launch("zkr", "", "::" + drivers.str(one) + "::" + drivers.str(two));
@@ -157,10 +157,10 @@ TEST_F(LauncherTest, FindsTheDriverBesideItselfFirst) {
     const Case cases[] = {{"zkt", "self/zkt"}, {"Zkt.Exe", "self/Zkt.Exe"}, {"zkcomp", "path/zkt"}};
     standIn("path", "zkt");
     for (const Case& c : cases) {
-        fs::remove_all(drivers.str("self"));
+        stdfs::remove_all(drivers.str("self"));
         standIn("self", c.beside);
         std::string launcher = drivers.str("self/zkc");
-        fs::copy_file(bin("zkc"), launcher);
+        stdfs::copy_file(bin("zkc"), launcher);
         RunResult run = runIn(work.str(), "export PATH=" + quote(drivers.str("path")) +
                                               " ZKT_PROBE_OUT=" + quote(work.str("record")) +
                                               "; exec " + quote(launcher) + " PROG");
@@ -173,9 +173,9 @@ TEST_F(LauncherTest, FindsTheDriverBesideItselfFirst) {
 TEST_F(LauncherTest, WithoutTheDriverEndsAtOnceWith255AndNoMessage) {
     // Stand-ins in the current directory and a folder of the wrong name do not count.
     standIn("here", "zkt");
-    fs::copy_file(drivers.str("here/zkt"), work.str("zkt"));
-    fs::copy_file(drivers.str("here/zkt"), work.str("ZKT.EXE"));
-    fs::create_directories(drivers.str("empty/zkt"));
+    stdfs::copy_file(drivers.str("here/zkt"), work.str("zkt"));
+    stdfs::copy_file(drivers.str("here/zkt"), work.str("ZKT.EXE"));
+    stdfs::create_directories(drivers.str("empty/zkt"));
     for (char letter : {'c', 'r', 'n'}) {
         auto start = std::chrono::steady_clock::now();
         RunResult run = launch(std::string("zk") + letter, "PROG", drivers.str("empty"));

@@ -37,8 +37,8 @@ TEST(MaintEndToEnd, AFailingCompileGivesItsStatusAndNoObjectFile) {
     std::string searched = std::string(ZKT_BIN_DIR) + ":" + (path ? path : "");
     RunResult run = runIn(work.str(), "export PATH=" + quote(searched) + " CC=false; zkmaint CUST");
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(fs::exists(work.str("CUST.C")));
-    EXPECT_FALSE(fs::exists(work.str("CUST.o")));
+    EXPECT_TRUE(stdfs::exists(work.str("CUST.C")));
+    EXPECT_FALSE(stdfs::exists(work.str("CUST.o")));
 }
 
 // LOANS (LOANNO, MEMBER, DUE) with rules, the MEMBERS it refers to, and a screen that
@@ -87,13 +87,13 @@ TEST(MaintEndToEnd, AScreenOfTwoDataFilesAndATemporaryFieldCompiles) {
     EXPECT_EQ(source.find("input_NOTE"), std::string::npos);
     std::string c = readText(work.str("LOANS.C"));
     EXPECT_NE(c.find("MEMBERS.NAME"), std::string::npos);
-    EXPECT_TRUE(fs::exists(work.str("LOANS")));
+    EXPECT_TRUE(stdfs::exists(work.str("LOANS")));
 }
 
 TEST(MaintEndToEnd, WithoutAScreenTheCompilesMessageIsFollowedByHowToMakeOne) {
     TempDir work;
     writeFixture(custDesign(), work.str("CUST"), "CUST");
-    fs::remove(work.str("CUST.SCR"));
+    stdfs::remove(work.str("CUST.SCR"));
     const char* path = std::getenv("PATH");
     std::string searched = std::string(ZKT_BIN_DIR) + ":" + (path ? path : "");
     RunResult run =
@@ -102,7 +102,7 @@ TEST(MaintEndToEnd, WithoutAScreenTheCompilesMessageIsFollowedByHowToMakeOne) {
     EXPECT_EQ(run.err, "Error: Can't open screen file CUST.SCR\n"
                        "Bad line: !screen CUSTscr CUST\n"
                        "No screen file CUST.SCR: paint it with formdraw CUST\n");
-    EXPECT_FALSE(fs::exists(work.str("CUST.o")));
+    EXPECT_FALSE(stdfs::exists(work.str("CUST.o")));
 }
 
 } // namespace

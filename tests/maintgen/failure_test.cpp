@@ -47,7 +47,7 @@ std::vector<FailureCase> failureCases() {
     };
     auto blocked = [](const TempDir& w) {
         custFixture(w);
-        fs::create_directories(w.str("CUST.ZKT"));
+        stdfs::create_directories(w.str("CUST.ZKT"));
     };
     auto badKey = [](const TempDir& w) { writeFixture(custDesign({1, 4}), w.str("CUST"), "CUST"); };
     auto negativeKey = [](const TempDir& w) {
@@ -107,9 +107,9 @@ TEST(MaintFailures, StatusMessagesAndFiles) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(fs::is_regular_file(work.str("CUST.ZKT")), c.sourceWritten);
-        EXPECT_FALSE(fs::exists(work.str("NOSUCH.ZKT")));
-        EXPECT_EQ(fs::exists(work.str("zkc.args")), c.zkcRan);
+        EXPECT_EQ(stdfs::is_regular_file(work.str("CUST.ZKT")), c.sourceWritten);
+        EXPECT_FALSE(stdfs::exists(work.str("NOSUCH.ZKT")));
+        EXPECT_EQ(stdfs::exists(work.str("zkc.args")), c.zkcRan);
     }
 }
 
@@ -120,7 +120,7 @@ TEST(MaintFailures, RunsTheZkcBesideItselfFirst) {
         SCOPED_TRACE(onPath ? "another zkc on PATH" : "nothing on PATH");
         TempDir work, tools, self;
         custFixture(work);
-        fs::copy_file(bin("zkmaint"), self.str("zkmaint"));
+        stdfs::copy_file(bin("zkmaint"), self.str("zkmaint"));
         writeStubZkc(self.str(), work.str(), "exit 5");
         if (onPath) writeStubZkc(tools.str(), work.str(), "exit 6");
         RunResult run = runIn(work.str(), "export PATH=" + quote(tools.str()) + "; " +
@@ -154,7 +154,7 @@ TEST(MaintLimits, IgnoresFurtherArgumentsAndReplacesAnOldSource) {
     EXPECT_EQ(readText(work.str("zkc.args")), "CUST.ZKT\n");
     // The old file is replaced under its own spelling; no second file appears.
     EXPECT_EQ(readText(work.str("cust.zkt")).substr(0, 17), "\n!file cust cust\n");
-    EXPECT_FALSE(fs::exists(work.str("CUST.ZKT")));
+    EXPECT_FALSE(stdfs::exists(work.str("CUST.ZKT")));
 }
 
 // A screen file: one placed field per "name:data-file number", then the data-file list.
@@ -210,7 +210,7 @@ TEST(MaintWarnings, NamesTheDesignFieldsThatTheScreenDoesNotShow) {
         SCOPED_TRACE(c.label);
         TempDir work, tools;
         custFixture(work);
-        fs::remove(work.str("CUST.SCR"));
+        stdfs::remove(work.str("CUST.SCR"));
         if (!c.screen.empty()) writeText(work.str("CUST.SCR"), c.screen);
         writeStubZkc(tools.str(), work.str(), "exit 7");
         RunResult run = runZkmaint(work.str(), tools.str(), "CUST");

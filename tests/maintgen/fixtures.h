@@ -39,7 +39,7 @@ inline std::string screenText(const Design& design, const std::string& dataFile)
 // Writes base.ZKD and base.SCR (base is a host path without extension).
 inline void writeFixture(const Design& design, const std::string& base,
                          const std::string& dataFile) {
-    fs::create_directories(fs::path(base).parent_path());
+    stdfs::create_directories(stdfs::path(base).parent_path());
     if (design.fieldCount == 0)
         writeText(base + ".ZKD", std::string(4, '\0'));
     else

@@ -29,19 +29,19 @@ TEST(ZkmaintOnFullDisk, ReportsTheNameKeepsTheOldSourceAndRunsNoZkc) {
     EXPECT_EQ(result.err, "Error writing file CUST.ZKT\n");
     EXPECT_EQ(readText(disk.path + "/CUST.ZKT"), kOldSource);
     EXPECT_EQ(disk.files(), (Names{"CUST.SCR", "CUST.ZKD", "CUST.ZKT"})) << "no temporary file";
-    EXPECT_FALSE(fs::exists(tools.str("zkc.args"))) << "zkc ran on a source that was not written";
+    EXPECT_FALSE(stdfs::exists(tools.str("zkc.args"))) << "zkc ran on a source that was not written";
 }
 
 TEST(ZkmaintSaves, ADirectoryInThePlaceOfTheSourceCannotBeCreated) {
     TempDir work, tools;
     writeFixture(custDesign(), work.str("CUST"), "CUST");
-    fs::create_directory(work.str("CUST.ZKT"));
+    stdfs::create_directory(work.str("CUST.ZKT"));
     writeStubZkc(tools.str(), tools.str(), "exit 0");
     RunResult result = runZkmaint(work.str(), tools.str(), "CUST");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error creating file CUST.ZKT\n");
-    EXPECT_TRUE(fs::is_directory(work.str("CUST.ZKT")));
-    EXPECT_FALSE(fs::exists(tools.str("zkc.args")));
+    EXPECT_TRUE(stdfs::is_directory(work.str("CUST.ZKT")));
+    EXPECT_FALSE(stdfs::exists(tools.str("zkc.args")));
 }
 
 } // namespace

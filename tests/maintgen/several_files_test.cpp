@@ -17,7 +17,7 @@ void writeMembers(const std::string& base) {
     members.fieldCount = 2;
     members.indexes[0] = testdesign::makeIndex("BYNO", {1});
     members.indexCount = 1;
-    fs::create_directories(fs::path(base).parent_path());
+    stdfs::create_directories(stdfs::path(base).parent_path());
     ASSERT_EQ(writeDesign(members, base), 0);
 }
 
@@ -100,8 +100,8 @@ TEST(MaintRules, BadRulesGetNoSource) {
         RunResult run = runZkmaint(work.str(), tools.str(), "cust");
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(fs::exists(work.str("CUST.ZKT")), c.status == 0);
-        EXPECT_EQ(fs::exists(work.str("zkc.args")), c.status == 0);
+        EXPECT_EQ(stdfs::exists(work.str("CUST.ZKT")), c.status == 0);
+        EXPECT_EQ(stdfs::exists(work.str("zkc.args")), c.status == 0);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(MaintSourceBackup, AnEditedSourceIsKeptAsBak) {
 
     RunResult again = runZkmaint(work.str(), tools.str(), "cust");
     EXPECT_EQ(again.err, "") << "the same text again: nothing to keep";
-    EXPECT_FALSE(fs::exists(work.str("CUST.ZKT.BAK")));
+    EXPECT_FALSE(stdfs::exists(work.str("CUST.ZKT.BAK")));
 
     writeText(work.str("CUST.ZKT.BAK"), "an older backup\n");
     writeText(work.str("CUST.ZKT"), generated + "/* mine */\n");
@@ -140,7 +140,7 @@ TEST(MaintSourceBackup, ASourceOfAnotherSpellingKeepsItAndItsBackupBesideIt) {
               0u);
     EXPECT_EQ(readText(work.str("cust.zkt.BAK")), "my own program\n");
     EXPECT_EQ(readText(work.str("cust.zkt")).substr(0, 17), "\n!file cust cust\n");
-    EXPECT_FALSE(fs::exists(work.str("CUST.ZKT")));
+    EXPECT_FALSE(stdfs::exists(work.str("CUST.ZKT")));
 }
 
 } // namespace

@@ -9,17 +9,17 @@
 #include <fstream>
 #include <string>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
 struct TempDir {
-    fs::path path;
+    stdfs::path path;
     TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zktprocXXXXXX").string();
+        std::string pattern = (stdfs::temp_directory_path() / "zktprocXXXXXX").string();
         path = mkdtemp(&pattern[0]);
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~TempDir() { stdfs::remove_all(path); }
     std::string str(const std::string& sub = "") const { return (path / sub).string(); }
 };
 
@@ -35,9 +35,9 @@ struct PathGuard {
 };
 
 void makeFile(const std::string& path, bool executable) {
-    fs::create_directories(fs::path(path).parent_path());
+    stdfs::create_directories(stdfs::path(path).parent_path());
     std::ofstream(path) << "#!/bin/sh\nexit 0\n";
-    fs::permissions(path, executable ? fs::perms(0755) : fs::perms(0644));
+    stdfs::permissions(path, executable ? stdfs::perms(0755) : stdfs::perms(0644));
 }
 
 TEST(FindOnPath, TakesTheFirstDirectoryInPathOrder) {
@@ -51,7 +51,7 @@ TEST(FindOnPath, TakesTheFirstDirectoryInPathOrder) {
 TEST(FindOnPath, SkipsFilesThatCannotRunAndDirectories) {
     TempDir t;
     makeFile(t.str("a/zkc"), false);
-    fs::create_directories(t.str("b/zkc"));
+    stdfs::create_directories(t.str("b/zkc"));
     makeFile(t.str("c/zkc"), true);
     PathGuard guard(t.str("a") + ":" + t.str("b") + ":" + t.str("c"));
     EXPECT_EQ(plFindOnPath({"zkc"}, false), t.str("c/zkc"));
@@ -60,14 +60,14 @@ TEST(FindOnPath, SkipsFilesThatCannotRunAndDirectories) {
 TEST(FindOnPath, NeverLooksInTheCurrentDirectory) {
     TempDir t;
     makeFile(t.str("zkc"), true);
-    fs::path before = fs::current_path();
-    fs::current_path(t.path);
+    stdfs::path before = stdfs::current_path();
+    stdfs::current_path(t.path);
     std::string found;
     {
         PathGuard guard("::" + t.str("missing") + ":");
         found = plFindOnPath({"zkc"}, false);
     }
-    fs::current_path(before);
+    stdfs::current_path(before);
     EXPECT_EQ(found, "");
 }
 
@@ -95,8 +95,8 @@ TEST(FindOnPath, PrefersTheExactSpellingThenByteOrder) {
     makeFile(t.str("b/ZkT.exe"), true);
     PathGuard guard(t.str("a") + ":" + t.str("b"));
     EXPECT_EQ(plFindOnPath({"zkt.exe"}, true), t.str("a/zkt.exe"));
-    fs::remove(t.str("a/zkt.exe"));
-    fs::remove(t.str("a/ZKT.exe"));
+    stdfs::remove(t.str("a/zkt.exe"));
+    stdfs::remove(t.str("a/ZKT.exe"));
     EXPECT_EQ(plFindOnPath({"zkt.exe"}, true), t.str("b/ZkT.exe"));
 }
 
@@ -108,7 +108,7 @@ TEST(FindOnPath, EmptyWhenPathIsEmpty) {
 TEST(SelfDir, IsTheDirectoryOfThisTestProgram) {
     std::string dir = plSelfDir();
     ASSERT_FALSE(dir.empty());
-    EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / "platform_test"));
+    EXPECT_TRUE(stdfs::is_regular_file(stdfs::path(dir) / "platform_test"));
 }
 
 struct RunCase {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -27,8 +27,8 @@ std::string hostPath(const std::string& dir, const std::string& dosName) {
 }
 
 void makeParent(const std::string& path) {
-    fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent);
+    stdfs::path parent = stdfs::path(path).parent_path();
+    if (!parent.empty()) stdfs::create_directories(parent);
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -185,7 +185,7 @@ void runCommand(Builder& b, const std::string& command, const std::string& rest)
     if (command == "bytes") return writeBytes(b, rest);
     if (command == "cut") return cutFile(b, rest);
     if (command == "crlf") return crlfFile(b, rest);
-    if (command == "dir") return void(fs::create_directories(hostPath(b.dir, rest)));
+    if (command == "dir") return void(stdfs::create_directories(hostPath(b.dir, rest)));
     b.problem = "unknown recipe command " + command;
 }
 

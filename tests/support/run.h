@@ -12,14 +12,14 @@
 
 namespace zkttest {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 using ::TempDir;
 
 // A shell script with the given body, executable.
 inline void writeScript(const std::string& path, const std::string& body) {
     writeText(path, "#!/bin/sh\n" + body + "\n");
-    fs::permissions(path, fs::perms(0755));
+    stdfs::permissions(path, stdfs::perms(0755));
 }
 
 // The text in single quotes for the shell.
