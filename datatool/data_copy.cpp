@@ -25,6 +25,12 @@ std::string notWhole(const DataDesign& design, const StoreRow& row) {
     return "";
 }
 
+// The store's message of a failed insert, naming the record it refused.
+std::string refusedText(const DataDesign& design, const Store& to, long long refused) {
+    if (refused <= 0) return to.lastError();
+    return design.schema.table + " record " + std::to_string(refused) + ": " + to.lastError();
+}
+
 // Inserts every record of `from` into `to` in one transaction, in insertion
 // order; the number copied, or -1 after the message (nothing then stays).
 long long copyRecords(const DataArgs& args, const DataDesign& design, Store* from, Store& to) {
@@ -33,12 +39,12 @@ long long copyRecords(const DataArgs& args, const DataDesign& design, Store* fro
         return -1;
     }
     DataProgress progress("copying");
-    long long copied = 0;
+    long long copied = 0, refused = 0;
     int read = dataEachRecord(args, from, -1, [&](const StoreRow& row, long long number) {
         std::string why = notWhole(design, row);
-        if (!why.empty() || to.insert(row) != kStoreOk) {
+        if (!why.empty() || to.bulkInsert(row, number, refused) != kStoreOk) {
             progress.finish();
-            dataTell(why.empty() ? to.lastError()
+            dataTell(why.empty() ? refusedText(design, to, refused)
                                  : design.schema.table + " record " + std::to_string(number) +
                                        ": " + why + "; nothing was copied");
             return -1;
@@ -48,6 +54,10 @@ long long copyRecords(const DataArgs& args, const DataDesign& design, Store* fro
         return 0;
     });
     progress.finish();
+    if (read == 0 && to.bulkEnd(refused) != kStoreOk) {
+        dataTell(refusedText(design, to, refused));
+        read = -1;
+    }
     if (read == 0 && to.commit() == kStoreOk) return copied;
     if (read == 0) dataTell(to.lastError());
     to.rollback();

@@ -105,14 +105,25 @@ std::string kindProblem(const Import& im, const DataCell& cell, size_t field) {
     return "";
 }
 
-// Inserts the row read. A value the store finds too large is the row's
-// fault; any other refusal (a full disk, a lock held too long, the server
-// gone) is the store's, and stops the import.
+// What a failed bulk insert or its end leaves: a value the store finds too
+// large is the fault of the row it names (a bad row); any other refusal (a
+// key the server holds already, a full disk, the server gone) stops the
+// import, told at the row the store names when it names one.
+void bulkFailed(Import& im, int rc, long long refused, long line, RowMessages& messages) {
+    std::string at = refused > 0 ? im.at(static_cast<long>(refused)) : "";
+    if (rc == kStoreTooLarge && refused == line)
+        messages.add(at + im.store->lastError());
+    else if (rc == kStoreTooLarge)
+        im.badRow(at + im.store->lastError(), static_cast<long>(refused));
+    else
+        im.storeFailure = at + im.store->lastError();
+}
+
+// Inserts the row read; the store may hold it to send with the next ones.
 void insertRow(Import& im, long line, RowMessages& messages) {
-    int rc = im.store->insert(im.row);
-    if (rc == kStoreTooLarge) messages.add(im.at(line) + im.store->lastError());
-    if (rc != kStoreOk && rc != kStoreTooLarge)
-        im.storeFailure = im.at(line) + im.store->lastError();
+    long long refused = 0;
+    int rc = im.store->bulkInsert(im.row, line, refused);
+    if (rc != kStoreOk) bulkFailed(im, rc, refused, line, messages);
 }
 
 void importRecord(Import& im, const DataRecord& record) {
@@ -181,6 +192,10 @@ long long sizeOf(FILE* in) {
 
 int finish(Import& im, bool dryRun) {
     const std::string& table = im.design.schema.table;
+    long long refused = 0;
+    RowMessages none;
+    int rc = im.store && im.bad == 0 && im.storeFailure.empty() ? im.store->bulkEnd(refused) : 0;
+    if (rc != kStoreOk) bulkFailed(im, rc, refused, 0, none);
     if (!im.storeFailure.empty()) {
         im.store->rollback();
         dataTell(im.storeFailure);
