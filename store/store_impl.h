@@ -50,46 +50,46 @@ struct StoreAhead {
 // database part supplies look-ups and writes.
 class StoreKeyed : public Store {
 public:
-    explicit StoreKeyed(const StoreSchema& schema) : schema_(schema) {}
+    explicit StoreKeyed(const StoreSchema &schema) : schema_(schema) {}
     int useIndex(int index) override;
     int rewind() override;
-    int next(StoreRow& row) override { return step(row, true); }
-    int prev(StoreRow& row) override { return step(row, false); }
-    int find(const StoreRow& key, StoreRow& row) override;
-    int current(StoreRow& row) override;
+    int next(StoreRow &row) override { return step(row, true); }
+    int prev(StoreRow &row) override { return step(row, false); }
+    int find(const StoreRow &key, StoreRow &row) override;
+    int current(StoreRow &row) override;
     bool selected() const override { return mark_.place == StorePlace::On; }
-    int insert(const StoreRow& row) override;
-    int update(const StoreRow& row) override;
+    int insert(const StoreRow &row) override;
+    int update(const StoreRow &row) override;
     int remove() override;
     int begin() override;
     int commit() override;
     int rollback() override;
     int beginRead() override;
-    int bulkInsert(const StoreRow& row, long long tag, long long& refused) override;
-    int bulkEnd(long long& refused) override;
-    int page(int index, const StorePage& ask, std::vector<StoreListed>& out) override;
-    int select(const StoreListed& record, StoreRow& row) override;
+    int bulkInsert(const StoreRow &row, long long tag, long long &refused) override;
+    int bulkEnd(long long &refused) override;
+    int page(int index, const StorePage &ask, std::vector<StoreListed> &out) override;
+    int select(const StoreListed &record, StoreRow &row) override;
     std::string lastError() const override { return error_; }
     long long statements() const override { return statements_; }
 
 protected:
     // Up to `limit` records (at least 1) of a look-up into `out`, nearest
     // first; none found is no failure. kStoreOk, or a failure code (after fail).
-    virtual int lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
-                       std::vector<StoreFound>& out) = 0;
+    virtual int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+                       std::vector<StoreFound> &out) = 0;
     // Adds a record; its row id and version into `added`.
-    virtual int add(const StoreRow& row, StoreFound& added) = 0;
+    virtual int add(const StoreRow &row, StoreFound &added) = 0;
     // Rewrites (`row` set) or deletes (`row` null) the record `read` unless
     // it changed since it was read; `done` false when it had. The new
     // version into `version`.
-    virtual int change(const StoreFound& read, const StoreRow* row, bool& done,
-                       long long& version) = 0;
+    virtual int change(const StoreFound &read, const StoreRow *row, bool &done,
+                       long long &version) = 0;
     // Adds a record of a bulk insert (checked, in a transaction), or holds
     // it to send with others; `refused` as bulkInsert sets it. By default
     // one add a record.
-    virtual int addBulk(const StoreRow& row, long long tag, long long& refused);
+    virtual int addBulk(const StoreRow &row, long long tag, long long &refused);
     // Sends the records of a bulk insert still held.
-    virtual int endBulk(long long& refused) {
+    virtual int endBulk(long long &refused) {
         (void)refused;
         return kStoreOk;
     }
@@ -100,31 +100,31 @@ protected:
     virtual int snapshot() { return transact(StoreTx::Begin); }
     // The database's state before records are read ahead, and whether
     // records read at `stamp` still show what a fresh look-up would.
-    virtual int stamp(long long& now) = 0;
-    virtual int stillFresh(long long stamp, bool& fresh) = 0;
-    int fail(int code, const char* text);
-    int fail(int code, const std::string& text) { return fail(code, text.c_str()); }
+    virtual int stamp(long long &now) = 0;
+    virtual int stillFresh(long long stamp, bool &fresh) = 0;
+    int fail(int code, const char *text);
+    int fail(int code, const std::string &text) { return fail(code, text.c_str()); }
     // A failure whose text already names what it is about.
-    int failWhole(int code, const std::string& text) {
+    int failWhole(int code, const std::string &text) {
         error_ = text;
         return code;
     }
-    const StoreSchema& schema() const { return schema_; }
+    const StoreSchema &schema() const { return schema_; }
     bool inTransaction() const { return inTransaction_; }
     // Each statement the database part sends counts here.
     void counted() { ++statements_; }
 
 private:
-    int step(StoreRow& row, bool forward);
-    int stepFromAhead(StoreRow& row, bool forward, bool& served);
-    int readAhead(StoreLookup how, bool forward, StoreRow& row, bool& got);
-    void land(StoreFound& found, StoreRow& row);
+    int step(StoreRow &row, bool forward);
+    int stepFromAhead(StoreRow &row, bool forward, bool &served);
+    int readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got);
+    void land(StoreFound &found, StoreRow &row);
     void placeAt(StorePlace place);
     void moved();
     void checkPosition() const;
-    int lookUpOne(StoreLookup how, int index, const StoreMark& from, bool& got);
-    int pageStart(int index, const StorePage& ask, StoreLookup& how, StoreMark& from, bool& none);
-    int pageKey(int index, const StoreRow& key, StoreLookup& how, StoreMark& from);
+    int lookUpOne(StoreLookup how, int index, const StoreMark &from, bool &got);
+    int pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from, bool &none);
+    int pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from);
 
     StoreSchema schema_;
     int index_ = -1;
@@ -149,7 +149,7 @@ struct StoreDialect {
 };
 
 // `count` placeholders from parameter number `from` (1-based), comma separated.
-std::string storePlaceholders(const StoreDialect& dialect, size_t from, size_t count);
+std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t count);
 
 // The texts of the look-ups of every order (position index + 1, so 0 is
 // row id order), built once per data file: of each StoreLookup one that
@@ -159,8 +159,8 @@ std::string storePlaceholders(const StoreDialect& dialect, size_t from, size_t c
 // that are right where a key holds NULL, which sorts first and compares as
 // nothing (the plain ones, for an order over no such column).
 using StoreLookUpTexts = std::vector<std::vector<std::string>>;
-StoreLookUpTexts storeLookUpTexts(const StoreSchema& schema, const StoreDialect& dialect,
-                                  const std::vector<bool>* nullable = nullptr);
+StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect,
+                                  const std::vector<bool> *nullable = nullptr);
 // Where the text of a look-up for `limit` records is among those of its
 // order; `nullAware` for one right where a key holds NULL.
 size_t storeLookUpText(StoreLookup how, int limit, bool nullAware = false);
@@ -168,40 +168,40 @@ size_t storeLookUpText(StoreLookup how, int limit, bool nullAware = false);
 // One parameter of a look-up: a key value of field `field`, or (field -1) a number.
 struct StoreParam {
     int field = -1;
-    const StoreValue* value = nullptr;
+    const StoreValue *value = nullptr;
     long long number = 0;
 };
 
 // The parameters of the look-up text for `limit`, in the order of its placeholders.
-void storeLookUpParams(const StoreSchema& schema, StoreLookup how, int index, const StoreMark& from,
-                       int limit, std::vector<StoreParam>& out);
+void storeLookUpParams(const StoreSchema &schema, StoreLookup how, int index, const StoreMark &from,
+                       int limit, std::vector<StoreParam> &out);
 
 // Type class of a field: number (i, u, d) or text (s).
-bool storeIsText(const StoreField& field);
+bool storeIsText(const StoreField &field);
 
 // Smallest and largest value a number field of this type and size holds.
-void storeNumberRange(const StoreField& field, long long& low, long long& high);
+void storeNumberRange(const StoreField &field, long long &low, long long &high);
 
 // 0 when every value of `row` fits its field, else kStoreTooLarge with
 // `error` naming the field. A row of the wrong length is kStoreError. With
 // `stored` (the record as read), a value equal to the stored one is kept
 // whether or not it fits, and a stored value that does not fit is never
 // overwritten with another.
-int storeCheckRow(const StoreSchema& schema, const StoreRow& row, std::string& error,
-                  const StoreRow* stored = nullptr);
+int storeCheckRow(const StoreSchema &schema, const StoreRow &row, std::string &error,
+                  const StoreRow *stored = nullptr);
 
 // The values of the current index's fields, in key order, taken from `row`.
-StoreRow storeKeyOf(const StoreSchema& schema, int index, const StoreRow& row);
+StoreRow storeKeyOf(const StoreSchema &schema, int index, const StoreRow &row);
 // The same into `key`, in its place.
-void storeKeyInto(const StoreSchema& schema, int index, const StoreRow& row, StoreRow& key);
+void storeKeyInto(const StoreSchema &schema, int index, const StoreRow &row, StoreRow &key);
 
 // True when two names are the same without regard to ASCII case.
-bool storeSameName(const std::string& a, const std::string& b);
+bool storeSameName(const std::string &a, const std::string &b);
 
 // "data file NAME: " + text, the shape of every store message.
-std::string storeMessage(const StoreSchema& schema, const std::string& text);
+std::string storeMessage(const StoreSchema &schema, const std::string &text);
 // The same over `out`, in its place.
-void storeMessageInto(std::string& out, const StoreSchema& schema, const char* text);
+void storeMessageInto(std::string &out, const StoreSchema &schema, const char *text);
 
 // The CREATE TABLE text `created` of a table another tool made, rewritten
 // into `out` to make the table `name` with every column and rule of the old
@@ -209,13 +209,13 @@ void storeMessageInto(std::string& out, const StoreSchema& schema, const char* t
 // is kept as a UNIQUE (the row id column is the key), and the declared type
 // of each column named in `integers` becomes INTEGER. 0, or -1 with `why`
 // saying why the table cannot be rebuilt.
-int storeRebuiltTable(const std::string& created, const std::string& name,
-                      const std::string& rowColumn, const std::vector<std::string>& integers,
-                      std::string& out, std::string& why);
+int storeRebuiltTable(const std::string &created, const std::string &name,
+                      const std::string &rowColumn, const std::vector<std::string> &integers,
+                      std::string &out, std::string &why);
 
 // The SQLite store: the database `designPath`.DB beside the design.
-std::unique_ptr<Store> storeOpenSqlite(const std::string& designPath, const StoreSchema& schema,
-                                       std::string& error);
+std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
+                                       std::string &error);
 
 // A text that a message may echo with a password in it, and what it shows instead.
 struct StoreEcho {
@@ -234,20 +234,20 @@ struct StorePgTarget {
 
 // The target of a connection string or URI: `shown` built from its parsed
 // parts, `echoes` the texts that hold its passwords.
-StorePgTarget storePgTarget(const std::string& conninfo);
+StorePgTarget storePgTarget(const std::string &conninfo);
 
 // `text` with each echo shown without its password; the rest as it is.
-std::string storeWithoutSecrets(const std::string& text, const std::vector<StoreEcho>& echoes);
+std::string storeWithoutSecrets(const std::string &text, const std::vector<StoreEcho> &echoes);
 
 // Whether the SQLite data file of `designPath` holds the schema's table:
 // 0 with `exists` set (true also when the file cannot be looked into).
-int storeSqliteExists(const std::string& designPath, const StoreSchema& schema, bool& exists);
+int storeSqliteExists(const std::string &designPath, const StoreSchema &schema, bool &exists);
 // Whether the server of `target` holds the schema's table: 0 with `exists`
 // set, or -1 with `error` set.
-int storePgExists(const StorePgTarget& target, const StoreSchema& schema, bool& exists,
-                  std::string& error);
+int storePgExists(const StorePgTarget &target, const StoreSchema &schema, bool &exists,
+                  std::string &error);
 // The server's system identifier and the database's object id, as one text.
-int storePgIdentity(const StorePgTarget& target, std::string& identity, std::string& error);
+int storePgIdentity(const StorePgTarget &target, std::string &identity, std::string &error);
 
 // The texts of a bulk insert on the server: the records go by COPY into a
 // temporary staging table (their order `n` and the caller's tag first),
@@ -257,17 +257,17 @@ int storePgIdentity(const StorePgTarget& target, std::string& identity, std::str
 struct StorePgBulkSql {
     std::string create, copy, insertAll, insertPart, tagOf, empty;
 };
-StorePgBulkSql storePgBulkSql(const StoreSchema& schema, const std::string& table,
-                              const std::vector<std::string>& columns);
+StorePgBulkSql storePgBulkSql(const StoreSchema &schema, const std::string &table,
+                              const std::vector<std::string> &columns);
 // One record as a line of COPY's text format, appended to `out`; a text
 // ends at a NUL, as a statement's parameter does.
-void storePgCopyLine(const StoreSchema& schema, const StoreRow& row, long long n, long long tag,
-                     std::string& out);
+void storePgCopyLine(const StoreSchema &schema, const StoreRow &row, long long n, long long tag,
+                     std::string &out);
 // Whether a server error (its SQLSTATE) may be a refusal of a record (a
 // constraint, a trigger, a value the column cannot take) rather than a
 // failure of the server, its connection, its resources or its locks.
-bool storePgRefusal(const std::string& state);
+bool storePgRefusal(const std::string &state);
 
 // The PostgreSQL store of `target`.
-std::unique_ptr<Store> storeOpenPg(const StorePgTarget& target, const StoreSchema& schema,
-                                   std::string& error);
+std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchema &schema,
+                                   std::string &error);

@@ -5,7 +5,7 @@
 #include <cassert>
 
 // The text is written over the last one, in its place.
-int StoreKeyed::fail(int code, const char* text) {
+int StoreKeyed::fail(int code, const char *text) {
     storeMessageInto(error_, schema_, text);
     return code;
 }
@@ -40,7 +40,7 @@ void StoreKeyed::moved() {
 
 // The found record becomes the current record and is read into `row`;
 // `found` is left with the record current before (its buffers are reused).
-void StoreKeyed::land(StoreFound& found, StoreRow& row) {
+void StoreKeyed::land(StoreFound &found, StoreRow &row) {
     assert(found.row.size() == schema_.fields.size());
     std::swap(read_, found);
     row = read_.row;
@@ -50,7 +50,7 @@ void StoreKeyed::land(StoreFound& found, StoreRow& row) {
 }
 
 // One record into one_.front(), `got` when there was one.
-int StoreKeyed::lookUpOne(StoreLookup how, int index, const StoreMark& from, bool& got) {
+int StoreKeyed::lookUpOne(StoreLookup how, int index, const StoreMark &from, bool &got) {
     int rc = lookUp(how, index, from, 1, one_);
     got = rc == kStoreOk && !one_.empty();
     return rc;
@@ -71,7 +71,7 @@ int StoreKeyed::rewind() {
 
 // The next record from those read ahead in this direction, when they still
 // show what a fresh look-up would; `served` false when a look-up is needed.
-int StoreKeyed::stepFromAhead(StoreRow& row, bool forward, bool& served) {
+int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
     served = false;
     if (ahead_.forward != forward || ahead_.run == 0) {
         ahead_ = StoreAhead();
@@ -93,7 +93,7 @@ int StoreKeyed::stepFromAhead(StoreRow& row, bool forward, bool& served) {
 }
 
 // A page of the records ahead, its size growing with the steps made.
-int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow& row, bool& got) {
+int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got) {
     assert(ahead_.run >= 1);
     int limit = kAheadPages[std::min(ahead_.run - 1, 3)];
     long long now = 0;
@@ -110,7 +110,7 @@ int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow& row, bool& go
     return kStoreOk;
 }
 
-int StoreKeyed::step(StoreRow& row, bool forward) {
+int StoreKeyed::step(StoreRow &row, bool forward) {
     checkPosition();
     justRead_ = false;
     StorePlace end = forward ? StorePlace::After : StorePlace::Before;
@@ -140,7 +140,7 @@ int StoreKeyed::step(StoreRow& row, bool forward) {
     return kStoreOk;
 }
 
-int StoreKeyed::find(const StoreRow& key, StoreRow& row) {
+int StoreKeyed::find(const StoreRow &key, StoreRow &row) {
     moved();
     size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
     if (key.size() != keys) return fail(kStoreError, "a key of the wrong length");
@@ -157,7 +157,7 @@ int StoreKeyed::find(const StoreRow& key, StoreRow& row) {
     return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
 }
 
-int StoreKeyed::current(StoreRow& row) {
+int StoreKeyed::current(StoreRow &row) {
     checkPosition();
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
     if (justRead_) {
@@ -176,7 +176,7 @@ int StoreKeyed::current(StoreRow& row) {
     return kStoreOk;
 }
 
-int StoreKeyed::insert(const StoreRow& row) {
+int StoreKeyed::insert(const StoreRow &row) {
     moved();
     if (int rc = storeCheckRow(schema_, row, error_)) return rc;
     StoreFound added;
@@ -187,7 +187,7 @@ int StoreKeyed::insert(const StoreRow& row) {
     return kStoreOk;
 }
 
-int StoreKeyed::bulkInsert(const StoreRow& row, long long tag, long long& refused) {
+int StoreKeyed::bulkInsert(const StoreRow &row, long long tag, long long &refused) {
     moved();
     refused = tag;
     if (!inTransaction_) return fail(kStoreError, "no transaction is open");
@@ -195,20 +195,20 @@ int StoreKeyed::bulkInsert(const StoreRow& row, long long tag, long long& refuse
     return addBulk(row, tag, refused);
 }
 
-int StoreKeyed::bulkEnd(long long& refused) {
+int StoreKeyed::bulkEnd(long long &refused) {
     moved();
     refused = 0;
     return endBulk(refused);
 }
 
-int StoreKeyed::addBulk(const StoreRow& row, long long tag, long long& refused) {
+int StoreKeyed::addBulk(const StoreRow &row, long long tag, long long &refused) {
     StoreFound added;
     int rc = add(row, added);
     refused = rc == kStoreOk ? 0 : tag;
     return rc;
 }
 
-int StoreKeyed::update(const StoreRow& row) {
+int StoreKeyed::update(const StoreRow &row) {
     moved();
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
     if (int rc = storeCheckRow(schema_, row, error_, &read_.row)) return rc;
@@ -272,8 +272,8 @@ int StoreKeyed::rollback() {
 
 // The first look-up of a page and the mark it starts from; `none` when the
 // page is empty without a look-up.
-int StoreKeyed::pageStart(int index, const StorePage& ask, StoreLookup& how, StoreMark& from,
-                          bool& none) {
+int StoreKeyed::pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from,
+                          bool &none) {
     none = false;
     from.key = storeKeyOf(schema_, index, ask.at.row);
     from.rowId = ask.at.rowId;
@@ -300,7 +300,7 @@ int StoreKeyed::pageStart(int index, const StorePage& ask, StoreLookup& how, Sto
 }
 
 // An AtLeast look-up on the leading fields of a key; the others at their lowest.
-int StoreKeyed::pageKey(int index, const StoreRow& key, StoreLookup& how, StoreMark& from) {
+int StoreKeyed::pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from) {
     std::vector<int> fields = index >= 0 ? schema_.indexes[index].fields : std::vector<int>();
     if (key.size() > fields.size()) return fail(kStoreError, "a key of the wrong length");
     how = StoreLookup::AtLeast;
@@ -315,7 +315,7 @@ int StoreKeyed::pageKey(int index, const StoreRow& key, StoreLookup& how, StoreM
     return kStoreOk;
 }
 
-int StoreKeyed::page(int index, const StorePage& ask, std::vector<StoreListed>& out) {
+int StoreKeyed::page(int index, const StorePage &ask, std::vector<StoreListed> &out) {
     out.clear();
     if (index < -1 || index >= static_cast<int>(schema_.indexes.size()))
         return fail(kStoreError, "no index number " + std::to_string(index));
@@ -326,11 +326,11 @@ int StoreKeyed::page(int index, const StorePage& ask, std::vector<StoreListed>& 
     std::vector<StoreFound> found;
     if (!none && ask.count > 0)
         if (int rc = lookUp(how, index, from, ask.count, found)) return rc;
-    for (StoreFound& f : found) out.push_back({std::move(f.row), f.rowId});
+    for (StoreFound &f : found) out.push_back({std::move(f.row), f.rowId});
     return kStoreOk;
 }
 
-int StoreKeyed::select(const StoreListed& record, StoreRow& row) {
+int StoreKeyed::select(const StoreListed &record, StoreRow &row) {
     moved();
     StoreMark at;
     at.rowId = record.rowId;

@@ -15,32 +15,32 @@
 
 namespace {
 
-const char* const kRowColumn = "_zkt_row";
+const char *const kRowColumn = "_zkt_row";
 // A change by any client gives the row a new xmin, which is what an amend or
 // delete compares; the version column is still raised for earlier versions
 // of the library, which compare it.
-const char* const kVersionColumn = "_zkt_version";
+const char *const kVersionColumn = "_zkt_version";
 // Earlier versions of the library settle their lost writes by the token they
 // leave here; the column is kept for them.
-const char* const kTokenColumn = "_zkt_token";
+const char *const kTokenColumn = "_zkt_token";
 constexpr size_t kNameBytes = 63; // the longest name the server keeps
 
 struct ConnCloser {
-    void operator()(PGconn* c) const { PQfinish(c); }
+    void operator()(PGconn *c) const { PQfinish(c); }
 };
 struct ResultClearer {
-    void operator()(PGresult* r) const { PQclear(r); }
+    void operator()(PGresult *r) const { PQclear(r); }
 };
 using Conn = std::unique_ptr<PGconn, ConnCloser>;
 using Result = std::unique_ptr<PGresult, ResultClearer>;
 
 // Server notices ("already exists, skipping") would land on the program's screen.
-void ignoreNotice(void*, const char*) {}
+void ignoreNotice(void *, const char *) {}
 
 // A server or libpq message on one line, for the message row.
-std::string trimmed(const char* text) {
+std::string trimmed(const char *text) {
     std::string out;
-    for (const char* c = text ? text : ""; *c; ++c) {
+    for (const char *c = text ? text : ""; *c; ++c) {
         bool space = *c == '\n' || *c == '\t' || *c == ' ';
         if (!space)
             out += *c;
@@ -52,25 +52,25 @@ std::string trimmed(const char* text) {
 }
 
 // The server's own message on a result, or libpq's when the server sent none.
-std::string resultText(PGconn* conn, PGresult* r) {
-    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+std::string resultText(PGconn *conn, PGresult *r) {
+    const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
     return trimmed(primary ? primary : PQerrorMessage(conn));
 }
 
 // An identifier quoted by libpq; empty when it cannot be quoted.
-std::string quoteName(PGconn* conn, const std::string& name) {
-    char* q = PQescapeIdentifier(conn, name.c_str(), name.size());
+std::string quoteName(PGconn *conn, const std::string &name) {
+    char *q = PQescapeIdentifier(conn, name.c_str(), name.size());
     if (!q) return "";
     std::string out = q;
     PQfreemem(q);
     return out;
 }
 
-bool needsBigint(const StoreField& f) {
+bool needsBigint(const StoreField &f) {
     return f.type == 'u' && f.size == 4;
 }
 
-std::string columnType(const StoreField& f) {
+std::string columnType(const StoreField &f) {
     if (storeIsText(f)) return "text COLLATE \"C\" NOT NULL DEFAULT ''";
     return needsBigint(f) ? "bigint NOT NULL DEFAULT 0" : "integer NOT NULL DEFAULT 0";
 }
@@ -78,17 +78,17 @@ std::string columnType(const StoreField& f) {
 // Parameters of one statement, as texts.
 struct Params {
     std::vector<std::string> values;
-    void add(const std::string& v) { values.push_back(v); }
+    void add(const std::string &v) { values.push_back(v); }
     void add(long long v) { values.push_back(std::to_string(v)); }
-    void addValue(const StoreField& f, const StoreValue& v) {
+    void addValue(const StoreField &f, const StoreValue &v) {
         if (storeIsText(f))
             add(v.text);
         else
             add(v.number);
     }
-    std::vector<const char*> pointers() const {
-        std::vector<const char*> out;
-        for (const std::string& v : values) out.push_back(v.c_str());
+    std::vector<const char *> pointers() const {
+        std::vector<const char *> out;
+        for (const std::string &v : values) out.push_back(v.c_str());
         return out;
     }
 };
@@ -109,7 +109,7 @@ struct PgSql {
 
 // The error of a guarded write that found no record as it was read: the
 // division by the zero rows it wrote.
-const char* const kUnmatchedState = "22012";
+const char *const kUnmatchedState = "22012";
 
 // How a statement sent to the server ended.
 enum class PgWait { Answered, Lost, TimedOut };
@@ -125,27 +125,27 @@ struct PgLink {
     long long lostSession = 0; // the session of a connection given up, and its start
     long long lostStarted = 0;
 
-    int connect(std::string& why);
-    int prepareSession(std::string& why);
+    int connect(std::string &why);
+    int prepareSession(std::string &why);
     bool alive() const { return conn && PQstatus(conn.get()) == CONNECTION_OK; }
-    PgWait awaitAll(int sent, std::vector<Result>& out, bool open = false);
-    PgWait await(int sent, Result& out);
-    PgWait exec(const std::string& sql, const Params& p, Result& out);
-    PgWait awaitPipeline(int sent, std::vector<Result>& out);
-    PgWait execBegun(const std::string& name, const std::string& sql, Result& out);
-    PgWait prepare(const std::string& name, const std::string& sql, Result& out);
-    PgWait execPrepared(const std::string& name, const std::string& sql, const Params& p,
-                        Result& out);
-    PgWait execOpening(const std::string& name, const std::string& sql, Result& out);
-    PgWait execSyncing(const std::string& name, const Params& p, std::vector<Result>& out);
-    PgWait startCopy(const std::string& sql, Result& out);
-    PgWait putCopy(const std::string& data);
-    PgWait endCopy(const char* abandoned, Result& out);
+    PgWait awaitAll(int sent, std::vector<Result> &out, bool open = false);
+    PgWait await(int sent, Result &out);
+    PgWait exec(const std::string &sql, const Params &p, Result &out);
+    PgWait awaitPipeline(int sent, std::vector<Result> &out);
+    PgWait execBegun(const std::string &name, const std::string &sql, Result &out);
+    PgWait prepare(const std::string &name, const std::string &sql, Result &out);
+    PgWait execPrepared(const std::string &name, const std::string &sql, const Params &p,
+                        Result &out);
+    PgWait execOpening(const std::string &name, const std::string &sql, Result &out);
+    PgWait execSyncing(const std::string &name, const Params &p, std::vector<Result> &out);
+    PgWait startCopy(const std::string &sql, Result &out);
+    PgWait putCopy(const std::string &data);
+    PgWait endCopy(const char *abandoned, Result &out);
     PgWait flushAll(std::chrono::steady_clock::time_point start);
     bool inPipeline() const { return PQpipelineStatus(conn.get()) != PQ_PIPELINE_OFF; }
     void giveUp();
     bool endLostSession();
-    std::string clean(const std::string& text) const {
+    std::string clean(const std::string &text) const {
         return storeWithoutSecrets(text, target.echoes);
     }
     std::string errorText() const { return clean(trimmed(PQerrorMessage(conn.get()))); }
@@ -161,8 +161,8 @@ long long elapsedSince(std::chrono::steady_clock::time_point start) {
 // pipeline up to its sync, or (`open`, no sync sent) to the end of the one
 // statement sent. The server's own timeout comes a second before ours, so
 // that a slow statement ends as its error.
-PgWait PgLink::awaitAll(int sent, std::vector<Result>& out, bool open) {
-    PGconn* c = conn.get();
+PgWait PgLink::awaitAll(int sent, std::vector<Result> &out, bool open) {
+    PGconn *c = conn.get();
     bool pipeline = PQpipelineStatus(c) != PQ_PIPELINE_OFF;
     auto start = std::chrono::steady_clock::now();
     long long limit = target.timeoutMs + 1000;
@@ -178,7 +178,7 @@ PgWait PgLink::awaitAll(int sent, std::vector<Result>& out, bool open) {
             if (ready == 0) return PgWait::TimedOut;
             if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
         }
-        PGresult* r = PQgetResult(c);
+        PGresult *r = PQgetResult(c);
         if (!r && (!pipeline || ended || open)) break;
         ended = !r;
         if (!r) continue;
@@ -191,9 +191,9 @@ PgWait PgLink::awaitAll(int sent, std::vector<Result>& out, bool open) {
 }
 
 // Of the results of an answer, the last statement's, or the first failure.
-Result picked(std::vector<Result>& all) {
+Result picked(std::vector<Result> &all) {
     Result out;
-    for (Result& r : all)
+    for (Result &r : all)
         if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC &&
             (!out || PQresultStatus(out.get()) != PGRES_FATAL_ERROR))
             out = std::move(r);
@@ -201,7 +201,7 @@ Result picked(std::vector<Result>& all) {
 }
 
 // The answer as one result.
-PgWait PgLink::await(int sent, Result& out) {
+PgWait PgLink::await(int sent, Result &out) {
     std::vector<Result> all;
     PgWait w = awaitAll(sent, all);
     out = picked(all);
@@ -209,14 +209,14 @@ PgWait PgLink::await(int sent, Result& out) {
 }
 
 // Waits for a pipeline up to its sync, and leaves pipeline mode.
-PgWait PgLink::awaitPipeline(int sent, std::vector<Result>& out) {
+PgWait PgLink::awaitPipeline(int sent, std::vector<Result> &out) {
     PgWait w = awaitAll(sent, out);
     if (w == PgWait::Answered && !PQexitPipelineMode(conn.get())) w = PgWait::Lost;
     return w;
 }
 
-PgWait PgLink::exec(const std::string& sql, const Params& p, Result& out) {
-    std::vector<const char*> values = p.pointers();
+PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
+    std::vector<const char *> values = p.pointers();
     return await(PQsendQueryParams(conn.get(), sql.c_str(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0),
                  out);
@@ -224,7 +224,7 @@ PgWait PgLink::exec(const std::string& sql, const Params& p, Result& out) {
 
 // Prepares a statement on first use on this connection; a failure the
 // server answered is left in `out`.
-PgWait PgLink::prepare(const std::string& name, const std::string& sql, Result& out) {
+PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &out) {
     out.reset();
     if (prepared.count(name)) return PgWait::Answered;
     PgWait w = await(PQsendPrepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr), out);
@@ -234,11 +234,11 @@ PgWait PgLink::prepare(const std::string& name, const std::string& sql, Result& 
     return w;
 }
 
-PgWait PgLink::execPrepared(const std::string& name, const std::string& sql, const Params& p,
-                            Result& out) {
+PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, const Params &p,
+                            Result &out) {
     PgWait w = prepare(name, sql, out);
     if (w != PgWait::Answered || out) return w;
-    std::vector<const char*> values = p.pointers();
+    std::vector<const char *> values = p.pointers();
     return await(PQsendQueryPrepared(conn.get(), name.c_str(), int(values.size()), values.data(),
                                      nullptr, nullptr, 0),
                  out);
@@ -246,10 +246,10 @@ PgWait PgLink::execPrepared(const std::string& name, const std::string& sql, con
 
 // A transaction begun and a prepared statement without parameters run in
 // it, sent together; the statement's result (or the failure) into `out`.
-PgWait PgLink::execBegun(const std::string& name, const std::string& sql, Result& out) {
+PgWait PgLink::execBegun(const std::string &name, const std::string &sql, Result &out) {
     PgWait w = prepare(name, sql, out);
     if (w != PgWait::Answered || out) return w;
-    PGconn* c = conn.get();
+    PGconn *c = conn.get();
     int sent = PQenterPipelineMode(c) &&
                PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
                PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
@@ -263,10 +263,10 @@ PgWait PgLink::execBegun(const std::string& name, const std::string& sql, Result
 // The first half of a transaction of its own: a prepared statement without
 // parameters, run in the transaction of a pipeline that stays open (no sync
 // is sent) until execSyncing; its result (or the failure) into `out`.
-PgWait PgLink::execOpening(const std::string& name, const std::string& sql, Result& out) {
+PgWait PgLink::execOpening(const std::string &name, const std::string &sql, Result &out) {
     PgWait w = prepare(name, sql, out);
     if (w != PgWait::Answered || out) return w;
-    PGconn* c = conn.get();
+    PGconn *c = conn.get();
     int sent = PQenterPipelineMode(c) &&
                PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
                PQsendFlushRequest(c);
@@ -278,9 +278,9 @@ PgWait PgLink::execOpening(const std::string& name, const std::string& sql, Resu
 
 // The second half: a prepared statement (none when `name` is empty) and the
 // sync that commits the pipeline's transaction, or ends it after a failure.
-PgWait PgLink::execSyncing(const std::string& name, const Params& p, std::vector<Result>& out) {
-    PGconn* c = conn.get();
-    std::vector<const char*> values = p.pointers();
+PgWait PgLink::execSyncing(const std::string &name, const Params &p, std::vector<Result> &out) {
+    PGconn *c = conn.get();
+    std::vector<const char *> values = p.pointers();
     int sent = (name.empty() || PQsendQueryPrepared(c, name.c_str(), int(values.size()),
                                                     values.data(), nullptr, nullptr, 0)) &&
                PQpipelineSync(c);
@@ -290,7 +290,7 @@ PgWait PgLink::execSyncing(const std::string& name, const Params& p, std::vector
 // Sends what libpq holds, waiting within the time limit from `start` while
 // the server does not take it.
 PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
-    PGconn* c = conn.get();
+    PGconn *c = conn.get();
     int flushed = PQflush(c);
     for (; flushed == 1; flushed = PQflush(c)) {
         long long left = target.timeoutMs + 1000 - elapsedSince(start);
@@ -303,8 +303,8 @@ PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
 
 // Starts a COPY FROM STDIN: `out` is its first result (PGRES_COPY_IN, or
 // the failure, whose answer is then read to its end).
-PgWait PgLink::startCopy(const std::string& sql, Result& out) {
-    PGconn* c = conn.get();
+PgWait PgLink::startCopy(const std::string &sql, Result &out) {
+    PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
     if (!PQsendQuery(c, sql.c_str())) return PgWait::Lost;
     if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
@@ -318,13 +318,13 @@ PgWait PgLink::startCopy(const std::string& sql, Result& out) {
     if (!out) return PgWait::Lost;
     if (PQresultStatus(out.get()) == PGRES_COPY_IN) return PgWait::Answered;
     std::vector<Result> rest;
-    while (PGresult* r = PQgetResult(c)) rest.emplace_back(r); // ended by the failure
+    while (PGresult *r = PQgetResult(c)) rest.emplace_back(r); // ended by the failure
     return alive() ? PgWait::Answered : PgWait::Lost;
 }
 
 // Sends rows of a COPY under way.
-PgWait PgLink::putCopy(const std::string& data) {
-    PGconn* c = conn.get();
+PgWait PgLink::putCopy(const std::string &data) {
+    PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
     for (;;) {
         int put = PQputCopyData(c, data.data(), int(data.size()));
@@ -336,8 +336,8 @@ PgWait PgLink::putCopy(const std::string& data) {
 
 // Ends a COPY under way, or (`abandoned` set) makes it fail with that text;
 // its result into `out`.
-PgWait PgLink::endCopy(const char* abandoned, Result& out) {
-    PGconn* c = conn.get();
+PgWait PgLink::endCopy(const char *abandoned, Result &out) {
+    PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
     int put;
     while ((put = PQputCopyEnd(c, abandoned)) == 0)
@@ -374,16 +374,16 @@ bool PgLink::endLostSession() {
 
 // The connection keys our defaults go under; the connection string given
 // comes after them and so decides.
-int PgLink::connect(std::string& why) {
+int PgLink::connect(std::string &why) {
     prepared.clear();
     int seconds = (target.timeoutMs + 999) / 1000;
     std::string connectWait = std::to_string(std::max(2, std::min(15, seconds)));
     std::string idle = std::to_string(std::max(1, seconds / 3));
     std::string user = std::to_string(target.timeoutMs);
-    const char* keys[] = {
+    const char *keys[] = {
         "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
         "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
-    const char* values[] = {
+    const char *values[] = {
         connectWait.c_str(),     "1",    idle.c_str(), idle.c_str(), "3", user.c_str(),
         target.conninfo.c_str(), nullptr};
     conn.reset(PQconnectdbParams(keys, values, 1));
@@ -402,7 +402,7 @@ int PgLink::connect(std::string& why) {
 // The session's time limits, and what names the session on the server. A
 // wait for a lock ends well before the statement's own limit, so that it is
 // told as a lock.
-int PgLink::prepareSession(std::string& why) {
+int PgLink::prepareSession(std::string &why) {
     Params p;
     p.add(std::to_string(std::min(5000, std::max(1, target.timeoutMs / 2))) + "ms");
     p.add(std::to_string(target.timeoutMs) + "ms");
@@ -424,56 +424,56 @@ int PgLink::prepareSession(std::string& why) {
     return 0;
 }
 
-const char* const kLostText = "the connection was lost; try again";
-const char* const kSilentText = "the server did not answer in time; try again";
-const char* const kUnknownText = "the connection was lost; check before retrying";
-const char* const kNotWrittenText = "the connection was lost; nothing was written";
-const char* const kUndoneText = "the connection was lost; nothing was committed";
+const char *const kLostText = "the connection was lost; try again";
+const char *const kSilentText = "the server did not answer in time; try again";
+const char *const kUnknownText = "the connection was lost; check before retrying";
+const char *const kNotWrittenText = "the connection was lost; nothing was written";
+const char *const kUndoneText = "the connection was lost; nothing was committed";
 
 // The row version (xmin) that the transaction `txid` gives what it writes.
 long long versionOf(long long txid) {
     return txid & 0xFFFFFFFFLL;
 }
 
-long long numberAt(PGresult* r, int row, int column) {
+long long numberAt(PGresult *r, int row, int column) {
     return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
 }
 
 class PgStore : public StoreKeyed {
 public:
-    PgStore(const StoreSchema& schema, PgLink link, PgSql sql)
+    PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
         : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)) {}
 
 protected:
-    int lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
-               std::vector<StoreFound>& out) override;
-    int add(const StoreRow& row, StoreFound& added) override;
-    int change(const StoreFound& read, const StoreRow* row, bool& done,
-               long long& version) override;
-    int addBulk(const StoreRow& row, long long tag, long long& refused) override;
-    int endBulk(long long& refused) override;
+    int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+               std::vector<StoreFound> &out) override;
+    int add(const StoreRow &row, StoreFound &added) override;
+    int change(const StoreFound &read, const StoreRow *row, bool &done,
+               long long &version) override;
+    int addBulk(const StoreRow &row, long long tag, long long &refused) override;
+    int endBulk(long long &refused) override;
     int transact(StoreTx step) override;
     int snapshot() override;
-    int stamp(long long& now) override;
-    int stillFresh(long long stamp, bool& fresh) override;
+    int stamp(long long &now) override;
+    int stillFresh(long long stamp, bool &fresh) override;
 
 private:
     int reconnect();
-    int run(const std::string& name, const std::string& sql, const Params& p, Result& out);
+    int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
     int unanswered(PgWait w);
-    int failResult(PGresult* r);
+    int failResult(PGresult *r);
     int settle(long long txid);
-    int beginAlone(bool insert, long long& txid, long long& rowId);
-    int writeAlone(const std::string& name, const std::string& sql, Params& p, long long* rowId,
-                   long long& txid, bool& matched);
+    int beginAlone(bool insert, long long &txid, long long &rowId);
+    int writeAlone(const std::string &name, const std::string &sql, Params &p, long long *rowId,
+                   long long &txid, bool &matched);
     void rollBack();
     int bulkStart();
     int bulkSend();
-    int bulkMove(long long& refused);
-    int bulkSeek(long long& refused);
+    int bulkMove(long long &refused);
+    int bulkSeek(long long &refused);
     int bulkFirst();
     void bulkAbandon();
-    int execAll(const std::vector<std::pair<std::string, Params>>& statements, Result& out);
+    int execAll(const std::vector<std::pair<std::string, Params>> &statements, Result &out);
 
     PgLink link_;
     PgSql sql_;
@@ -489,7 +489,7 @@ private:
     } bulk_;
 };
 
-int PgStore::failResult(PGresult* r) {
+int PgStore::failResult(PGresult *r) {
     std::string state = trimmed(PQresultErrorField(r, PG_DIAG_SQLSTATE));
     if (state == "53100") return fail(kStoreFull, "the server's disk is full");
     if (state == "55P03" || state == "40P01")
@@ -516,7 +516,7 @@ int PgStore::reconnect() {
     return link_.connect(why) ? fail(kStoreLost, why) : kStoreOk;
 }
 
-int PgStore::run(const std::string& name, const std::string& sql, const Params& p, Result& out) {
+int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
     if (int rc = bulkFirst()) return rc;
     if (int rc = reconnect()) return rc;
     counted();
@@ -556,7 +556,7 @@ void PgStore::rollBack() {
 // The transaction of a write outside one, opened with a read of its id
 // and, for an insert, of the new record's row id. Nothing is written yet,
 // so a lost answer means that nothing was.
-int PgStore::beginAlone(bool insert, long long& txid, long long& rowId) {
+int PgStore::beginAlone(bool insert, long long &txid, long long &rowId) {
     counted();
     Result r;
     PgWait w = insert ? link_.execOpening("begin_insert", sql_.beginInsert, r)
@@ -585,8 +585,8 @@ int PgStore::beginAlone(bool insert, long long& txid, long long& rowId) {
 // write's does only when it was made. `matched` false when the record
 // changed since it was read. An insert (`rowId` set) takes its row id
 // first, into its first parameter.
-int PgStore::writeAlone(const std::string& name, const std::string& sql, Params& p,
-                        long long* rowId, long long& txid, bool& matched) {
+int PgStore::writeAlone(const std::string &name, const std::string &sql, Params &p,
+                        long long *rowId, long long &txid, bool &matched) {
     matched = false;
     if (int rc = reconnect()) return rc;
     Result prepared;
@@ -620,12 +620,12 @@ int PgStore::writeAlone(const std::string& name, const std::string& sql, Params&
 }
 
 // Row `at` of a result of `head`: row id, version, the fields.
-void readRow(const StoreSchema& schema, PGresult* r, int at, StoreFound& out) {
+void readRow(const StoreSchema &schema, PGresult *r, int at, StoreFound &out) {
     out.rowId = numberAt(r, at, 0);
     out.version = numberAt(r, at, 1);
     out.row.assign(schema.fields.size(), StoreValue());
     for (size_t k = 0; k < out.row.size(); ++k) {
-        const char* v = PQgetvalue(r, at, static_cast<int>(k) + 2);
+        const char *v = PQgetvalue(r, at, static_cast<int>(k) + 2);
         if (storeIsText(schema.fields[k]))
             out.row[k].text = v;
         else
@@ -639,12 +639,12 @@ std::string numbered(size_t from, size_t count) {
     return out;
 }
 
-int PgStore::lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
-                    std::vector<StoreFound>& out) {
+int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+                    std::vector<StoreFound> &out) {
     std::vector<StoreParam> params;
     storeLookUpParams(schema(), how, index, from, limit, params);
     Params p;
-    for (const StoreParam& param : params)
+    for (const StoreParam &param : params)
         if (param.value)
             p.addValue(schema().fields[param.field], *param.value);
         else
@@ -668,19 +668,19 @@ long long steadyMillis() {
 
 // The server tells no one of changes: records read ahead are served only
 // for a short time after they were read.
-int PgStore::stamp(long long& now) {
+int PgStore::stamp(long long &now) {
     now = steadyMillis();
     return kStoreOk;
 }
 
-int PgStore::stillFresh(long long stamp, bool& fresh) {
+int PgStore::stillFresh(long long stamp, bool &fresh) {
     fresh = steadyMillis() - stamp < link_.target.readAheadMs;
     return kStoreOk;
 }
 
 // In a transaction the server gives the row id (0 asks for a new one);
 // outside one, the row id is taken first.
-int PgStore::add(const StoreRow& row, StoreFound& added) {
+int PgStore::add(const StoreRow &row, StoreFound &added) {
     Params p;
     p.add(0LL);
     for (size_t k = 0; k < row.size(); ++k) p.addValue(schema().fields[k], row[k]);
@@ -698,7 +698,7 @@ int PgStore::add(const StoreRow& row, StoreFound& added) {
     return rc;
 }
 
-int PgStore::change(const StoreFound& read, const StoreRow* row, bool& done, long long& version) {
+int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, long long &version) {
     Params p;
     for (size_t k = 0; row && k < row->size(); ++k) p.addValue(schema().fields[k], (*row)[k]);
     p.add(read.rowId);
@@ -765,7 +765,7 @@ int PgStore::transact(StoreTx step) {
 constexpr size_t kBulkHeld = 64 * 1024; // bytes of COPY text held before they are sent
 constexpr long long kBulkPart = 50000;  // records moved into the table by one statement
 
-int PgStore::addBulk(const StoreRow& row, long long tag, long long& refused) {
+int PgStore::addBulk(const StoreRow &row, long long tag, long long &refused) {
     refused = 0;
     if (!bulk_.copying)
         if (int rc = bulkStart()) return rc;
@@ -775,7 +775,7 @@ int PgStore::addBulk(const StoreRow& row, long long tag, long long& refused) {
     return bulk_.count - bulk_.first + 1 >= kBulkPart ? bulkMove(refused) : kStoreOk;
 }
 
-int PgStore::endBulk(long long& refused) {
+int PgStore::endBulk(long long &refused) {
     return bulk_.copying ? bulkMove(refused) : kStoreOk;
 }
 
@@ -824,11 +824,11 @@ int PgStore::bulkSend() {
 
 // Statements sent together in one pipeline, run in the open transaction; the
 // last one's result (or the first failure) into `out`.
-int PgStore::execAll(const std::vector<std::pair<std::string, Params>>& statements, Result& out) {
-    PGconn* c = link_.conn.get();
+int PgStore::execAll(const std::vector<std::pair<std::string, Params>> &statements, Result &out) {
+    PGconn *c = link_.conn.get();
     int sent = PQenterPipelineMode(c);
-    for (const auto& st : statements) {
-        std::vector<const char*> values = st.second.pointers();
+    for (const auto &st : statements) {
+        std::vector<const char *> values = st.second.pointers();
         sent = sent && PQsendQueryParams(c, st.first.c_str(), int(values.size()), nullptr,
                                          values.data(), nullptr, nullptr, 0);
     }
@@ -841,13 +841,13 @@ int PgStore::execAll(const std::vector<std::pair<std::string, Params>>& statemen
     return kStoreOk;
 }
 
-bool failed(const Result& r) {
+bool failed(const Result &r) {
     return PQresultStatus(r.get()) == PGRES_FATAL_ERROR;
 }
 
 // Ends the COPY and moves its records into the table in one statement; a
 // record the table refuses is sought, its tag into `refused`.
-int PgStore::bulkMove(long long& refused) {
+int PgStore::bulkMove(long long &refused) {
     refused = 0;
     if (!bulk_.held.empty())
         if (int rc = bulkSend()) return rc;
@@ -874,7 +874,7 @@ int PgStore::bulkMove(long long& refused) {
 
 // Which record of the COPY the table refuses: the first that fails when the
 // ones before it are in, found by halving. Its tag into `refused`.
-int PgStore::bulkSeek(long long& refused) {
+int PgStore::bulkSeek(long long &refused) {
     Result r;
     if (int rc = execAll({{"ROLLBACK TO SAVEPOINT zkt_bulk", {}}}, r)) return rc;
     long long low = bulk_.first, high = bulk_.count;
@@ -926,7 +926,7 @@ int PgStore::snapshot() {
 using Rows = std::vector<std::vector<std::string>>;
 
 // A name cut to at most `bytes` bytes, never inside a UTF-8 character.
-std::string cutName(const std::string& name, size_t bytes) {
+std::string cutName(const std::string &name, size_t bytes) {
     if (name.size() <= bytes) return name;
     size_t end = bytes;
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
@@ -935,7 +935,7 @@ std::string cutName(const std::string& name, size_t bytes) {
 
 // 64-bit FNV-1a of the table and index names with a zero byte between: it
 // must never change, since the server keeps the names made from it.
-std::string pairHash(const std::string& table, const std::string& index) {
+std::string pairHash(const std::string &table, const std::string &index) {
     unsigned long long h = 14695981039346656037ULL;
     std::string pair = table + std::string(1, '\0') + index;
     for (unsigned char c : pair) h = (h ^ c) * 1099511628211ULL;
@@ -946,58 +946,58 @@ std::string pairHash(const std::string& table, const std::string& index) {
 
 // The server's name of an index: readable, and unique for every pair of
 // table and index names thanks to the hash of the exact pair.
-std::string serverIndexName(const std::string& table, const std::string& index) {
+std::string serverIndexName(const std::string &table, const std::string &index) {
     std::string hash = pairHash(table, index);
     return cutName(table + "_" + index, kNameBytes - hash.size() - 1) + "_" + hash;
 }
 
 // The name earlier versions gave an index, which two pairs could share.
-std::string oldIndexName(const std::string& table, const std::string& index) {
+std::string oldIndexName(const std::string &table, const std::string &index) {
     return cutName(table + "_" + index, kNameBytes);
 }
 
 // The comment that marks an index as the library's own, naming its design index.
-const char* const kIndexMark = "zkt index ";
+const char *const kIndexMark = "zkt index ";
 
 struct PgOpener {
-    PgLink& link;
-    const StoreSchema& schema;
-    std::string& error;
+    PgLink &link;
+    const StoreSchema &schema;
+    std::string &error;
     std::string sequence = ""; // of the row ids, as a literal that names it
 
-    int fail(const std::string& text) {
+    int fail(const std::string &text) {
         std::string table = schema.table == schema.dataName ? "" : " (table " + schema.table + ")";
         error = "data file " + schema.dataName + table + ": " + text;
         return -1;
     }
-    int failed(PgWait w, PGresult* r) {
+    int failed(PgWait w, PGresult *r) {
         if (w != PgWait::Answered) {
             link.giveUp();
             return fail("the server did not answer; try again");
         }
         return fail(link.clean(resultText(link.conn.get(), r)));
     }
-    int exec(const std::string& sql) {
+    int exec(const std::string &sql) {
         Result r;
         PgWait w = link.exec(sql, Params(), r);
         return w == PgWait::Answered && PQresultStatus(r.get()) == PGRES_COMMAND_OK
                    ? 0
                    : failed(w, r.get());
     }
-    int query(const char* sql, const std::string& param, Rows& rows);
-    std::string name(const std::string& n) const { return quoteName(link.conn.get(), n); }
-    std::string literal(const std::string& text) const {
-        char* q = PQescapeLiteral(link.conn.get(), text.c_str(), text.size());
+    int query(const char *sql, const std::string &param, Rows &rows);
+    std::string name(const std::string &n) const { return quoteName(link.conn.get(), n); }
+    std::string literal(const std::string &text) const {
+        char *q = PQescapeLiteral(link.conn.get(), text.c_str(), text.size());
         std::string out = q ? q : "''";
         PQfreemem(q);
         return out;
     }
-    std::string indexName(const StoreIndex& x) const {
+    std::string indexName(const StoreIndex &x) const {
         return serverIndexName(schema.table, x.name);
     }
 };
 
-int PgOpener::query(const char* sql, const std::string& param, Rows& rows) {
+int PgOpener::query(const char *sql, const std::string &param, Rows &rows) {
     Params p;
     p.add(param);
     Result r;
@@ -1012,12 +1012,12 @@ int PgOpener::query(const char* sql, const std::string& param, Rows& rows) {
     return 0;
 }
 
-const char* const kColumnsQuery = "SELECT column_name, data_type FROM information_schema.columns "
+const char *const kColumnsQuery = "SELECT column_name, data_type FROM information_schema.columns "
                                   "WHERE table_schema = current_schema() AND table_name = $1";
 
 // Every index of the table but its primary key: name, columns in key order,
 // and its comment.
-const char* const kIndexesQuery =
+const char *const kIndexesQuery =
     "SELECT c.relname, array_to_string(ARRAY(SELECT a.attname FROM "
     "unnest(i.indkey::int2[]) WITH ORDINALITY AS k(num, pos) JOIN pg_attribute a "
     "ON a.attrelid = i.indrelid AND a.attnum = k.num ORDER BY k.pos), E'\\x1f'), "
@@ -1026,18 +1026,18 @@ const char* const kIndexesQuery =
     "WHERE NOT i.indisprimary AND i.indrelid = (SELECT oid FROM pg_class WHERE relname = $1 "
     "AND relnamespace = current_schema()::regnamespace)";
 
-std::string indexColumnsText(const PgOpener& o, const StoreIndex& x) {
+std::string indexColumnsText(const PgOpener &o, const StoreIndex &x) {
     std::string out;
     for (int f : x.fields) out += o.schema.fields[f].name + "\x1f";
     return out + kRowColumn;
 }
 
-int markIndex(PgOpener& o, const StoreIndex& x) {
+int markIndex(PgOpener &o, const StoreIndex &x) {
     return o.exec("COMMENT ON INDEX " + o.name(o.indexName(x)) + " IS " +
                   o.literal(kIndexMark + x.name));
 }
 
-int createIndex(PgOpener& o, const StoreIndex& x) {
+int createIndex(PgOpener &o, const StoreIndex &x) {
     std::string cols;
     for (int f : x.fields) cols += o.name(o.schema.fields[f].name) + ",";
     if (o.exec("CREATE INDEX " + o.name(o.indexName(x)) + " ON " + o.name(o.schema.table) + "(" +
@@ -1046,40 +1046,40 @@ int createIndex(PgOpener& o, const StoreIndex& x) {
     return markIndex(o, x);
 }
 
-int createTable(PgOpener& o) {
+int createTable(PgOpener &o) {
     std::string sql = "CREATE TABLE " + o.name(o.schema.table) + "(" + o.name(kRowColumn) +
                       " bigint GENERATED ALWAYS AS IDENTITY, " + o.name(kVersionColumn) +
                       " bigint NOT NULL DEFAULT 1, " + o.name(kTokenColumn) +
                       " bigint NOT NULL DEFAULT 0";
-    for (const StoreField& f : o.schema.fields) sql += ", " + o.name(f.name) + " " + columnType(f);
+    for (const StoreField &f : o.schema.fields) sql += ", " + o.name(f.name) + " " + columnType(f);
     // The key's name where it fits; the server chooses one for a longer table name.
     std::string key = o.schema.table + "$row";
     sql += (key.size() <= kNameBytes ? ", CONSTRAINT " + o.name(key) : std::string(", ")) +
            " PRIMARY KEY (" + o.name(kRowColumn) + "))";
     if (o.exec(sql)) return -1;
-    for (const StoreIndex& x : o.schema.indexes)
+    for (const StoreIndex &x : o.schema.indexes)
         if (createIndex(o, x)) return -1;
     return 0;
 }
 
-const StoreField* designField(const StoreSchema& schema, const std::string& column) {
-    for (const StoreField& f : schema.fields)
+const StoreField *designField(const StoreSchema &schema, const std::string &column) {
+    for (const StoreField &f : schema.fields)
         if (f.name == column) return &f;
     return nullptr;
 }
 
-bool hiddenColumn(const std::string& name) {
+bool hiddenColumn(const std::string &name) {
     return name == kRowColumn || name == kVersionColumn || name == kTokenColumn;
 }
 
-int checkColumns(PgOpener& o, const Rows& columns) {
+int checkColumns(PgOpener &o, const Rows &columns) {
     int hidden = 0;
-    for (const auto& c : columns) {
+    for (const auto &c : columns) {
         if (hiddenColumn(c[0])) {
             hidden += c[0] != kTokenColumn;
             continue;
         }
-        const StoreField* f = designField(o.schema, c[0]);
+        const StoreField *f = designField(o.schema, c[0]);
         if (!f)
             return o.fail("the field " + c[0] +
                           " is no longer in the design; the data file was left unchanged");
@@ -1097,8 +1097,8 @@ int checkColumns(PgOpener& o, const Rows& columns) {
     return 0;
 }
 
-bool hasColumn(const Rows& columns, const std::string& name) {
-    for (const auto& c : columns)
+bool hasColumn(const Rows &columns, const std::string &name) {
+    for (const auto &c : columns)
         if (c[0] == name) return true;
     return false;
 }
@@ -1106,15 +1106,15 @@ bool hasColumn(const Rows& columns, const std::string& name) {
 // Adds the columns the design added (and the write token of a table made
 // before it), and widens a number column to bigint where the design now
 // needs it (no value changes).
-int addColumns(PgOpener& o, const Rows& columns) {
+int addColumns(PgOpener &o, const Rows &columns) {
     std::string table = o.name(o.schema.table);
     if (!hasColumn(columns, kTokenColumn) &&
         o.exec("ALTER TABLE " + table + " ADD COLUMN " + o.name(kTokenColumn) +
                " bigint NOT NULL DEFAULT 0"))
         return -1;
-    for (const StoreField& f : o.schema.fields) {
-        const std::vector<std::string>* have = nullptr;
-        for (const auto& c : columns)
+    for (const StoreField &f : o.schema.fields) {
+        const std::vector<std::string> *have = nullptr;
+        for (const auto &c : columns)
             if (c[0] == f.name) have = &c;
         if (!have &&
             o.exec("ALTER TABLE " + table + " ADD COLUMN " + o.name(f.name) + " " + columnType(f)))
@@ -1128,7 +1128,7 @@ int addColumns(PgOpener& o, const Rows& columns) {
 
 // An index made by an earlier version: no mark, named TABLE_..., its last
 // key column the row id as the library always adds it.
-bool oldStyleIndex(const PgOpener& o, const std::vector<std::string>& h) {
+bool oldStyleIndex(const PgOpener &o, const std::vector<std::string> &h) {
     std::string prefix = o.schema.table + "_", last = std::string("\x1f") + kRowColumn;
     return h[2].empty() && h[0].compare(0, prefix.size(), prefix) == 0 &&
            h[1].size() > last.size() &&
@@ -1138,11 +1138,11 @@ bool oldStyleIndex(const PgOpener& o, const std::vector<std::string>& h) {
 // What becomes of one index of the table: kept (as it is, or renamed from its
 // old-style name), dropped when it is the library's own but no longer right,
 // left alone when it is someone else's.
-int matchIndex(PgOpener& o, const std::vector<std::string>& h, std::vector<bool>& kept) {
+int matchIndex(PgOpener &o, const std::vector<std::string> &h, std::vector<bool> &kept) {
     bool mine = h[2].compare(0, std::strlen(kIndexMark), kIndexMark) == 0;
     bool old = oldStyleIndex(o, h);
     for (size_t k = 0; k < kept.size(); ++k) {
-        const StoreIndex& x = o.schema.indexes[k];
+        const StoreIndex &x = o.schema.indexes[k];
         if (kept[k] || h[1] != indexColumnsText(o, x)) continue;
         if (mine && h[0] == o.indexName(x)) {
             kept[k] = true;
@@ -1157,11 +1157,11 @@ int matchIndex(PgOpener& o, const std::vector<std::string>& h, std::vector<bool>
     return (mine || old) ? o.exec("DROP INDEX " + o.name(h[0])) : 0;
 }
 
-int matchIndexes(PgOpener& o) {
+int matchIndexes(PgOpener &o) {
     Rows have;
     if (o.query(kIndexesQuery, o.schema.table, have)) return -1;
     std::vector<bool> kept(o.schema.indexes.size(), false);
-    for (const auto& h : have)
+    for (const auto &h : have)
         if (matchIndex(o, h, kept)) return -1;
     for (size_t k = 0; k < kept.size(); ++k)
         if (!kept[k] && createIndex(o, o.schema.indexes[k])) return -1;
@@ -1170,7 +1170,7 @@ int matchIndexes(PgOpener& o) {
 
 // The sequence the row ids come from, which a write outside a transaction
 // takes its record's row id from before it writes.
-int findSequence(PgOpener& o) {
+int findSequence(PgOpener &o) {
     Rows found;
     if (o.query("SELECT coalesce(pg_get_serial_sequence($1, '_zkt_row'), '')",
                 o.name(o.schema.table), found))
@@ -1181,8 +1181,8 @@ int findSequence(PgOpener& o) {
     return 0;
 }
 
-int migrate(PgOpener& o) {
-    for (const StoreField& f : o.schema.fields)
+int migrate(PgOpener &o) {
+    for (const StoreField &f : o.schema.fields)
         if (hiddenColumn(f.name) || f.name.size() > kNameBytes)
             return o.fail("the field name " + f.name + " cannot be used on the server");
     if (o.schema.table.size() > kNameBytes) return o.fail("the name is too long for the server");
@@ -1195,7 +1195,7 @@ int migrate(PgOpener& o) {
     return findSequence(o);
 }
 
-int preparePgTable(PgOpener& o) {
+int preparePgTable(PgOpener &o) {
     if (o.exec("BEGIN")) return -1;
     if (migrate(o)) {
         Result r;
@@ -1206,12 +1206,12 @@ int preparePgTable(PgOpener& o) {
 }
 
 // The statement texts, with every name quoted by libpq.
-PgSql makeSql(PGconn* conn, const StoreSchema& schema, const std::string& sequence) {
+PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequence) {
     PgSql s;
     s.table = quoteName(conn, schema.table);
     s.row = quoteName(conn, kRowColumn);
     s.version = quoteName(conn, kVersionColumn);
-    for (const StoreField& f : schema.fields) {
+    for (const StoreField &f : schema.fields) {
         s.columns.push_back(quoteName(conn, f.name));
         s.fields += (s.fields.empty() ? "" : ",") + s.columns.back();
     }
@@ -1245,8 +1245,8 @@ PgSql makeSql(PGconn* conn, const StoreSchema& schema, const std::string& sequen
 
 } // namespace
 
-std::unique_ptr<Store> storeOpenPg(const StorePgTarget& target, const StoreSchema& schema,
-                                   std::string& error) {
+std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchema &schema,
+                                   std::string &error) {
     PgLink link;
     link.target = target;
     std::string why;
@@ -1260,8 +1260,8 @@ std::unique_ptr<Store> storeOpenPg(const StorePgTarget& target, const StoreSchem
     return std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
 }
 
-int storePgExists(const StorePgTarget& target, const StoreSchema& schema, bool& exists,
-                  std::string& error) {
+int storePgExists(const StorePgTarget &target, const StoreSchema &schema, bool &exists,
+                  std::string &error) {
     PgLink link;
     link.target = target;
     std::string why;
@@ -1276,7 +1276,7 @@ int storePgExists(const StorePgTarget& target, const StoreSchema& schema, bool& 
     return 0;
 }
 
-int storePgIdentity(const StorePgTarget& target, std::string& identity, std::string& error) {
+int storePgIdentity(const StorePgTarget &target, std::string &identity, std::string &error) {
     PgLink link;
     link.target = target;
     std::string why;
@@ -1287,13 +1287,13 @@ int storePgIdentity(const StorePgTarget& target, std::string& identity, std::str
     // The system identifier is kept from those without the right to read it;
     // then the server's address (or socket directory) and port stand in. The
     // schema the tables are found in is part of it.
-    const char* const queries[] = {
+    const char *const queries[] = {
         "SELECT (SELECT system_identifier::text FROM pg_control_system()) || '/' || oid::text "
         "|| '/' || current_schema() FROM pg_database WHERE datname = current_database()",
         "SELECT coalesce(host(inet_server_addr()), current_setting('unix_socket_directories')) "
         "|| ':' || current_setting('port') || '/' || oid::text || '/' || current_schema() "
         "FROM pg_database WHERE datname = current_database()"};
-    for (const char* sql : queries) {
+    for (const char *sql : queries) {
         Result r;
         PgWait w = link.exec(sql, Params(), r);
         if (w != PgWait::Answered) break;
