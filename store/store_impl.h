@@ -42,6 +42,7 @@ struct StoreAhead {
     size_t next = 0;     // the first record not yet served
     bool forward = true; // the direction they were read in
     int run = 0;         // consecutive steps in that direction
+    int pages = 0;       // pages read for those steps
     long long stamp = 0; // what StoreKeyed::stamp gave before they were read
 };
 

@@ -10,9 +10,10 @@ int StoreKeyed::fail(int code, const char *text) {
     return code;
 }
 
-// The sizes of the pages read ahead, growing while the program keeps
-// stepping in one direction.
-const int kAheadPages[] = {1, 8, 64, 256};
+// The sizes of the pages read ahead, page by page while the program keeps
+// stepping in one direction, to about a thousand records.
+const int kAheadPages[] = {1, 8, 64, 256, 1024};
+constexpr int kAheadSizes = sizeof kAheadPages / sizeof kAheadPages[0];
 
 // What the position logic relies on: a record of the current order under
 // the mark, and the records read ahead within what was read.
@@ -85,6 +86,7 @@ int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
         ahead_.rows.clear();
         ahead_.next = 0;
         ahead_.run = 0;
+        ahead_.pages = 0;
         return kStoreOk;
     }
     land(ahead_.rows[ahead_.next++], row); // served once
@@ -95,7 +97,7 @@ int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
 // A page of the records ahead, its size growing with the steps made.
 int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got) {
     assert(ahead_.run >= 1);
-    int limit = kAheadPages[std::min(ahead_.run - 1, 3)];
+    int limit = kAheadPages[std::min(ahead_.pages++, kAheadSizes - 1)];
     long long now = 0;
     if (int rc = stamp(now)) return rc;
     std::vector<StoreFound> found;

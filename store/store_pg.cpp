@@ -234,14 +234,26 @@ PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &
     return w;
 }
 
+// Runs a prepared statement; on its first use on this connection it is
+// prepared in the same pipeline, so that it takes no round trip of its own.
 PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, const Params &p,
                             Result &out) {
-    PgWait w = prepare(name, sql, out);
-    if (w != PgWait::Answered || out) return w;
+    PGconn *c = conn.get();
     std::vector<const char *> values = p.pointers();
-    return await(PQsendQueryPrepared(conn.get(), name.c_str(), int(values.size()), values.data(),
-                                     nullptr, nullptr, 0),
-                 out);
+    if (prepared.count(name))
+        return await(PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(),
+                                         nullptr, nullptr, 0),
+                     out);
+    int sent = PQenterPipelineMode(c) && PQsendPrepare(c, name.c_str(), sql.c_str(), 0, nullptr) &&
+               PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(), nullptr,
+                                   nullptr, 0) &&
+               PQpipelineSync(c);
+    std::vector<Result> all;
+    PgWait w = awaitPipeline(sent, all);
+    if (w == PgWait::Answered && !all.empty() && PQresultStatus(all[0].get()) == PGRES_COMMAND_OK)
+        prepared.insert(name);
+    out = picked(all);
+    return w;
 }
 
 // A transaction begun and a prepared statement without parameters run in
