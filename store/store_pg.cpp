@@ -775,7 +775,7 @@ int PgStore::transact(StoreTx step) {
 // ---------------------------------------------------------------------------
 
 constexpr size_t kBulkHeld = 64 * 1024; // bytes of COPY text held before they are sent
-constexpr long long kBulkPart = 50000;  // records moved into the table by one statement
+constexpr long long kBulkPart = 10000;  // records moved into the table by one statement
 
 int PgStore::addBulk(const StoreRow &row, long long tag, long long &refused) {
     refused = 0;
