@@ -208,6 +208,45 @@ void insertAnswerCut(Lost& l) {
     EXPECT_EQ(l.stored(), (std::vector<std::string>{"C30 Carol"}));
 }
 
+// A bulk insert in a transaction, before its commit.
+void bulkWrites(Lost& l) {
+    ASSERT_EQ(l.proxied->begin(), kStoreOk) << l.proxied->lastError();
+    long long refused = 0;
+    for (size_t k = 0; k < kFour.size(); ++k)
+        ASSERT_EQ(l.proxied->bulkInsert(kFour[k], k + 1, refused), kStoreOk)
+            << l.proxied->lastError();
+    ASSERT_EQ(l.proxied->bulkEnd(refused), kStoreOk) << l.proxied->lastError();
+}
+
+void bulkCommitAnswerLost(Lost& l) {
+    bulkWrites(l);
+    ASSERT_EQ(l.proxied->commit(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+}
+
+void bulkCommitRequestLost(Lost& l) {
+    bulkWrites(l);
+    EXPECT_EQ(l.proxied->commit(), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("nothing was written"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_TRUE(l.stored().empty());
+}
+
+// The stream cut before its records went in: nothing, and a new try works.
+void bulkCopyLost(Lost& l) {
+    ASSERT_EQ(l.proxied->begin(), kStoreOk);
+    long long refused = 0;
+    EXPECT_EQ(l.proxied->bulkInsert(kFour[0], 1, refused), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("nothing was committed"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.proxied->bulkEnd(refused), kStoreOk);
+    EXPECT_EQ(l.proxied->commit(), kStoreLost);
+    EXPECT_TRUE(l.stored().empty());
+    bulkWrites(l);
+    ASSERT_EQ(l.proxied->commit(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+}
+
 struct LostCase {
     const char* name;
     const char* mode; // what the proxy does to the statement: see pg_proxy.cpp
@@ -228,6 +267,9 @@ const LostCase kLostCases[] = {
     {"CommitAnswerLost", "answer", "COMMIT", 2, commitAnswerLost},
     {"CommitRequestLost", "request", "COMMIT", 2, commitRequestLost},
     {"InsertAnswerCut", "cut", "insert", 1, insertAnswerCut},
+    {"BulkCommitAnswerLost", "answer", "COMMIT", 2, bulkCommitAnswerLost},
+    {"BulkCommitRequestLost", "request", "COMMIT", 2, bulkCommitRequestLost},
+    {"BulkCopyLost", "request", "COPY pg_temp.zkt_bulk FROM STDIN", 1, bulkCopyLost},
 };
 
 void PrintTo(const LostCase& c, std::ostream* os) {
