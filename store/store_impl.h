@@ -103,6 +103,13 @@ protected:
     // records read at `stamp` still show what a fresh look-up would.
     virtual int stamp(long long &now) = 0;
     virtual int stillFresh(long long stamp, bool &fresh) = 0;
+    // The look-up of the page after a full one, which a step will likely
+    // ask for next: a database part that can send it without waiting does,
+    // and takes its answer when it is asked for (a stamp no later than its
+    // sending). By default nothing is sent before it is asked for.
+    virtual void lookUpSoon(StoreLookup how, int index, const StoreMark &from, int limit) {
+        (void)how, (void)index, (void)from, (void)limit;
+    }
     int fail(int code, const char *text);
     int fail(int code, const std::string &text) { return fail(code, text.c_str()); }
     // A failure whose text already names what it is about.

@@ -14,6 +14,9 @@ int StoreKeyed::fail(int code, const char *text) {
 // stepping in one direction, to about a thousand records.
 const int kAheadPages[] = {1, 8, 64, 256, 1024};
 constexpr int kAheadSizes = sizeof kAheadPages / sizeof kAheadPages[0];
+// After a full page of at least this many records, the next is asked for
+// while it is served.
+constexpr int kAheadSoon = 64;
 
 // What the position logic relies on: a record of the current order under
 // the mark, and the records read ahead within what was read.
@@ -103,6 +106,14 @@ int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &go
     std::vector<StoreFound> found;
     if (int rc = lookUp(how, index_, mark_, limit, found)) return rc;
     assert(found.size() <= static_cast<size_t>(limit));
+    if (found.size() == static_cast<size_t>(limit) && limit >= kAheadSoon) {
+        StoreMark last;
+        last.place = StorePlace::On;
+        last.rowId = found.back().rowId;
+        storeKeyInto(schema_, index_, found.back().row, last.key);
+        lookUpSoon(forward ? StoreLookup::After : StoreLookup::Before, index_, last,
+                   kAheadPages[std::min(ahead_.pages, kAheadSizes - 1)]);
+    }
     got = !found.empty();
     ahead_.rows = std::move(found);
     ahead_.next = got ? 1 : 0;

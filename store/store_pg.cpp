@@ -124,6 +124,15 @@ struct PgLink {
     long long started = 0;
     long long lostSession = 0; // the session of a connection given up, and its start
     long long lostStarted = 0;
+    // A look-up sent before it is needed (one at most), whose answer is
+    // read when it is asked for, or read and dropped before anything else
+    // is sent: its prepared statement, parameters and when it was sent.
+    struct Soon {
+        bool sent = false;
+        std::string name;
+        std::vector<std::string> values;
+        long long at = 0;
+    } soon;
 
     int connect(std::string &why);
     int prepareSession(std::string &why);
@@ -142,6 +151,11 @@ struct PgLink {
     PgWait putCopy(const std::string &data);
     PgWait endCopy(const char *abandoned, Result &out);
     PgWait flushAll(std::chrono::steady_clock::time_point start);
+    bool drain();
+    bool sendSoon(const std::string &name, const Params &p, long long at);
+    bool isSoon(const std::string &name, const Params &p) const {
+        return soon.sent && soon.name == name && soon.values == p.values;
+    }
     bool inPipeline() const { return PQpipelineStatus(conn.get()) != PQ_PIPELINE_OFF; }
     void giveUp();
     bool endLostSession();
@@ -215,7 +229,29 @@ PgWait PgLink::awaitPipeline(int sent, std::vector<Result> &out) {
     return w;
 }
 
+// Reads and drops the answer of a look-up sent before it was needed; false
+// when it did not come.
+bool PgLink::drain() {
+    if (!soon.sent) return true;
+    soon.sent = false;
+    Result dropped;
+    return await(1, dropped) == PgWait::Answered;
+}
+
+// Sends a prepared look-up without waiting for its answer.
+bool PgLink::sendSoon(const std::string &name, const Params &p, long long at) {
+    PGconn *c = conn.get();
+    std::vector<const char *> values = p.pointers();
+    if (!PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(), nullptr, nullptr,
+                             0) ||
+        PQflush(c) < 0)
+        return false;
+    soon = {true, name, p.values, at};
+    return true;
+}
+
 PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
+    if (!drain()) return PgWait::Lost;
     std::vector<const char *> values = p.pointers();
     return await(PQsendQueryParams(conn.get(), sql.c_str(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0),
@@ -226,6 +262,7 @@ PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
 // server answered is left in `out`.
 PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &out) {
     out.reset();
+    if (!drain()) return PgWait::Lost;
     if (prepared.count(name)) return PgWait::Answered;
     PgWait w = await(PQsendPrepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr), out);
     if (w != PgWait::Answered || PQresultStatus(out.get()) != PGRES_COMMAND_OK) return w;
@@ -238,6 +275,7 @@ PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &
 // prepared in the same pipeline, so that it takes no round trip of its own.
 PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, const Params &p,
                             Result &out) {
+    if (!drain()) return PgWait::Lost;
     PGconn *c = conn.get();
     std::vector<const char *> values = p.pointers();
     if (prepared.count(name))
@@ -316,6 +354,7 @@ PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
 // Starts a COPY FROM STDIN: `out` is its first result (PGRES_COPY_IN, or
 // the failure, whose answer is then read to its end).
 PgWait PgLink::startCopy(const std::string &sql, Result &out) {
+    if (!drain()) return PgWait::Lost;
     PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
     if (!PQsendQuery(c, sql.c_str())) return PgWait::Lost;
@@ -360,6 +399,7 @@ PgWait PgLink::endCopy(const char *abandoned, Result &out) {
 // Closes a connection that did not answer; its session is remembered, to
 // be ended before anything is concluded from what it may have written.
 void PgLink::giveUp() {
+    soon.sent = false;
     if (conn) {
         lostSession = session;
         lostStarted = started;
@@ -388,6 +428,7 @@ bool PgLink::endLostSession() {
 // comes after them and so decides.
 int PgLink::connect(std::string &why) {
     prepared.clear();
+    soon.sent = false;
     int seconds = (target.timeoutMs + 999) / 1000;
     std::string connectWait = std::to_string(std::max(2, std::min(15, seconds)));
     std::string idle = std::to_string(std::max(1, seconds / 3));
@@ -468,8 +509,12 @@ protected:
     int snapshot() override;
     int stamp(long long &now) override;
     int stillFresh(long long stamp, bool &fresh) override;
+    void lookUpSoon(StoreLookup how, int index, const StoreMark &from, int limit) override;
 
 private:
+    void lookUpParams(StoreLookup how, int index, const StoreMark &from, int limit, Params &p,
+                      size_t &order, size_t &kind) const;
+    int answered(PgWait w, Result &out);
     int reconnect();
     int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
     int unanswered(PgWait w);
@@ -532,7 +577,10 @@ int PgStore::run(const std::string &name, const std::string &sql, const Params &
     if (int rc = bulkFirst()) return rc;
     if (int rc = reconnect()) return rc;
     counted();
-    PgWait w = link_.execPrepared(name, sql, p, out);
+    return answered(link_.execPrepared(name, sql, p, out), out);
+}
+
+int PgStore::answered(PgWait w, Result &out) {
     if (w != PgWait::Answered) return unanswered(w);
     ExecStatusType st = PQresultStatus(out.get());
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return kStoreOk;
@@ -651,19 +699,41 @@ std::string numbered(size_t from, size_t count) {
     return out;
 }
 
-int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
-                    std::vector<StoreFound> &out) {
+long long steadyMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void PgStore::lookUpParams(StoreLookup how, int index, const StoreMark &from, int limit, Params &p,
+                           size_t &order, size_t &kind) const {
     std::vector<StoreParam> params;
     storeLookUpParams(schema(), how, index, from, limit, params);
-    Params p;
     for (const StoreParam &param : params)
         if (param.value)
             p.addValue(schema().fields[param.field], *param.value);
         else
             p.add(param.number);
-    size_t order = index + 1, kind = storeLookUpText(how, limit);
+    order = index + 1;
+    kind = storeLookUpText(how, limit);
+}
+
+// A look-up sent before it was needed is taken when it is the one asked for.
+int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+                    std::vector<StoreFound> &out) {
+    Params p;
+    size_t order = 0, kind = 0;
+    lookUpParams(how, index, from, limit, p, order, kind);
+    const std::string &name = sql_.lookUpNames[order][kind];
     Result r;
-    if (int rc = run(sql_.lookUpNames[order][kind], sql_.lookUps[order][kind], p, r)) {
+    int rc = kStoreOk;
+    if (link_.isSoon(name, p)) {
+        link_.soon.sent = false;
+        rc = answered(link_.await(1, r), r);
+    } else {
+        rc = run(name, sql_.lookUps[order][kind], p, r);
+    }
+    if (rc) {
         out.clear();
         return rc;
     }
@@ -672,16 +742,32 @@ int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit
     return kStoreOk;
 }
 
-long long steadyMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// Sends the look-up of the next page while this one is served, when
+// nothing else is under way and its statement is prepared already.
+void PgStore::lookUpSoon(StoreLookup how, int index, const StoreMark &from, int limit) {
+    if (!link_.alive() || link_.soon.sent || bulk_.copying || link_.inPipeline()) return;
+    Params p;
+    size_t order = 0, kind = 0;
+    lookUpParams(how, index, from, limit, p, order, kind);
+    const std::string &name = sql_.lookUpNames[order][kind];
+    if (!link_.prepared.count(name)) return;
+    counted();
+    if (!link_.sendSoon(name, p, steadyMillis())) link_.giveUp();
 }
+
 
 // The server tells no one of changes: records read ahead are served only
 // for a short time after they were read.
+// A page sent for before it was needed is as old as its sending; one older
+// than a page may be is dropped.
 int PgStore::stamp(long long &now) {
     now = steadyMillis();
+    if (!link_.soon.sent) return kStoreOk;
+    if (now - link_.soon.at < link_.target.readAheadMs) {
+        now = link_.soon.at;
+        return kStoreOk;
+    }
+    if (!link_.drain()) link_.giveUp();
     return kStoreOk;
 }
 
@@ -838,7 +924,7 @@ int PgStore::bulkSend() {
 // last one's result (or the first failure) into `out`.
 int PgStore::execAll(const std::vector<std::pair<std::string, Params>> &statements, Result &out) {
     PGconn *c = link_.conn.get();
-    int sent = PQenterPipelineMode(c);
+    int sent = link_.drain() && PQenterPipelineMode(c);
     for (const auto &st : statements) {
         std::vector<const char *> values = st.second.pointers();
         sent = sent && PQsendQueryParams(c, st.first.c_str(), int(values.size()), nullptr,

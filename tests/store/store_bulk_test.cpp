@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace storetest;
 
@@ -188,6 +190,36 @@ TEST_P(Bulk, ALongScanTakesFewStatements) {
         EXPECT_LE(statements * 1000, 1.5 * kRecords) << statements << " in order " << index;
         EXPECT_EQ(statements, 4 + (kRecords - 329 + 1023) / 1024 + 1) << index;
     }
+}
+
+// The page after a full one is asked for while that one is served; it is
+// then served no longer than a page read when it was asked for would be.
+TEST_P(Bulk, APageAskedForEarlyIsAsOldAsItsAsking) {
+    constexpr int kLifetimeMs = 300;
+    ScopedEnv lifetime("ZKT_READ_AHEAD_MS", std::to_string(kLifetimeMs));
+    auto a = open(), b = open();
+    long long refused = 0;
+    ASSERT_EQ(load(*a, 2000, refused), kStoreOk) << a->lastError();
+    ASSERT_EQ(a->commit(), kStoreOk);
+    ASSERT_EQ(a->useIndex(0), kStoreOk);
+    StoreRow row;
+    // Pages of 1, 8, 64 and 256: the next one was asked for with the last.
+    for (int n = 0; n < 329; ++n) ASSERT_EQ(a->next(row), kStoreOk);
+    ASSERT_EQ(row[0].text, code(328));
+    ASSERT_EQ(b->useIndex(0), kStoreOk);
+    ASSERT_EQ(b->find({StoreValue{0, code(335)}}, row), kStoreOk);
+    row[4].text = "amended";
+    ASSERT_EQ(b->update(row), kStoreOk) << b->lastError();
+    auto wait = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLifetimeMs * 6 / 10));
+    };
+    wait();
+    ASSERT_EQ(a->next(row), kStoreOk);
+    EXPECT_EQ(row[0].text, code(329));
+    wait(); // older than a page may be, counted from its asking
+    for (int n = 330; n <= 335; ++n) ASSERT_EQ(a->next(row), kStoreOk);
+    EXPECT_EQ(row[0].text, code(335));
+    EXPECT_EQ(row[4].text, "amended");
 }
 
 } // namespace
