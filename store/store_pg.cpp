@@ -373,7 +373,8 @@ PgWait PgLink::startCopy(const std::string &sql, Result &out) {
     return alive() ? PgWait::Answered : PgWait::Lost;
 }
 
-// Sends rows of a COPY under way.
+// Sends rows of a COPY under way. A failure of the server shows when the
+// COPY ends: libpq reads no answer before.
 PgWait PgLink::putCopy(const std::string &data) {
     PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
@@ -754,7 +755,6 @@ void PgStore::lookUpSoon(StoreLookup how, int index, const StoreMark &from, int 
     counted();
     if (!link_.sendSoon(name, p, steadyMillis())) link_.giveUp();
 }
-
 
 // The server tells no one of changes: records read ahead are served only
 // for a short time after they were read.

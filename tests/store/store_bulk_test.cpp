@@ -132,6 +132,7 @@ const Refusal kRefusals[] = {
 };
 
 class Refused : public InTempDir, public ::testing::WithParamInterface<Refusal> {};
+class RefusedText : public InTempDir {};
 
 TEST_P(Refused, TheRecordIsNamedAndNothingStays) {
     Backend pg{"Postgres", true};
@@ -165,6 +166,35 @@ TEST_P(Refused, TheRecordIsNamedAndNothingStays) {
     EXPECT_EQ(view->rows("CODE").size(), 2u);
     s.reset();
     pg.drop(table);
+}
+
+// A text the server cannot take ends the stream with the server's message;
+// which record it was is not told, and nothing stays.
+TEST_F(RefusedText, TheServersMessageAndNothingStays) {
+    Backend pg{"Postgres", true};
+    if (!pg.available()) GTEST_SKIP() << "no PostgreSQL test server: run through ctest";
+    pg.drop("BRTEXT");
+    std::string error;
+    auto s = pg.open(dir(), customers("BRTEXT"), error);
+    ASSERT_TRUE(s) << error;
+    for (int at : {5, kMany - 1}) { // early in a stream, or in the last records held
+        ASSERT_EQ(s->begin(), kStoreOk);
+        long long refused = -1;
+        int rc = kStoreOk;
+        for (int n = 0; n < kMany && rc == kStoreOk; ++n) {
+            StoreRow r = bulkRecord(n);
+            if (n == at) r[4].text = "not \xff UTF-8";
+            rc = s->bulkInsert(r, n + 1, refused);
+        }
+        if (rc == kStoreOk) rc = s->bulkEnd(refused);
+        EXPECT_EQ(rc, kStoreError) << at;
+        EXPECT_EQ(refused, 0) << at;
+        EXPECT_NE(s->lastError().find("the server says: invalid byte sequence"), std::string::npos)
+            << s->lastError();
+        s->rollback();
+        EXPECT_TRUE(pg.view(dir(), "BRTEXT")->rows("CODE").empty());
+    }
+    pg.drop("BRTEXT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(kRefusals),
