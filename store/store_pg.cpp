@@ -757,9 +757,9 @@ void PgStore::lookUpSoon(StoreLookup how, int index, const StoreMark &from, int 
 }
 
 // The server tells no one of changes: records read ahead are served only
-// for a short time after they were read.
-// A page sent for before it was needed is as old as its sending; one older
-// than a page may be is dropped.
+// for a short time after they were read. A page asked for before it was
+// needed counts as read when it was asked for; one older than a page may
+// be is dropped.
 int PgStore::stamp(long long &now) {
     now = steadyMillis();
     if (!link_.soon.sent) return kStoreOk;
@@ -939,7 +939,7 @@ int PgStore::execAll(const std::vector<std::pair<std::string, Params>> &statemen
     return kStoreOk;
 }
 
-bool failed(const Result &r) {
+bool isFailure(const Result &r) {
     return PQresultStatus(r.get()) == PGRES_FATAL_ERROR;
 }
 
@@ -961,7 +961,7 @@ int PgStore::bulkMove(long long &refused) {
                           {bulk_.sql.empty, {}}},
                          r))
         return rc;
-    if (!failed(r)) return kStoreOk;
+    if (!isFailure(r)) return kStoreOk;
     std::string state = trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
     int rc = failResult(r.get());
     if (!storePgRefusal(state)) return rc;
@@ -976,7 +976,7 @@ int PgStore::bulkSeek(long long &refused) {
     Result r;
     if (int rc = execAll({{"ROLLBACK TO SAVEPOINT zkt_bulk", {}}}, r)) return rc;
     long long low = bulk_.first, high = bulk_.count;
-    while (low < high && !failed(r)) {
+    while (low < high && !isFailure(r)) {
         long long middle = low + (high - low) / 2;
         Params part;
         part.add(low);
@@ -986,7 +986,7 @@ int PgStore::bulkSeek(long long &refused) {
                               {"RELEASE SAVEPOINT zkt_part", {}}},
                              r))
             return rc;
-        if (!failed(r)) {
+        if (!isFailure(r)) {
             low = middle + 1; // those are in; the refused one comes later
             continue;
         }
