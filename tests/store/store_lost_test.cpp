@@ -499,6 +499,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringTheWait, ::testing::ValuesIn(kChang
                              return i.param.name;
                          });
 
+// The page asked for while the one before is served gets no answer: the
+// step that wants it is told, and the next one goes on from the record it
+// was on, each record read once.
+TEST_F(ServerSilence, ALostPageAskedForEarlyIsToldAndTheScanGoesOn) {
+    // Pages of 1 (a look-up of its own), 8 and 64; the third page look-up is the early one.
+    Proxy proxy(dir(), "request", "page2_1", 3);
+    auto direct = openWith(serverConninfo(), dir(), customers(table_));
+    ASSERT_EQ(direct->begin(), kStoreOk);
+    char code[8];
+    for (int k = 0; k < 400; ++k) {
+        std::snprintf(code, sizeof code, "K%03d", k);
+        ASSERT_EQ(direct->insert(customer(code, 1, k, 0, "n")), kStoreOk);
+    }
+    ASSERT_EQ(direct->commit(), kStoreOk);
+    auto s = openWith(withHost(serverConninfo(), dir()), dir(), customers(table_));
+    ASSERT_EQ(s->useIndex(0), kStoreOk);
+    StoreRow row;
+    std::vector<long long> seen;
+    for (int k = 0; k < 73; ++k) {
+        ASSERT_EQ(s->next(row), kStoreOk) << k << s->lastError();
+        seen.push_back(row[2].number);
+    }
+    EXPECT_EQ(s->next(row), kStoreLost);
+    EXPECT_NE(s->lastError().find("the connection was lost"), std::string::npos) << s->lastError();
+    while (s->next(row) == kStoreOk) seen.push_back(row[2].number);
+    ASSERT_EQ(seen.size(), 400u);
+    for (int k = 0; k < 400; ++k) ASSERT_EQ(seen[k], k);
+}
+
 // The message of a lost read fits the message row with the data file's name.
 TEST_F(ServerSilence, LostReadMessageIsShort) {
     Proxy proxy(dir(), "request", "look4_1", 1);
