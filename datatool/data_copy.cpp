@@ -41,6 +41,12 @@ std::string brokenRule(DataRules& rules, const StoreRow& row, long long number,
                              : " in " + shown + ": copy " + fault.lacking + " there first");
 }
 
+// The store's message of a failed insert, naming the record it refused.
+std::string refusedText(const DataDesign& design, const Store& to, long long refused) {
+    if (refused <= 0) return to.lastError();
+    return design.schema.table + " record " + std::to_string(refused) + ": " + to.lastError();
+}
+
 // Inserts every record of `from` into `to` in one transaction, in insertion
 // order, each keeping the rules in the target; the number copied, or -1
 // after the message (nothing then stays).
@@ -51,13 +57,13 @@ long long copyRecords(const DataArgs& args, const DataDesign& design, Store* fro
         return -1;
     }
     DataProgress progress("copying");
-    long long copied = 0;
+    long long copied = 0, refused = 0;
     int read = dataEachRecord(args, from, -1, [&](const StoreRow& row, long long number) {
         std::string why = notWhole(design, row);
         if (why.empty()) why = brokenRule(rules, row, number, shown);
-        if (!why.empty() || to.insert(row) != kStoreOk) {
+        if (!why.empty() || to.bulkInsert(row, number, refused) != kStoreOk) {
             progress.finish();
-            dataTell(why.empty() ? to.lastError()
+            dataTell(why.empty() ? refusedText(design, to, refused)
                                  : design.schema.table + " record " + std::to_string(number) +
                                        ": " + why + "; nothing was copied");
             return -1;
@@ -67,6 +73,10 @@ long long copyRecords(const DataArgs& args, const DataDesign& design, Store* fro
         return 0;
     });
     progress.finish();
+    if (read == 0 && to.bulkEnd(refused) != kStoreOk) {
+        dataTell(refusedText(design, to, refused));
+        read = -1;
+    }
     if (read == 0 && to.commit() == kStoreOk) return copied;
     if (read == 0) dataTell(to.lastError());
     to.rollback();

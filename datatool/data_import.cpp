@@ -117,15 +117,30 @@ void keepRules(Import& im, long line, RowMessages& messages, bool& replacing) {
     for (const DataFault& fault : faults) messages.add(im.at(line) + fault.text);
 }
 
-// Inserts the row read, or writes it over the record it replaces. A refusal
-// that is the row's fault (a value the store finds too large) makes it a bad
-// row; any other (a full disk, a lock held too long, the server gone) is the
-// store's, and stops the import.
+// What a failed insert (or the end of a bulk) leaves: a refusal that is the
+// fault of the row it names (a value the store finds too large, a rule that
+// another program made it break meanwhile) makes that row a bad row; any
+// other (a full disk, a lock held too long, the server gone) is the store's
+// and stops the import, told at the row the store names when it names one.
+void insertFailed(Import& im, int rc, long long refused, long line, RowMessages& messages) {
+    std::string at = refused > 0 ? im.at(static_cast<long>(refused)) : "";
+    if (dataRowRefused(rc) && refused == line)
+        messages.add(at + im.store->lastError());
+    else if (dataRowRefused(rc) && refused > 0)
+        im.badRow(at + im.store->lastError(), static_cast<long>(refused));
+    else
+        im.storeFailure = at + im.store->lastError();
+}
+
+// Inserts the row read (the store may hold it to send with the next ones),
+// or, with --replace, writes it at once, over the record it replaces when
+// there is one.
 void insertRow(Import& im, long line, RowMessages& messages, bool replacing) {
-    int rc = replacing ? dataReplace(*im.store, im.design, im.row) : im.store->insert(im.row);
-    if (dataRowRefused(rc)) messages.add(im.at(line) + im.store->lastError());
-    if (rc != kStoreOk && !dataRowRefused(rc))
-        im.storeFailure = im.at(line) + im.store->lastError();
+    long long refused = line;
+    int rc = !im.replacing ? im.store->bulkInsert(im.row, line, refused)
+             : replacing   ? dataReplace(*im.store, im.design, im.row)
+                           : im.store->insert(im.row);
+    if (rc != kStoreOk) insertFailed(im, rc, refused, line, messages);
 }
 
 void importRecord(Import& im, const DataRecord& record) {
@@ -198,6 +213,10 @@ long long sizeOf(FILE* in) {
 
 int finish(Import& im, bool dryRun) {
     const std::string& table = im.design.schema.table;
+    long long refused = 0;
+    RowMessages none;
+    int rc = im.store && im.bad == 0 && im.storeFailure.empty() ? im.store->bulkEnd(refused) : 0;
+    if (rc != kStoreOk) insertFailed(im, rc, refused, 0, none);
     if (!im.storeFailure.empty()) {
         if (im.store) im.store->rollback();
         dataTell(im.storeFailure);

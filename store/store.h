@@ -171,6 +171,24 @@ public:
     // Makes a record of a list the current one and reads it into `row`;
     // kStoreChanged (position unchanged) when another program deleted it.
     virtual int select(const StoreListed& record, StoreRow& row) = 0;
+    // Many inserts into the open transaction, for loading records in bulk:
+    // bulkInsert for each record, in order, then bulkEnd. The records may be
+    // held and sent together; after bulkEnd they are all in the transaction,
+    // with row ids in the order given. On a failure of either, `refused` is
+    // the `tag` (the caller's number for it, a source line say) of the
+    // record the failure came with, or 0 when it is no one record's; the
+    // transaction must then be rolled back. The position is not kept. A
+    // bulkInsert without a transaction is kStoreError. Another operation
+    // between them sends the records held first.
+    virtual int bulkInsert(const StoreRow& row, long long tag, long long& refused) {
+        int rc = insert(row);
+        refused = rc == kStoreOk ? 0 : tag;
+        return rc;
+    }
+    virtual int bulkEnd(long long& refused) {
+        refused = 0;
+        return kStoreOk;
+    }
     // The text of the last failure, naming the data file.
     virtual std::string lastError() const = 0;
     // What the open found that the program should tell once: a rule the

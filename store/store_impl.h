@@ -44,6 +44,7 @@ struct StoreAhead {
     size_t next = 0;     // the first record not yet served
     bool forward = true; // the direction they were read in
     int run = 0;         // consecutive steps in that direction
+    int pages = 0;       // pages read for those steps
     long long stamp = 0; // what StoreKeyed::stamp gave before they were read
 };
 
@@ -67,6 +68,8 @@ public:
     int commit() override;
     int rollback() override;
     int beginRead() override;
+    int bulkInsert(const StoreRow &row, long long tag, long long &refused) override;
+    int bulkEnd(long long &refused) override;
     int page(int index, const StorePage &ask, std::vector<StoreListed> &out) override;
     int select(const StoreListed &record, StoreRow &row) override;
     std::string lastError() const override { return error_; }
@@ -85,6 +88,15 @@ protected:
     // version into `version`.
     virtual int change(const StoreFound &read, const StoreRow *row, bool &done,
                        long long &version) = 0;
+    // Adds a record of a bulk insert (checked, in a transaction), or holds
+    // it to send with others; `refused` as bulkInsert sets it. By default
+    // one add a record.
+    virtual int addBulk(const StoreRow &row, long long tag, long long &refused);
+    // Sends the records of a bulk insert still held.
+    virtual int endBulk(long long &refused) {
+        (void)refused;
+        return kStoreOk;
+    }
     // Runs one step of a transaction on the database.
     virtual int transact(StoreTx step) = 0;
     // Begins a read transaction that sees one state of the database; a
@@ -111,6 +123,13 @@ protected:
     // A unique index of the schema that the database could not make unique
     // (records already share a key): told once, and kept by look-ups.
     void unforced(int index, long long count);
+    // The look-up of the page after a full one, which a step will likely
+    // ask for next: a database part that can send it without waiting does,
+    // and takes its answer when it is asked for (a stamp no later than its
+    // sending). By default nothing is sent before it is asked for.
+    virtual void lookUpSoon(StoreLookup how, int index, const StoreMark &from, int limit) {
+        (void)how, (void)index, (void)from, (void)limit;
+    }
     int fail(int code, const char *text);
     int fail(int code, const std::string &text) { return fail(code, text.c_str()); }
     // A failure whose text already names what it is about.
@@ -281,6 +300,25 @@ int storePgExists(const StorePgTarget &target, const StoreSchema &schema, bool &
                   std::string &error);
 // The server's system identifier and the database's object id, as one text.
 int storePgIdentity(const StorePgTarget &target, std::string &identity, std::string &error);
+
+// The texts of a bulk insert on the server: the records go by COPY into a
+// temporary staging table (their order `n` and the caller's tag first),
+// then into the table in one statement in their order, so that the row ids
+// follow it. When that statement fails on a record, the failing one is
+// sought by inserting parts (by `n`).
+struct StorePgBulkSql {
+    std::string create, copy, insertAll, insertPart, tagOf, empty;
+};
+StorePgBulkSql storePgBulkSql(const StoreSchema &schema, const std::string &table,
+                              const std::vector<std::string> &columns);
+// One record as a line of COPY's text format, appended to `out`; a text
+// ends at a NUL, as a statement's parameter does.
+void storePgCopyLine(const StoreSchema &schema, const StoreRow &row, long long n, long long tag,
+                     std::string &out);
+// Whether a server error (its SQLSTATE) may be a refusal of a record (a
+// constraint, a trigger, a value the column cannot take) rather than a
+// failure of the server, its connection, its resources or its locks.
+bool storePgRefusal(const std::string &state);
 
 // The PostgreSQL store of `target`.
 std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchema &schema,

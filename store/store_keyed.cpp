@@ -10,9 +10,13 @@ int StoreKeyed::fail(int code, const char *text) {
     return code;
 }
 
-// The sizes of the pages read ahead, growing while the program keeps
-// stepping in one direction.
-const int kAheadPages[] = {1, 8, 64, 256};
+// The sizes of the pages read ahead, page by page while the program keeps
+// stepping in one direction, to about a thousand records.
+const int kAheadPages[] = {1, 8, 64, 256, 1024};
+constexpr int kAheadSizes = sizeof kAheadPages / sizeof kAheadPages[0];
+// After a full page of at least this many records, the next is asked for
+// while it is served.
+constexpr int kAheadSoon = 64;
 
 // What the position logic relies on: a record of the current order under
 // the mark, and the records read ahead within what was read.
@@ -85,6 +89,7 @@ int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
         ahead_.rows.clear();
         ahead_.next = 0;
         ahead_.run = 0;
+        ahead_.pages = 0;
         return kStoreOk;
     }
     land(ahead_.rows[ahead_.next++], row); // served once
@@ -95,12 +100,20 @@ int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
 // A page of the records ahead, its size growing with the steps made.
 int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got) {
     assert(ahead_.run >= 1);
-    int limit = kAheadPages[std::min(ahead_.run - 1, 3)];
+    int limit = kAheadPages[std::min(ahead_.pages++, kAheadSizes - 1)];
     long long now = 0;
     if (int rc = stamp(now)) return rc;
     std::vector<StoreFound> found;
     if (int rc = lookUp(how, index_, mark_, limit, found)) return rc;
     assert(found.size() <= static_cast<size_t>(limit));
+    if (found.size() == static_cast<size_t>(limit) && limit >= kAheadSoon) {
+        StoreMark last;
+        last.place = StorePlace::On;
+        last.rowId = found.back().rowId;
+        storeKeyInto(schema_, index_, found.back().row, last.key);
+        lookUpSoon(forward ? StoreLookup::After : StoreLookup::Before, index_, last,
+                   kAheadPages[std::min(ahead_.pages, kAheadSizes - 1)]);
+    }
     got = !found.empty();
     ahead_.rows = std::move(found);
     ahead_.next = got ? 1 : 0;
@@ -237,6 +250,27 @@ int StoreKeyed::insert(const StoreRow &row) {
     StoreRow ignored;
     land(added, ignored);
     return kStoreOk;
+}
+
+int StoreKeyed::bulkInsert(const StoreRow &row, long long tag, long long &refused) {
+    moved();
+    refused = tag;
+    if (!inTransaction_) return fail(kStoreError, "no transaction is open");
+    if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+    return addBulk(row, tag, refused);
+}
+
+int StoreKeyed::bulkEnd(long long &refused) {
+    moved();
+    refused = 0;
+    return endBulk(refused);
+}
+
+int StoreKeyed::addBulk(const StoreRow &row, long long tag, long long &refused) {
+    StoreFound added;
+    int rc = add(row, added);
+    refused = rc == kStoreOk ? 0 : tag;
+    return rc;
 }
 
 int StoreKeyed::update(const StoreRow &row) {

@@ -128,6 +128,15 @@ struct PgLink {
     long long started = 0;
     long long lostSession = 0; // the session of a connection given up, and its start
     long long lostStarted = 0;
+    // A look-up sent before it is needed (one at most), whose answer is
+    // read when it is asked for, or read and dropped before anything else
+    // is sent: its prepared statement, parameters and when it was sent.
+    struct Soon {
+        bool sent = false;
+        std::string name;
+        std::vector<std::string> values;
+        long long at = 0;
+    } soon;
 
     int connect(std::string &why);
     int prepareSession(std::string &why);
@@ -142,6 +151,15 @@ struct PgLink {
                         Result &out);
     PgWait execOpening(const std::string &name, const std::string &sql, Result &out);
     PgWait execSyncing(const std::string &name, const Params &p, std::vector<Result> &out);
+    PgWait startCopy(const std::string &sql, Result &out);
+    PgWait putCopy(const std::string &data);
+    PgWait endCopy(const char *abandoned, Result &out);
+    PgWait flushAll(std::chrono::steady_clock::time_point start);
+    bool drain();
+    bool sendSoon(const std::string &name, const Params &p, long long at);
+    bool isSoon(const std::string &name, const Params &p) const {
+        return soon.sent && soon.name == name && soon.values == p.values;
+    }
     bool inPipeline() const { return PQpipelineStatus(conn.get()) != PQ_PIPELINE_OFF; }
     void giveUp();
     bool endLostSession();
@@ -215,7 +233,29 @@ PgWait PgLink::awaitPipeline(int sent, std::vector<Result> &out) {
     return w;
 }
 
+// Reads and drops the answer of a look-up sent before it was needed; false
+// when it did not come.
+bool PgLink::drain() {
+    if (!soon.sent) return true;
+    soon.sent = false;
+    Result dropped;
+    return await(1, dropped) == PgWait::Answered;
+}
+
+// Sends a prepared look-up without waiting for its answer.
+bool PgLink::sendSoon(const std::string &name, const Params &p, long long at) {
+    PGconn *c = conn.get();
+    std::vector<const char *> values = p.pointers();
+    if (!PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(), nullptr, nullptr,
+                             0) ||
+        PQflush(c) < 0)
+        return false;
+    soon = {true, name, p.values, at};
+    return true;
+}
+
 PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
+    if (!drain()) return PgWait::Lost;
     std::vector<const char *> values = p.pointers();
     return await(PQsendQueryParams(conn.get(), sql.c_str(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0),
@@ -226,6 +266,7 @@ PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
 // server answered is left in `out`.
 PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &out) {
     out.reset();
+    if (!drain()) return PgWait::Lost;
     if (prepared.count(name)) return PgWait::Answered;
     PgWait w = await(PQsendPrepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr), out);
     if (w != PgWait::Answered || PQresultStatus(out.get()) != PGRES_COMMAND_OK) return w;
@@ -234,14 +275,27 @@ PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &
     return w;
 }
 
+// Runs a prepared statement; on its first use on this connection it is
+// prepared in the same pipeline, so that it takes no round trip of its own.
 PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, const Params &p,
                             Result &out) {
-    PgWait w = prepare(name, sql, out);
-    if (w != PgWait::Answered || out) return w;
+    if (!drain()) return PgWait::Lost;
+    PGconn *c = conn.get();
     std::vector<const char *> values = p.pointers();
-    return await(PQsendQueryPrepared(conn.get(), name.c_str(), int(values.size()), values.data(),
-                                     nullptr, nullptr, 0),
-                 out);
+    if (prepared.count(name))
+        return await(PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(),
+                                         nullptr, nullptr, 0),
+                     out);
+    int sent = PQenterPipelineMode(c) && PQsendPrepare(c, name.c_str(), sql.c_str(), 0, nullptr) &&
+               PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(), nullptr,
+                                   nullptr, 0) &&
+               PQpipelineSync(c);
+    std::vector<Result> all;
+    PgWait w = awaitPipeline(sent, all);
+    if (w == PgWait::Answered && !all.empty() && PQresultStatus(all[0].get()) == PGRES_COMMAND_OK)
+        prepared.insert(name);
+    out = picked(all);
+    return w;
 }
 
 // A transaction begun and a prepared statement without parameters run in
@@ -287,9 +341,70 @@ PgWait PgLink::execSyncing(const std::string &name, const Params &p, std::vector
     return awaitPipeline(sent, out);
 }
 
+// Sends what libpq holds, waiting within the time limit from `start` while
+// the server does not take it.
+PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
+    PGconn *c = conn.get();
+    int flushed = PQflush(c);
+    for (; flushed == 1; flushed = PQflush(c)) {
+        long long left = target.timeoutMs + 1000 - elapsedSince(start);
+        int ready = left > 0 ? plWaitSocket(PQsocket(c), true, int(left)) : 0;
+        if (ready == 0) return PgWait::TimedOut;
+        if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
+    }
+    return flushed == 0 ? PgWait::Answered : PgWait::Lost;
+}
+
+// Starts a COPY FROM STDIN: `out` is its first result (PGRES_COPY_IN, or
+// the failure, whose answer is then read to its end).
+PgWait PgLink::startCopy(const std::string &sql, Result &out) {
+    if (!drain()) return PgWait::Lost;
+    PGconn *c = conn.get();
+    auto start = std::chrono::steady_clock::now();
+    if (!PQsendQuery(c, sql.c_str())) return PgWait::Lost;
+    if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
+    while (PQisBusy(c)) {
+        long long left = target.timeoutMs + 1000 - elapsedSince(start);
+        int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
+        if (ready == 0) return PgWait::TimedOut;
+        if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
+    }
+    out.reset(PQgetResult(c));
+    if (!out) return PgWait::Lost;
+    if (PQresultStatus(out.get()) == PGRES_COPY_IN) return PgWait::Answered;
+    std::vector<Result> rest;
+    while (PGresult *r = PQgetResult(c)) rest.emplace_back(r); // ended by the failure
+    return alive() ? PgWait::Answered : PgWait::Lost;
+}
+
+// Sends rows of a COPY under way. A failure of the server shows when the
+// COPY ends: libpq reads no answer before.
+PgWait PgLink::putCopy(const std::string &data) {
+    PGconn *c = conn.get();
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        int put = PQputCopyData(c, data.data(), int(data.size()));
+        if (put < 0) return PgWait::Lost;
+        if (put == 1) return flushAll(start);
+        if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
+    }
+}
+
+// Ends a COPY under way, or (`abandoned` set) makes it fail with that text;
+// its result into `out`.
+PgWait PgLink::endCopy(const char *abandoned, Result &out) {
+    PGconn *c = conn.get();
+    auto start = std::chrono::steady_clock::now();
+    int put;
+    while ((put = PQputCopyEnd(c, abandoned)) == 0)
+        if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
+    return put < 0 ? PgWait::Lost : await(1, out);
+}
+
 // Closes a connection that did not answer; its session is remembered, to
 // be ended before anything is concluded from what it may have written.
 void PgLink::giveUp() {
+    soon.sent = false;
     if (conn) {
         lostSession = session;
         lostStarted = started;
@@ -318,6 +433,7 @@ bool PgLink::endLostSession() {
 // comes after them and so decides.
 int PgLink::connect(std::string &why) {
     prepared.clear();
+    soon.sent = false;
     int seconds = (target.timeoutMs + 999) / 1000;
     std::string connectWait = std::to_string(std::max(2, std::min(15, seconds)));
     std::string idle = std::to_string(std::max(1, seconds / 3));
@@ -403,12 +519,18 @@ protected:
     int add(const StoreRow &row, StoreFound &added) override;
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
+    int addBulk(const StoreRow &row, long long tag, long long &refused) override;
+    int endBulk(long long &refused) override;
     int transact(StoreTx step) override;
     int snapshot() override;
     int stamp(long long &now) override;
     int stillFresh(long long stamp, bool &fresh) override;
+    void lookUpSoon(StoreLookup how, int index, const StoreMark &from, int limit) override;
 
 private:
+    void lookUpParams(StoreLookup how, int index, const StoreMark &from, int limit, Params &p,
+                      size_t &order, size_t &kind) const;
+    int answered(PgWait w, Result &out);
     int reconnect();
     int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
     int unanswered(PgWait w);
@@ -421,10 +543,26 @@ private:
     int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long except,
                long long &n);
     int query(const std::string &sql, const Params &p, Result &r);
+    int bulkStart();
+    int bulkSend();
+    int bulkMove(long long &refused);
+    int bulkSeek(long long &refused);
+    int bulkFirst();
+    void bulkAbandon();
+    int execAll(const std::vector<std::pair<std::string, Params>> &statements, Result &out);
 
     PgLink link_;
     PgSql sql_;
     long long txid_ = 0; // the id of the open transaction
+    // A bulk insert under way: the records of one COPY into the staging
+    // table, numbered from `first`, some still held in `held`.
+    struct Bulk {
+        StorePgBulkSql sql;
+        bool staged = false;  // the staging table exists in this transaction
+        bool copying = false; // a COPY into it is under way
+        long long count = 0, first = 1;
+        std::string held;
+    } bulk_;
 };
 
 int PgStore::failResult(PGresult *r) {
@@ -447,6 +585,7 @@ int PgStore::failResult(PGresult *r) {
 // operation connects again (a transaction ends with it).
 int PgStore::unanswered(PgWait w) {
     link_.giveUp();
+    bulk_.copying = bulk_.staged = false;
     if (inTransaction()) return fail(kStoreLost, kUndoneText);
     return fail(kStoreLost, w == PgWait::TimedOut ? kSilentText : kLostText);
 }
@@ -460,9 +599,13 @@ int PgStore::reconnect() {
 }
 
 int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
+    if (int rc = bulkFirst()) return rc;
     if (int rc = reconnect()) return rc;
     counted();
-    PgWait w = link_.execPrepared(name, sql, p, out);
+    return answered(link_.execPrepared(name, sql, p, out), out);
+}
+
+int PgStore::answered(PgWait w, Result &out) {
     if (w != PgWait::Answered) return unanswered(w);
     ExecStatusType st = PQresultStatus(out.get());
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return kStoreOk;
@@ -581,19 +724,41 @@ std::string numbered(size_t from, size_t count) {
     return out;
 }
 
-int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
-                    std::vector<StoreFound> &out) {
+long long steadyMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void PgStore::lookUpParams(StoreLookup how, int index, const StoreMark &from, int limit, Params &p,
+                           size_t &order, size_t &kind) const {
     std::vector<StoreParam> params;
     storeLookUpParams(schema(), how, index, from, limit, params);
-    Params p;
     for (const StoreParam &param : params)
         if (param.value)
             p.addValue(schema().fields[param.field], *param.value);
         else
             p.add(param.number);
-    size_t order = index + 1, kind = storeLookUpText(how, limit);
+    order = index + 1;
+    kind = storeLookUpText(how, limit);
+}
+
+// A look-up sent before it was needed is taken when it is the one asked for.
+int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
+                    std::vector<StoreFound> &out) {
+    Params p;
+    size_t order = 0, kind = 0;
+    lookUpParams(how, index, from, limit, p, order, kind);
+    const std::string &name = sql_.lookUpNames[order][kind];
     Result r;
-    if (int rc = run(sql_.lookUpNames[order][kind], sql_.lookUps[order][kind], p, r)) {
+    int rc = kStoreOk;
+    if (link_.isSoon(name, p)) {
+        link_.soon.sent = false;
+        rc = answered(link_.await(1, r), r);
+    } else {
+        rc = run(name, sql_.lookUps[order][kind], p, r);
+    }
+    if (rc) {
         out.clear();
         return rc;
     }
@@ -602,16 +767,31 @@ int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit
     return kStoreOk;
 }
 
-long long steadyMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// Sends the look-up of the next page while this one is served, when
+// nothing else is under way and its statement is prepared already.
+void PgStore::lookUpSoon(StoreLookup how, int index, const StoreMark &from, int limit) {
+    if (!link_.alive() || link_.soon.sent || bulk_.copying || link_.inPipeline()) return;
+    Params p;
+    size_t order = 0, kind = 0;
+    lookUpParams(how, index, from, limit, p, order, kind);
+    const std::string &name = sql_.lookUpNames[order][kind];
+    if (!link_.prepared.count(name)) return;
+    counted();
+    if (!link_.sendSoon(name, p, steadyMillis())) link_.giveUp();
 }
 
 // The server tells no one of changes: records read ahead are served only
-// for a short time after they were read.
+// for a short time after they were read. A page asked for before it was
+// needed counts as read when it was asked for; one older than a page may
+// be is dropped.
 int PgStore::stamp(long long &now) {
     now = steadyMillis();
+    if (!link_.soon.sent) return kStoreOk;
+    if (now - link_.soon.at < link_.target.readAheadMs) {
+        now = link_.soon.at;
+        return kStoreOk;
+    }
+    if (!link_.drain()) link_.giveUp();
     return kStoreOk;
 }
 
@@ -740,6 +920,9 @@ int PgStore::checkReferred(const StoreRow &old, const StoreRow *row) {
 // begin takes the transaction's id, by which a commit without an answer is
 // settled.
 int PgStore::transact(StoreTx step) {
+    if (step == StoreTx::Rollback) bulkAbandon();
+    if (int rc = bulkFirst()) return rc;
+    bulk_.staged = false; // the staging table ends with the transaction
     std::string why;
     if (step == StoreTx::Begin && !link_.alive() && link_.connect(why))
         return fail(kStoreLost, why);
@@ -766,6 +949,153 @@ int PgStore::transact(StoreTx step) {
     if (step == StoreTx::Commit && std::string(PQcmdStatus(r.get())) != "COMMIT")
         return fail(kStoreError,
                     "an earlier failure in the transaction undid it; nothing was written");
+    return kStoreOk;
+}
+
+// ---------------------------------------------------------------------------
+// Bulk inserts: the records stream by COPY into a staging table that ends
+// with the transaction, and go into the table a part at a time, each part in
+// one statement, in their order.
+// ---------------------------------------------------------------------------
+
+constexpr size_t kBulkHeld = 64 * 1024; // bytes of COPY text held before they are sent
+constexpr long long kBulkPart = 10000;  // records moved into the table by one statement
+
+int PgStore::addBulk(const StoreRow &row, long long tag, long long &refused) {
+    refused = 0;
+    if (!bulk_.copying)
+        if (int rc = bulkStart()) return rc;
+    storePgCopyLine(schema(), row, ++bulk_.count, tag, bulk_.held);
+    if (bulk_.held.size() >= kBulkHeld)
+        if (int rc = bulkSend()) return rc;
+    return bulk_.count - bulk_.first + 1 >= kBulkPart ? bulkMove(refused) : kStoreOk;
+}
+
+int PgStore::endBulk(long long &refused) {
+    return bulk_.copying ? bulkMove(refused) : kStoreOk;
+}
+
+// Another operation while a bulk insert is under way sends its records first.
+int PgStore::bulkFirst() {
+    long long refused = 0;
+    return bulk_.copying ? bulkMove(refused) : kStoreOk;
+}
+
+// A rollback drops the records of a COPY under way.
+void PgStore::bulkAbandon() {
+    if (!bulk_.copying) return;
+    bulk_.copying = false;
+    bulk_.held.clear();
+    Result r;
+    counted();
+    if (link_.endCopy("the records were given up", r) != PgWait::Answered) link_.giveUp();
+}
+
+// The staging table (once a transaction) and a COPY into it.
+int PgStore::bulkStart() {
+    if (int rc = reconnect()) return rc;
+    if (bulk_.sql.copy.empty()) bulk_.sql = storePgBulkSql(schema(), sql_.table, sql_.columns);
+    Result r;
+    if (!bulk_.staged) {
+        counted();
+        PgWait w = link_.exec(bulk_.sql.create, Params(), r);
+        if (w != PgWait::Answered) return unanswered(w);
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return failResult(r.get());
+        bulk_.staged = true;
+    }
+    counted();
+    PgWait w = link_.startCopy(bulk_.sql.copy, r);
+    if (w != PgWait::Answered) return unanswered(w);
+    if (PQresultStatus(r.get()) != PGRES_COPY_IN) return failResult(r.get());
+    bulk_.copying = true;
+    bulk_.first = bulk_.count + 1;
+    return kStoreOk;
+}
+
+int PgStore::bulkSend() {
+    PgWait w = link_.putCopy(bulk_.held);
+    bulk_.held.clear();
+    return w == PgWait::Answered ? kStoreOk : unanswered(w);
+}
+
+// Statements sent together in one pipeline, run in the open transaction; the
+// last one's result (or the first failure) into `out`.
+int PgStore::execAll(const std::vector<std::pair<std::string, Params>> &statements, Result &out) {
+    PGconn *c = link_.conn.get();
+    int sent = link_.drain() && PQenterPipelineMode(c);
+    for (const auto &st : statements) {
+        std::vector<const char *> values = st.second.pointers();
+        sent = sent && PQsendQueryParams(c, st.first.c_str(), int(values.size()), nullptr,
+                                         values.data(), nullptr, nullptr, 0);
+    }
+    sent = sent && PQpipelineSync(c);
+    counted();
+    std::vector<Result> all;
+    PgWait w = link_.awaitPipeline(sent, all);
+    out = picked(all);
+    if (w != PgWait::Answered) return unanswered(w);
+    return kStoreOk;
+}
+
+bool isFailure(const Result &r) {
+    return PQresultStatus(r.get()) == PGRES_FATAL_ERROR;
+}
+
+// Ends the COPY and moves its records into the table in one statement; a
+// record the table refuses is sought, its tag into `refused`.
+int PgStore::bulkMove(long long &refused) {
+    refused = 0;
+    if (!bulk_.held.empty())
+        if (int rc = bulkSend()) return rc;
+    bulk_.copying = false;
+    Result r;
+    counted();
+    PgWait w = link_.endCopy(nullptr, r);
+    if (w != PgWait::Answered) return unanswered(w);
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return failResult(r.get());
+    if (int rc = execAll({{"SAVEPOINT zkt_bulk", {}},
+                          {bulk_.sql.insertAll, {}},
+                          {"RELEASE SAVEPOINT zkt_bulk", {}},
+                          {bulk_.sql.empty, {}}},
+                         r))
+        return rc;
+    if (!isFailure(r)) return kStoreOk;
+    std::string state = trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
+    int rc = failResult(r.get());
+    if (!storePgRefusal(state)) return rc;
+    std::string why = lastError();
+    if (int lost = bulkSeek(refused)) return lost;
+    return failWhole(rc, why);
+}
+
+// Which record of the COPY the table refuses: the first that fails when the
+// ones before it are in, found by halving. Its tag into `refused`.
+int PgStore::bulkSeek(long long &refused) {
+    Result r;
+    if (int rc = execAll({{"ROLLBACK TO SAVEPOINT zkt_bulk", {}}}, r)) return rc;
+    long long low = bulk_.first, high = bulk_.count;
+    while (low < high && !isFailure(r)) {
+        long long middle = low + (high - low) / 2;
+        Params part;
+        part.add(low);
+        part.add(middle);
+        if (int rc = execAll({{"SAVEPOINT zkt_part", {}},
+                              {bulk_.sql.insertPart, part},
+                              {"RELEASE SAVEPOINT zkt_part", {}}},
+                             r))
+            return rc;
+        if (!isFailure(r)) {
+            low = middle + 1; // those are in; the refused one comes later
+            continue;
+        }
+        high = middle;
+        if (int rc = execAll({{"ROLLBACK TO SAVEPOINT zkt_part", {}}}, r)) return rc;
+    }
+    Params at;
+    at.add(low);
+    if (int rc = execAll({{bulk_.sql.tagOf, at}}, r)) return rc;
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1)
+        refused = numberAt(r.get(), 0, 0);
     return kStoreOk;
 }
 

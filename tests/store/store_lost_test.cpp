@@ -208,6 +208,45 @@ void insertAnswerCut(Lost& l) {
     EXPECT_EQ(l.stored(), (std::vector<std::string>{"C30 Carol"}));
 }
 
+// A bulk insert in a transaction, before its commit.
+void bulkWrites(Lost& l) {
+    ASSERT_EQ(l.proxied->begin(), kStoreOk) << l.proxied->lastError();
+    long long refused = 0;
+    for (size_t k = 0; k < kFour.size(); ++k)
+        ASSERT_EQ(l.proxied->bulkInsert(kFour[k], k + 1, refused), kStoreOk)
+            << l.proxied->lastError();
+    ASSERT_EQ(l.proxied->bulkEnd(refused), kStoreOk) << l.proxied->lastError();
+}
+
+void bulkCommitAnswerLost(Lost& l) {
+    bulkWrites(l);
+    ASSERT_EQ(l.proxied->commit(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+}
+
+void bulkCommitRequestLost(Lost& l) {
+    bulkWrites(l);
+    EXPECT_EQ(l.proxied->commit(), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("nothing was written"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_TRUE(l.stored().empty());
+}
+
+// The stream cut before its records went in: nothing, and a new try works.
+void bulkCopyLost(Lost& l) {
+    ASSERT_EQ(l.proxied->begin(), kStoreOk);
+    long long refused = 0;
+    EXPECT_EQ(l.proxied->bulkInsert(kFour[0], 1, refused), kStoreLost);
+    EXPECT_NE(l.proxied->lastError().find("nothing was committed"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.proxied->bulkEnd(refused), kStoreOk);
+    EXPECT_EQ(l.proxied->commit(), kStoreLost);
+    EXPECT_TRUE(l.stored().empty());
+    bulkWrites(l);
+    ASSERT_EQ(l.proxied->commit(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+}
+
 struct LostCase {
     const char* name;
     const char* mode; // what the proxy does to the statement: see pg_proxy.cpp
@@ -228,6 +267,9 @@ const LostCase kLostCases[] = {
     {"CommitAnswerLost", "answer", "COMMIT", 2, commitAnswerLost},
     {"CommitRequestLost", "request", "COMMIT", 2, commitRequestLost},
     {"InsertAnswerCut", "cut", "insert", 1, insertAnswerCut},
+    {"BulkCommitAnswerLost", "answer", "COMMIT", 2, bulkCommitAnswerLost},
+    {"BulkCommitRequestLost", "request", "COMMIT", 2, bulkCommitRequestLost},
+    {"BulkCopyLost", "request", "COPY pg_temp.zkt_bulk FROM STDIN", 1, bulkCopyLost},
 };
 
 void PrintTo(const LostCase& c, std::ostream* os) {
@@ -456,6 +498,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringTheWait, ::testing::ValuesIn(kChang
                          [](const ::testing::TestParamInfo<ChangedCase>& i) {
                              return i.param.name;
                          });
+
+// The page asked for while the one before is served gets no answer: the
+// step that wants it is told, and the next one goes on from the record it
+// was on, each record read once.
+TEST_F(ServerSilence, ALostPageAskedForEarlyIsToldAndTheScanGoesOn) {
+    // Pages of 1 (a look-up of its own), 8 and 64; the third page look-up is the early one.
+    Proxy proxy(dir(), "request", "page2_1", 3);
+    auto direct = openWith(serverConninfo(), dir(), customers(table_));
+    ASSERT_EQ(direct->begin(), kStoreOk);
+    char code[8];
+    for (int k = 0; k < 400; ++k) {
+        std::snprintf(code, sizeof code, "K%03d", k);
+        ASSERT_EQ(direct->insert(customer(code, 1, k, 0, "n")), kStoreOk);
+    }
+    ASSERT_EQ(direct->commit(), kStoreOk);
+    auto s = openWith(withHost(serverConninfo(), dir()), dir(), customers(table_));
+    ASSERT_EQ(s->useIndex(0), kStoreOk);
+    StoreRow row;
+    std::vector<long long> seen;
+    for (int k = 0; k < 73; ++k) {
+        ASSERT_EQ(s->next(row), kStoreOk) << k << s->lastError();
+        seen.push_back(row[2].number);
+    }
+    EXPECT_EQ(s->next(row), kStoreLost);
+    EXPECT_NE(s->lastError().find("the connection was lost"), std::string::npos) << s->lastError();
+    while (s->next(row) == kStoreOk) seen.push_back(row[2].number);
+    ASSERT_EQ(seen.size(), 400u);
+    for (int k = 0; k < 400; ++k) ASSERT_EQ(seen[k], k);
+}
 
 // The message of a lost read fits the message row with the data file's name.
 TEST_F(ServerSilence, LostReadMessageIsShort) {

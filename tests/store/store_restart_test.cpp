@@ -47,4 +47,35 @@ TEST_F(ServerRestart, InsertsSurviveAndTheNextOperationReconnects) {
     pg.drop("RESTART");
 }
 
+// A restart amid a bulk insert: the transaction fails, and nothing of it stays.
+TEST_F(ServerRestart, ABulkInsertCutByARestartLeavesNothing) {
+    Backend pg{"Postgres", true};
+    if (!pg.available()) GTEST_SKIP() << "no PostgreSQL test server: run through ctest";
+    pg.drop("RESTARTBULK");
+    std::string error;
+    auto mine = pg.open(dir(), counters("RESTARTBULK"), error);
+    ASSERT_TRUE(mine) << error;
+    ASSERT_EQ(mine->insert(counter(-1, "before", 0)), kStoreOk);
+    ASSERT_EQ(mine->begin(), kStoreOk);
+    long long refused = 0;
+    int rc = kStoreOk;
+    for (int k = 0; k < 30000 && rc == kStoreOk; ++k) {
+        if (k == 15000) { // some parts moved into the table, one under way
+            std::string restart =
+                std::string("bash ") + ZKT_PG_SERVER + " restart " + ZKT_PGTEST_DIR;
+            ASSERT_EQ(std::system(restart.c_str()), 0);
+        }
+        rc = mine->bulkInsert(counter(k, "bulk", k), k + 1, refused);
+    }
+    if (rc == kStoreOk) rc = mine->bulkEnd(refused);
+    EXPECT_EQ(rc, kStoreLost) << mine->lastError();
+    EXPECT_EQ(refused, 0);
+    EXPECT_NE(mine->commit(), kStoreOk);
+    std::vector<std::vector<std::string>> stored = pg.view(dir(), "RESTARTBULK")->rows("KEYNUM");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0][0], "-1");
+    ASSERT_EQ(mine->insert(counter(-2, "after", 0)), kStoreOk) << mine->lastError();
+    pg.drop("RESTARTBULK");
+}
+
 } // namespace
