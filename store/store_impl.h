@@ -92,6 +92,7 @@ protected:
     // it to send with others; `refused` as bulkInsert sets it. By default
     // one add a record.
     virtual int addBulk(const StoreRow &row, long long tag, long long &refused);
+    int addChecked(const StoreRow &row, long long tag, long long &refused);
     // Sends the records of a bulk insert still held.
     virtual int endBulk(long long &refused) {
         (void)refused;

@@ -257,7 +257,22 @@ int StoreKeyed::bulkInsert(const StoreRow &row, long long tag, long long &refuse
     refused = tag;
     if (!inTransaction_) return fail(kStoreError, "no transaction is open");
     if (int rc = storeCheckRow(schema_, row, error_)) return rc;
+    if (guardsWrites()) return addChecked(row, tag, refused);
     return addBulk(row, tag, refused);
+}
+
+// A record of a bulk insert into a data file with rules that the database
+// does not keep itself (references, a unique index not in force): checked
+// and added as insert does, one at a time, never held.
+int StoreKeyed::addChecked(const StoreRow &row, long long tag, long long &refused) {
+    writing_ = &row;
+    int rc = checkUnforced(row, nullptr, 0);
+    if (rc == kStoreOk) rc = checkRefers(row, nullptr);
+    StoreFound added;
+    if (rc == kStoreOk) rc = add(row, added);
+    writing_ = nullptr;
+    refused = rc == kStoreOk ? 0 : tag;
+    return rc;
 }
 
 int StoreKeyed::bulkEnd(long long &refused) {

@@ -241,6 +241,26 @@ TEST_P(References, AReferenceToNoRecordIsRefused) {
     EXPECT_EQ(stored(loans_, "LOANNO"), rows + 1);
 }
 
+// A bulk insert (zkdata's import and copy) keeps the references too: a record
+// naming no record is refused with its tag, and the transaction leaves nothing.
+TEST_P(References, ABulkInsertKeepsTheReferences) {
+    auto b = open(books());
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->insert(book("ALGO", "ALGORITHMS")), kStoreOk);
+    auto l = open(loans());
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->begin(), kStoreOk);
+    long long refused = -1;
+    EXPECT_EQ(l->bulkInsert(loan(1, "ALGO"), 11, refused), kStoreOk) << l->lastError();
+    EXPECT_EQ(l->bulkInsert(loan(2, ""), 12, refused), kStoreOk) << l->lastError();
+    EXPECT_EQ(l->bulkInsert(loan(3, "ZZZ"), 13, refused), kStoreNoRef);
+    EXPECT_EQ(refused, 13);
+    EXPECT_NE(l->lastError().find("there is no " + books_ + " record"), std::string::npos)
+        << l->lastError();
+    EXPECT_EQ(l->rollback(), kStoreOk);
+    EXPECT_EQ(stored(loans_, "LOANNO"), 0u);
+}
+
 TEST_P(References, ARecordReferredToIsNeitherDeletedNorGivenAnotherKey) {
     auto b = open(books());
     ASSERT_TRUE(b);
