@@ -13,6 +13,7 @@ DataDesign everyKind() {
     d.schema.fields = {{"CODE", 's', 6},  {"QTY", 'i', 2},  {"PRICE", 'i', 4}, {"DUE", 'd', 4},
                        {"FLAGS", 'u', 1}, {"TINY", 'i', 1}, {"TOTAL", 'u', 4}};
     d.places = {0, 0, 2, 0, 0, 0, 9};
+    d.cases = {'u', 0, 0, 0, 0, 0, 0}; // CODE in upper case, as the design's input forces it
     for (const StoreField& f : d.schema.fields) d.kinds.push_back(findFieldKind(f.type, f.size));
     return d;
 }
