@@ -91,10 +91,14 @@ def psql(opts, conninfo, work, *args, shell_in=None):
 
 
 def fresh_table(opts, work, name):
-    """An empty data file NAME on the server, made by zkdata as every program makes it."""
+    """An empty data file NAME on the server, made by zkdata as every program makes it
+    (an import of no records: check only reads)."""
     psql(opts, opts.conninfo, work, "-c", f'DROP TABLE IF EXISTS "{name}"')
     write_design(os.path.join(work, name + ".ZKD"))
-    run([opts.zkdata, "check", name], work, env=dict(os.environ, ZKT_DATABASE=opts.conninfo))
+    empty = os.path.join(work, "empty.csv")
+    write_rows(empty, 0)
+    run([opts.zkdata, "import", name, empty], work,
+        env=dict(os.environ, ZKT_DATABASE=opts.conninfo))
 
 
 def same_values(opts, work, ours, theirs):
