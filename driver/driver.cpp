@@ -181,42 +181,29 @@ bool writeDesignTable(const std::string& cFile, const std::string& tableFile) {
     return static_cast<bool>(out.flush());
 }
 
-// Compiles the table of the program's designs into `object`, when it has data
-// files whose designs can be read; 0 with `object` emptied when it has none.
-int compileDesignTable(const std::vector<std::string>& cc, const std::string& cFile,
-                       const std::string& program, std::string& object) {
-    std::string tableFile = program + "-designs.c";
-    if (!writeDesignTable(cFile, tableFile)) {
-        object.clear();
-        return 0;
-    }
-    int status = runCompiler(cc, {"-c", "-o", object, "-x", "c", tableFile}, program);
-    std::remove(tableFile.c_str());
-    return status;
-}
-
 // Compiles the C that zkcomp made from `name` into an object file beside it,
-// then links that, with the table of its designs, with libzkt into the
-// program beside it.
+// then links that with libzkt into the program beside it, together with the
+// table of its designs (compiled in the same run of the C compiler: a second
+// run would cost as much as the link).
 int compileC(const std::string& name) {
     std::string cFile = plHostPath(stripExtension(name) + ".C");
     std::string program = cFile.substr(0, cFile.size() - 2);
-    std::string object = program + ".o", designs = program + "-designs.o";
+    std::string object = program + ".o", table = program + "-designs.c";
     std::vector<std::string> cc = compilerWords();
     if (cc.size() < 2) return complain("cannot find the C compiler " + cc[0]);
     int status = runCompiler(
         cc, {"-std=gnu89", "-I", headerDir(), "-c", "-o", object, "-x", "c", cFile}, program);
-    if (status == 0) status = compileDesignTable(cc, cFile, program, designs);
     if (status != 0) return status;
     std::string lib = libraryDir();
     if (lib.empty()) return complain("cannot find the ZKT run-time library libzkt", 255);
     std::vector<std::string> link = {"-o", program, object};
-    if (!designs.empty()) link.push_back(designs);
+    bool designs = writeDesignTable(cFile, table);
+    if (designs) link.insert(link.end(), {"-x", "c", table, "-x", "none"});
     link.insert(link.end(), {"-L", lib, "-Wl,-rpath," + lib, "-lzkt"});
     for (const std::string& flag : words(ZKT_PROGRAM_LINK_FLAGS)) link.push_back(flag);
     for (const std::string& flag : linkerFlags()) link.push_back(flag);
     status = runCompiler(cc, link, program);
-    if (!designs.empty()) std::remove(designs.c_str());
+    if (designs) std::remove(table.c_str());
     return status;
 }
 
