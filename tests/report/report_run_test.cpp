@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -218,7 +220,8 @@ TEST_P(ReportRunTest, ABadReportStopsBeforeAnythingIsRead) {
 }
 
 // Loans with the names, dates and fees of their members from the members'
-// file, the same member on records in a row; a loan of no member (0) has empty cells.
+// file, the same member on records in a row; a loan of no member (0) and one
+// of a member not in the file have empty cells.
 TEST_P(ReportRunTest, ColumnsOfTheMembersOfLoans) {
     const std::string loans = name + "L", members = name + "M";
     GetParam().drop(loans);
@@ -236,9 +239,15 @@ TEST_P(ReportRunTest, ColumnsOfTheMembersOfLoans) {
     using reporttest::member;
     fill(members, {member(1, "Ørsted, Anna", 20190301, 1250), member(2, "Baker", 20200115, 0),
                    member(3, "Chen \"Wei\"", 20210630, 725)});
+    // A loan of a member who is not in the file is stored before the rule is
+    // written, as another program might have stored it.
+    std::string rule = zkttest::readText(dir.str(loans + ".ZKR"));
+    std::remove(dir.str(loans + ".ZKR").c_str());
     fill(loans, {loan(3, "Big Sur", 20260107), loan(1, "Pnin", 20260105),
                  loan(0, "Lost and found", 20260108), loan(1, "Fires", 20260110),
-                 loan(2, "Tide Tables", 20260111), loan(1, "Elephant", 20260110)});
+                 loan(2, "Tide Tables", 20260111), loan(1, "Elephant", 20260110),
+                 loan(9, "Winter Rooms", 20260112)});
+    zkttest::writeText(dir.str(loans + ".ZKR"), rule);
     std::string text = "title Loans and their members\nfrom LOANS by BYOUT\n"
                        "columns OUT TITLE MEMBER \"No\" MEMBERS.NAME \"Member\", "
                        "MEMBERS.JOINED MEMBERS.FEE 8\n";
