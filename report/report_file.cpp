@@ -199,7 +199,7 @@ int referredField(ReportDefinition& r, const std::string& name, int line, Report
         errors.add(line, name,
                    link == -1 ? r.design.name + " has no reference to " + other
                               : r.design.name + " refers to " + other +
-                                    " more than once; name the field in its own design instead");
+                                    " more than once, so which record is meant is not clear");
         return -1;
     }
     int refer = referOf(r, link, name, line, errors);

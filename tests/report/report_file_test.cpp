@@ -247,8 +247,8 @@ TEST_F(ReportFileTest, MistakesInColumnsOfAReferredDesign) {
         {"from LOANS\ncolumns MEMBERS.NAME 0\n",
          {"BYAUTH.RPT:2: MEMBERS.NAME 0: a width is 1 to 250"}},
         {"from LENDS\ncolumns MEMBERS.NAME\n",
-         {"BYAUTH.RPT:2: MEMBERS.NAME: LENDS refers to MEMBERS more than once; name the field in "
-          "its own design instead"}},
+         {"BYAUTH.RPT:2: MEMBERS.NAME: LENDS refers to MEMBERS more than once, so which record "
+          "is meant is not clear"}},
         {"from LOANS\nwhere MEMBERS.NAME = \"Baker\"\n",
          {"BYAUTH.RPT:2: MEMBERS.NAME: fields of other designs (DESIGN.FIELD) are for columns "
           "only"}},

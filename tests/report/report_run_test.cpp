@@ -255,6 +255,7 @@ TEST_P(ReportRunTest, ColumnsOfTheMembersOfLoans) {
     zkttest::writeText(dir.str("LENT.RPT"), text);
     expectGolden("LENT", "loans.txt");
     expectGolden("LENT --csv", "loans.csv");
+    expectGolden("LENT --html OUT.HTML", "loans.html", "OUT.HTML");
     GetParam().drop(loans);
     GetParam().drop(members);
 }
