@@ -225,6 +225,11 @@ TEST_F(ReportFileTest, ColumnsOfAReferredDesign) {
     EXPECT_TRUE(r.columns[2].right);
     EXPECT_FALSE(r.columns[3].right);
     EXPECT_EQ(reportColumnField(r, 4).title, "Fee");
+    // No record referred to: no value, also in a number or date column.
+    StoreValue none;
+    none.stored = StoreKind::Null;
+    EXPECT_EQ(reportValueText(reportColumnField(r, 4), none), "");
+    EXPECT_EQ(reportValueText(reportColumnField(r, 5), none), "");
 }
 
 TEST_F(ReportFileTest, MistakesInColumnsOfAReferredDesign) {
