@@ -37,7 +37,7 @@ int reportFieldOf(const ReportDesign& design, const std::string& name);
 bool reportIsText(const ReportField& field);
 bool reportIsDate(const ReportField& field);
 // A value as written out: numbers with their decimal places, dates YYYY-MM-DD
-// (empty for no date), texts as stored (UTF-8).
+// (empty for no date), texts as stored (UTF-8); a value stored as none is empty.
 std::string reportValueText(const ReportField& field, const StoreValue& value);
 // Reads a constant typed for a field as it would be typed on a screen: a
 // number, a date, a text (in upper or lower case when the field forces one);
@@ -61,7 +61,7 @@ struct ReportCondition {
 };
 
 struct ReportColumn {
-    int field = -1;
+    int field = -1;      // in the row as the writers see it (see ReportDefinition::referred)
     std::string heading; // UTF-8
     int width = 0;       // in characters
     bool right = false;  // numbers are right-aligned
@@ -75,6 +75,21 @@ struct ReportTotal {
 
 constexpr int kReportMaxGroups = 3;
 
+// A design the report's design refers to by one of its refer rules, read by
+// the key of its unique index.
+struct ReportRefer {
+    int link = -1; // the reference: a position in the report design's schema.refers
+    ReportDesign design;
+    int index = -1; // the index of design whose key the reference holds
+};
+// A field of a referred design in a column (DESIGN.FIELD): its value is put in
+// the row after the design's own fields, in the order of `referred`.
+struct ReportReferred {
+    int refer = -1;    // a position in ReportDefinition::refers
+    int field = -1;    // the field of that design
+    ReportField shown; // the field as the columns show it, named DESIGN.FIELD
+};
+
 struct ReportDefinition {
     std::string file;  // the report file as named in messages (NAME.RPT)
     std::string title; // UTF-8
@@ -85,6 +100,8 @@ struct ReportDefinition {
     bool hasWhere = false;
     ReportCondition where;
     std::vector<ReportColumn> columns;
+    std::vector<ReportRefer> refers;
+    std::vector<ReportReferred> referred;
     std::vector<int> groups; // fields, outermost first
     std::vector<ReportTotal> totals;
     int pageLines = 0; // 0: no pages
@@ -102,6 +119,8 @@ int reportParse(const std::string& file, const std::string& text, ReportDefiniti
 // True when a record passes the filter.
 bool reportMatches(const ReportDefinition& report, const ReportCondition& condition,
                    const StoreRow& row);
+// The field of a column: one of the design's, or one of `referred` past them.
+const ReportField& reportColumnField(const ReportDefinition& report, int field);
 // The heading of a field in totals and group headings: its column's heading
 // when it is a column, else its title.
 std::string reportFieldHeading(const ReportDefinition& report, int field);
@@ -137,9 +156,11 @@ public:
 using ReportProgress = std::function<void(long long read)>;
 
 // Streams the records of the report from `store` (opened on its design) to
-// `writer`, in pages of the report's index from the start of its range to its
-// end, so that memory does not grow with the records. 0; a kStore code with `error` set when
-// reading failed; -1 with `error` empty when the writer failed.
+// `writer` (each row with the values of the referred fields after its own: a
+// referred record is looked up in its data file, opened for the run; an empty
+// or dangling reference gives empty values), in pages of the report's index from the start of its
+// range to its end, so that memory does not grow with the records. 0; a kStore code with `error`
+// set when reading failed; -1 with `error` empty when the writer failed.
 int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer,
               std::string& error, const ReportProgress& progress = nullptr);
 

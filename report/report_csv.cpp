@@ -20,7 +20,7 @@ public:
         std::string line;
         for (const ReportColumn& c : report_.columns) {
             if (!line.empty()) line += ',';
-            appendCell(report_.design.fields[c.field].name, line);
+            appendCell(reportColumnField(report_, c.field).name, line);
         }
         return out_.put(line + "\r\n");
     }
@@ -30,7 +30,7 @@ public:
         for (size_t k = 0; k < report_.columns.size(); ++k) {
             int field = report_.columns[k].field;
             if (k) line += ',';
-            appendCell(reportValueText(report_.design.fields[field], row[field]), line);
+            appendCell(reportValueText(reportColumnField(report_, field), row[field]), line);
         }
         // A row of one empty value is written as "" so that it is no empty line.
         if (line.empty()) line = "\"\"";

@@ -60,7 +60,8 @@ bool reportIsDate(const ReportField& field) {
 }
 
 std::string reportValueText(const ReportField& field, const StoreValue& value) {
-    if (reportIsText(field) || !value.text.empty()) return value.text;
+    if (reportIsText(field) || !value.text.empty() || value.stored == StoreKind::Null)
+        return value.text;
     if (reportIsDate(field)) return valueDateText(value.number);
     return valueNumberText(value.number, field.places);
 }

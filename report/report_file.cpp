@@ -143,14 +143,85 @@ int valueWidth(const ReportField& field) {
     return low > high ? low : high;
 }
 
-// The field a column names. Fields of the report's own design only: a
-// DESIGN.FIELD column is refused here until designs are linked by rules.
-int columnField(const ReportDefinition& r, const std::string& name, int line,
-                ReportErrors& errors) {
-    if (name.find('.') != std::string::npos) {
-        errors.add(line, name, "fields of other designs (DESIGN.FIELD) are not supported yet");
+// The reference of the design to the design called `name`: its position in
+// schema.refers, -1 when there is none, -2 when there are several.
+int referTo(const ReportDesign& design, const std::string& name) {
+    int found = -1;
+    const std::vector<StoreLink>& links = design.schema.refers;
+    for (size_t k = 0; k < links.size(); ++k)
+        if (plSameNoCase(plLastComponent(links[k].design), name))
+            found = found == -1 ? static_cast<int>(k) : -2;
+    return found;
+}
+
+// The index of `design` whose fields are the key fields a reference names, or -1.
+int keyIndex(const ReportDesign& design, const StoreLink& link) {
+    const std::vector<StoreIndex>& indexes = design.schema.indexes;
+    for (size_t x = 0; x < indexes.size(); ++x) {
+        bool same = indexes[x].unique && indexes[x].fields.size() == link.columns.size();
+        for (size_t k = 0; same && k < link.columns.size(); ++k)
+            same = plSameNoCase(design.fields[indexes[x].fields[k]].name, link.columns[k]);
+        if (same) return static_cast<int>(x);
+    }
+    return -1;
+}
+
+// The referred design of the reference `link`, loaded once for all its columns:
+// its position in r.refers, or -1 after a message.
+int referOf(ReportDefinition& r, int link, const std::string& item, int line,
+            ReportErrors& errors) {
+    for (size_t k = 0; k < r.refers.size(); ++k)
+        if (r.refers[k].link == link) return static_cast<int>(k);
+    ReportRefer refer;
+    refer.link = link;
+    std::string error;
+    if (reportLoadDesign(r.design.schema.refers[link].design, refer.design, error) != 0) {
+        errors.add(line, item, error);
         return -1;
     }
+    refer.index = keyIndex(refer.design, r.design.schema.refers[link]);
+    if (refer.index < 0) {
+        errors.add(line, item, refer.design.name + " has no unique index of the reference's key");
+        return -1;
+    }
+    r.refers.push_back(std::move(refer));
+    return static_cast<int>(r.refers.size()) - 1;
+}
+
+// A DESIGN.FIELD column: a field of a design the report's design refers to,
+// placed after the design's own fields; its position, or -1 after a message.
+int referredField(ReportDefinition& r, const std::string& name, int line, ReportErrors& errors) {
+    size_t dot = name.find('.');
+    std::string designName = name.substr(0, dot), fieldName = name.substr(dot + 1);
+    int link = referTo(r.design, designName);
+    if (link < 0) {
+        std::string other = plUpper(designName);
+        errors.add(line, name,
+                   link == -1 ? r.design.name + " has no reference to " + other
+                              : r.design.name + " refers to " + other +
+                                    " more than once, so which record is meant is not clear");
+        return -1;
+    }
+    int refer = referOf(r, link, name, line, errors);
+    if (refer < 0) return -1;
+    const ReportDesign& other = r.refers[refer].design;
+    ReportReferred referred;
+    referred.refer = refer;
+    referred.field = reportFieldOf(other, fieldName);
+    if (referred.field < 0) {
+        errors.add(line, name, other.name + " has no such field");
+        return -1;
+    }
+    referred.shown = other.fields[referred.field];
+    referred.shown.name = other.name + "." + referred.shown.name;
+    r.referred.push_back(std::move(referred));
+    return static_cast<int>(r.design.fields.size() + r.referred.size()) - 1;
+}
+
+// The field a column names: one of the design's, or DESIGN.FIELD of a design
+// it refers to.
+int columnField(ReportDefinition& r, const std::string& name, int line, ReportErrors& errors) {
+    if (name.find('.') != std::string::npos) return referredField(r, name, line, errors);
     int field = reportFieldOf(r.design, name);
     if (field < 0) errors.add(line, name, r.design.name + " has no such field");
     return field;
@@ -178,7 +249,7 @@ void readColumn(ReportDefinition& r, const std::vector<ReportToken>& t, size_t& 
                               "a width is 1 to " + std::to_string(kMaxWidth));
     }
     if (column.field < 0) return;
-    const ReportField& field = r.design.fields[column.field];
+    const ReportField& field = reportColumnField(r, column.field);
     if (column.heading.empty()) column.heading = field.title;
     if (column.width == 0)
         column.width = std::max(valueWidth(field), reportCharacters(column.heading));
@@ -227,7 +298,7 @@ void readGroups(ReportDefinition& r, const Setting& s, ReportErrors& errors) {
     const StoreIndex& index = r.design.schema.indexes[r.index];
     for (size_t k = 0; k < names.size(); ++k) {
         int field = reportFieldOf(r.design, names[k]);
-        if (field < 0) return errors.add(s.line, names[k], r.design.name + " has no such field");
+        if (field < 0) return errors.add(s.line, names[k], reportNoSuchField(r, names[k]));
         std::string why = "groups follow the index " + index.name + ", ";
         if (k >= index.fields.size())
             return errors.add(s.line, names[k],
@@ -267,8 +338,7 @@ void readTotal(ReportDefinition& r, const std::vector<std::string>& words, int l
         return errors.add(line, item, count ? "count takes no field" : "one field is needed");
     if (!count) {
         total.field = reportFieldOf(r.design, words[1]);
-        if (total.field < 0)
-            return errors.add(line, words[1], r.design.name + " has no such field");
+        if (total.field < 0) return errors.add(line, words[1], reportNoSuchField(r, words[1]));
         const ReportField& field = r.design.fields[total.field];
         bool dateFits = reportIsDate(field) &&
                         (total.kind == ReportTotalKind::Min || total.kind == ReportTotalKind::Max);
@@ -370,6 +440,17 @@ int reportRead(const std::string& path, ReportDefinition& report,
         text.append(buffer, got);
     std::fclose(in);
     return reportParse(path, text, report, errors);
+}
+
+const ReportField& reportColumnField(const ReportDefinition& report, int field) {
+    int own = static_cast<int>(report.design.fields.size());
+    return field < own ? report.design.fields[field] : report.referred[field - own].shown;
+}
+
+std::string reportNoSuchField(const ReportDefinition& report, const std::string& name) {
+    if (name.find('.') != std::string::npos)
+        return "fields of other designs (DESIGN.FIELD) are for columns only";
+    return report.design.name + " has no such field";
 }
 
 std::string reportFieldHeading(const ReportDefinition& report, int field) {

@@ -104,7 +104,7 @@ int HtmlWriter::record(const StoreRow& row) {
     ++rows_;
     text += "<tr>";
     for (const ReportColumn& c : report_.columns) {
-        const ReportField& f = report_.design.fields[c.field];
+        const ReportField& f = reportColumnField(report_, c.field);
         text += cellTag(c, "td") + escaped(reportValueText(f, row[c.field])) + "</td>";
     }
     return out_.put(text + "</tr>\n");

@@ -32,6 +32,10 @@ std::string reportTokenText(const ReportToken& token);
 int reportParseWhere(ReportDefinition& report, const std::vector<ReportToken>& tokens, int line,
                      ReportErrors& errors);
 
+// Why `name` is no field of the report's design, for a setting that takes only
+// those: another design's field (DESIGN.FIELD) is for columns.
+std::string reportNoSuchField(const ReportDefinition& report, const std::string& name);
+
 // Output gathered and written to a stream in large pieces.
 class ReportOut {
 public:

@@ -121,6 +121,81 @@ private:
     bool ended_ = false;
 };
 
+// The records of the referred designs, each data file opened once for the
+// run (as the report's own, by storeOpen) and only read, by its key index; the last record read of
+// each is kept, as records in index order often refer to the same one in a row.
+class Referred {
+public:
+    explicit Referred(const ReportDefinition& report) : report_(report) {}
+    // Opens the data files; 0, or a kStore code with `error` set.
+    int open(std::string& error) {
+        for (const ReportRefer& refer : report_.refers) {
+            Source source;
+            source.store = storeOpen(refer.design.path, refer.design.schema, error);
+            if (!source.store) return kStoreError;
+            if (source.store->useIndex(refer.index) != kStoreOk) {
+                error = source.store->lastError();
+                return kStoreError;
+            }
+            sources_.push_back(std::move(source));
+        }
+        return kStoreOk;
+    }
+    // `row` with the referred fields' values after its own; 0 or a kStore code.
+    int extend(const StoreRow& row, StoreRow& out, std::string& error) {
+        out = row;
+        for (Source& source : sources_) source.read = false;
+        for (const ReportReferred& referred : report_.referred) {
+            const StoreRow* record = nullptr;
+            if (int rc = look(referred.refer, row, record)) {
+                error = sources_[referred.refer].store->lastError();
+                return rc;
+            }
+            StoreValue none;
+            none.stored = StoreKind::Null;
+            out.push_back(record ? (*record)[referred.field] : none);
+        }
+        return kStoreOk;
+    }
+
+private:
+    struct Source {
+        std::unique_ptr<Store> store;
+        bool read = false; // looked up for the current record
+        StoreRow key, record;
+        bool found = false;
+    };
+    static bool empty(const StoreRow& key) {
+        for (const StoreValue& v : key)
+            if (v.stored != StoreKind::Field || v.number != 0 ||
+                v.text.find_first_not_of(' ') != std::string::npos)
+                return false;
+        return true;
+    }
+    // The record `row` refers to through refers[refer], null for none.
+    int look(int refer, const StoreRow& row, const StoreRow*& record) {
+        Source& source = sources_[refer];
+        if (!source.read) {
+            const StoreLink& link = report_.design.schema.refers[report_.refers[refer].link];
+            StoreRow key;
+            for (int f : link.fields) key.push_back(row[f]);
+            bool again = source.found && key == source.key;
+            if (!again) source.found = false;
+            if (!again && !empty(key)) {
+                int rc = source.store->find(key, source.record);
+                if (rc != kStoreOk && rc != kStoreNoSuchRecord) return rc;
+                source.found = rc == kStoreOk;
+            }
+            source.key = std::move(key);
+            source.read = true;
+        }
+        record = source.found ? &source.record : nullptr;
+        return kStoreOk;
+    }
+    const ReportDefinition& report_;
+    std::vector<Source> sources_;
+};
+
 // The value of a total other than count; an average is rounded to the field's places.
 StoreValue totalValue(const ReportTotal& total, const ReportTotals::Item& item) {
     StoreValue value;
@@ -164,16 +239,24 @@ int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer
     error.clear();
     Run run{report, writer, {}, {}, {}};
     run.grand = run.empty();
+    Referred referred(report);
+    if (int rc = referred.open(error)) return rc;
     if (writer.begin() != 0) return -1;
     Pages pages(report, store);
     const StoreRow* row = nullptr;
+    StoreRow extended;
     long long read = 0;
     int rc;
     while ((rc = pages.next(row)) == kStoreOk) {
         if (progress && ++read % kProgressEvery == 0) progress(read);
         if (pastEnd(report, *row)) break;
         if (report.hasWhere && !reportMatches(report, report.where, *row)) continue;
-        if (run.take(*row) != 0) return -1;
+        if (report.referred.empty()) {
+            if (run.take(*row) != 0) return -1;
+            continue;
+        }
+        if (int failed = referred.extend(*row, extended, error)) return failed;
+        if (run.take(extended) != 0) return -1;
     }
     if (rc != kStoreOk && rc != kStoreNoSuchRecord) {
         error = store.lastError();

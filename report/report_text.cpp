@@ -149,7 +149,7 @@ std::string reportFit(const std::string& text, int width, bool right) {
 
 std::string reportCell(const ReportDefinition& report, const ReportColumn& column,
                        const StoreRow& row) {
-    const ReportField& f = report.design.fields[column.field];
+    const ReportField& f = reportColumnField(report, column.field);
     return reportFit(reportValueText(f, row[column.field]), column.width, column.right);
 }
 

@@ -115,7 +115,7 @@ int WhereReader::comparison(ReportCondition& out) {
         return fail("where", "a field is needed at " + here());
     const std::string& name = tokens[at++].text;
     out.field = reportFieldOf(report.design, name);
-    if (out.field < 0) return fail(name, report.design.name + " has no such field");
+    if (out.field < 0) return fail(name, reportNoSuchField(report, name));
     bool sign = at < tokens.size() && (tokens[at].kind == ReportToken::Sign || isWord("starts"));
     const Op* found = nullptr;
     for (const Op& op : kOps)

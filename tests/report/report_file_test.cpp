@@ -166,8 +166,7 @@ TEST_F(ReportFileTest, EveryMistakeIsAMessageWithItsLine) {
          {"BYAUTH.RPT:2: PRICE = 1.234: at most 2 decimal places"}},
         {"from BOOKS\nwhere TITLE = \"open\n", {"BYAUTH.RPT:2: a quoted text is not closed"}},
         {"from BOOKS\ncolumns TITLE MEMBERS.NAME\n",
-         {"BYAUTH.RPT:2: MEMBERS.NAME: fields of other designs (DESIGN.FIELD) are not supported "
-          "yet"}},
+         {"BYAUTH.RPT:2: MEMBERS.NAME: BOOKS has no reference to MEMBERS"}},
         {"from BOOKS\ncolumns TITLE 0\n", {"BYAUTH.RPT:2: TITLE 0: a width is 1 to 250"}},
         {"from BOOKS\ncolumns TITLE 251\n", {"BYAUTH.RPT:2: TITLE 251: a width is 1 to 250"}},
         {"from BOOKS\ncolumns\n", {"BYAUTH.RPT:2: columns: at least one field is needed"}},
@@ -191,6 +190,78 @@ TEST_F(ReportFileTest, EveryMistakeIsAMessageWithItsLine) {
          {"BYAUTH.RPT:2: page 5: a page holds 0 (no pages) or 10 to 10000 lines"}},
         {"from BOOKS\npage many\n",
          {"BYAUTH.RPT:2: page many: a page holds 0 (no pages) or 10 to 10000 lines"}},
+    };
+    for (const Bad& c : cases) {
+        ReportDefinition report;
+        std::vector<std::string> errors;
+        EXPECT_EQ(parse(c.text, report, errors), -1) << c.text;
+        EXPECT_EQ(errors, c.messages) << c.text;
+    }
+}
+
+TEST_F(ReportFileTest, ColumnsOfAReferredDesign) {
+    reporttest::writeLoansDesigns(dir.path, "LOANS", "MEMBERS");
+    ReportDefinition r =
+        good("from LOANS\n"
+             "columns TITLE members.NAME \"Member\" 12, MEMBERS.FEE MEMBERS.JOINED\n");
+    ASSERT_EQ(r.refers.size(), 1u); // one look-up for the three columns
+    EXPECT_EQ(r.refers[0].design.name, "MEMBERS");
+    EXPECT_EQ(r.refers[0].index, 0);
+    ASSERT_EQ(r.referred.size(), 3u);
+    std::vector<std::string> names, headings;
+    std::vector<int> fields, widths;
+    for (const ReportReferred& f : r.referred) names.push_back(f.shown.name);
+    for (const ReportColumn& c : r.columns) {
+        headings.push_back(c.heading);
+        fields.push_back(c.field);
+        widths.push_back(c.width);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"MEMBERS.NAME", "MEMBERS.FEE", "MEMBERS.JOINED"}));
+    EXPECT_EQ(r.referred[1].field, 3);
+    // The referred fields come after the loan's three.
+    EXPECT_EQ(fields, (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(headings, (std::vector<std::string>{"Book", "Member", "Fee", "Joined"}));
+    EXPECT_EQ(widths, (std::vector<int>{30, 12, 12, 10}));
+    EXPECT_TRUE(r.columns[2].right);
+    EXPECT_FALSE(r.columns[3].right);
+    EXPECT_EQ(reportColumnField(r, 4).title, "Fee");
+    // No record referred to: no value, also in a number or date column.
+    StoreValue none;
+    none.stored = StoreKind::Null;
+    EXPECT_EQ(reportValueText(reportColumnField(r, 4), none), "");
+    EXPECT_EQ(reportValueText(reportColumnField(r, 5), none), "");
+}
+
+TEST_F(ReportFileTest, MistakesInColumnsOfAReferredDesign) {
+    reporttest::writeLoansDesigns(dir.path, "LOANS", "MEMBERS");
+    // LENDS refers to MEMBERS twice: by the borrower and by the one who vouches.
+    Design d;
+    d.fields = {testdesign::makeField("MEMBER", "Member", 'u', 2),
+                testdesign::makeField("VOUCHER", "Vouched by", 'u', 2)};
+    d.fieldCount = 2;
+    writeDesign(d, dir.str("LENDS"));
+    zkttest::writeText(dir.str("LENDS.ZKR"),
+                       "refer MEMBER MEMBERS BYNUMBER\nrefer VOUCHER MEMBERS BYNUMBER\n");
+    const Bad cases[] = {
+        {"from LOANS\ncolumns TITLE MEMBERS.NAM\n",
+         {"BYAUTH.RPT:2: MEMBERS.NAM: MEMBERS has no such field"}},
+        {"from LOANS\n\ncolumns AUTHORS.NAME, BOOKS.TITLE MEMBERS.\n",
+         {"BYAUTH.RPT:3: AUTHORS.NAME: LOANS has no reference to AUTHORS",
+          "BYAUTH.RPT:3: BOOKS.TITLE: LOANS has no reference to BOOKS",
+          "BYAUTH.RPT:3: MEMBERS.: MEMBERS has no such field"}},
+        {"from LOANS\ncolumns MEMBERS.NAME 0\n",
+         {"BYAUTH.RPT:2: MEMBERS.NAME 0: a width is 1 to 250"}},
+        {"from LENDS\ncolumns MEMBERS.NAME\n",
+         {"BYAUTH.RPT:2: MEMBERS.NAME: LENDS refers to MEMBERS more than once, so which record "
+          "is meant is not clear"}},
+        {"from LOANS\nwhere MEMBERS.NAME = \"Baker\"\n",
+         {"BYAUTH.RPT:2: MEMBERS.NAME: fields of other designs (DESIGN.FIELD) are for columns "
+          "only"}},
+        {"from LOANS\ngroup MEMBERS.NAME\ntotal sum MEMBERS.FEE\n",
+         {"BYAUTH.RPT:2: MEMBERS.NAME: fields of other designs (DESIGN.FIELD) are for columns "
+          "only",
+          "BYAUTH.RPT:3: MEMBERS.FEE: fields of other designs (DESIGN.FIELD) are for columns "
+          "only"}},
     };
     for (const Bad& c : cases) {
         ReportDefinition report;

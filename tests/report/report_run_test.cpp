@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,48 @@ TEST_P(ReportRunTest, ABadReportStopsBeforeAnythingIsRead) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("zkreport - ZKT Report Writer", 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// Loans with the names, dates and fees of their members from the members'
+// file, the same member on records in a row; a loan of no member (0) and one
+// of a member not in the file have empty cells.
+TEST_P(ReportRunTest, ColumnsOfTheMembersOfLoans) {
+    const std::string loans = name + "L", members = name + "M";
+    GetParam().drop(loans);
+    GetParam().drop(members);
+    reporttest::writeLoansDesigns(dir.path, loans, members);
+    auto fill = [&](const std::string& design, const std::vector<StoreRow>& rows) {
+        ReportDesign d;
+        std::string error;
+        ASSERT_EQ(reportLoadDesign(dir.str(design), d, error), 0) << error;
+        auto store = GetParam().open(dir.path, d.schema, error);
+        ASSERT_TRUE(store) << error;
+        for (const StoreRow& r : rows) ASSERT_EQ(store->insert(r), kStoreOk) << store->lastError();
+    };
+    using reporttest::loan;
+    using reporttest::member;
+    fill(members, {member(1, "Ørsted, Anna", 20190301, 1250), member(2, "Baker", 20200115, 0),
+                   member(3, "Chen \"Wei\"", 20210630, 725)});
+    // A loan of a member who is not in the file is stored before the rule is
+    // written, as another program might have stored it.
+    std::string rule = zkttest::readText(dir.str(loans + ".ZKR"));
+    std::remove(dir.str(loans + ".ZKR").c_str());
+    fill(loans, {loan(3, "Big Sur", 20260107), loan(1, "Pnin", 20260105),
+                 loan(0, "Lost and found", 20260108), loan(1, "Fires", 20260110),
+                 loan(2, "Tide Tables", 20260111), loan(1, "Elephant", 20260110),
+                 loan(9, "Winter Rooms", 20260112)});
+    zkttest::writeText(dir.str(loans + ".ZKR"), rule);
+    std::string text = "title Loans and their members\nfrom LOANS by BYOUT\n"
+                       "columns OUT TITLE MEMBER \"No\" MEMBERS.NAME \"Member\", "
+                       "MEMBERS.JOINED MEMBERS.FEE 8\n";
+    for (size_t at; (at = text.find("LOANS")) != std::string::npos;) text.replace(at, 5, loans);
+    for (size_t at; (at = text.find("MEMBERS")) != std::string::npos;) text.replace(at, 7, members);
+    zkttest::writeText(dir.str("LENT.RPT"), text);
+    expectGolden("LENT", "loans.txt");
+    expectGolden("LENT --csv", "loans.csv");
+    expectGolden("LENT --html OUT.HTML", "loans.html", "OUT.HTML");
+    GetParam().drop(loans);
+    GetParam().drop(members);
 }
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {

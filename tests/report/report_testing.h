@@ -3,6 +3,7 @@
 
 #include "report/report.h"
 #include "tests/support/designs.h"
+#include "tests/support/files.h"
 
 #include <string>
 #include <vector>
@@ -57,6 +58,48 @@ inline std::vector<StoreRow> books() {
             book("Mann", "The Holy Sinner", 1951, 1400, "A1", 20160202),
             book("Miller", "Big Sur", 1957, 1150, "A1", 20150505),
             book("Nabokov", "Pnin", 1957, 1300, "A1", 20140404)};
+}
+
+// A lending library beside the books: `members` (NUMBER u2, NAME s20, JOINED
+// d4, FEE i4 with 2 places; its index BYNUMBER unique) and `loans` (MEMBER u2,
+// TITLE s30, OUT d4; index BYOUT on OUT, TITLE) whose MEMBER refers to a member.
+inline void writeLoansDesigns(const std::string& folder, const std::string& loans,
+                              const std::string& members) {
+    using testdesign::makeField;
+    using testdesign::makeIndex;
+    Design m;
+    m.fields = {makeField("NUMBER", "Member no", 'u', 2), makeField("NAME", "Name", 's', 20),
+                makeField("JOINED", "Joined", 'd', 4), makeField("FEE", "Fee", 'i', 4, '2')};
+    m.fieldCount = static_cast<int16_t>(m.fields.size());
+    m.indexes[0] = makeIndex("BYNUMBER", {1});
+    m.indexCount = 1;
+    writeDesign(m, folder + "/" + members);
+    zkttest::writeText(folder + "/" + members + ".ZKR", "unique BYNUMBER\n");
+    Design l;
+    l.fields = {makeField("MEMBER", "Member", 'u', 2), makeField("TITLE", "Book", 's', 30),
+                makeField("OUT", "Out", 'd', 4)};
+    l.fieldCount = static_cast<int16_t>(l.fields.size());
+    l.indexes[0] = makeIndex("BYOUT", {3, 2});
+    l.indexCount = 1;
+    writeDesign(l, folder + "/" + loans);
+    zkttest::writeText(folder + "/" + loans + ".ZKR", "refer MEMBER " + members + " BYNUMBER\n");
+}
+
+inline StoreRow member(long long number, const std::string& name, long long joined, long long fee) {
+    StoreRow r(4);
+    r[0].number = number;
+    r[1].text = name;
+    r[2].number = joined;
+    r[3].number = fee;
+    return r;
+}
+
+inline StoreRow loan(long long member, const std::string& title, long long out) {
+    StoreRow r(3);
+    r[0].number = member;
+    r[1].text = title;
+    r[2].number = out;
+    return r;
 }
 
 // The example report of the README, on the data file `design`.
