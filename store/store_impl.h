@@ -113,8 +113,25 @@ protected:
     // failure code with its text. Referring: each reference of `row` names
     // a record (kStoreNoRef). Referred to: no record of another file refers
     // to `old` by a key that changes or goes (kStoreInUse).
-    virtual int checkRefers(const StoreRow &, const StoreRow *) { return kStoreOk; }
-    virtual int checkReferred(const StoreRow &, const StoreRow *) { return kStoreOk; }
+    int checkRefers(const StoreRow &row, const StoreRow *old);
+    int checkReferred(const StoreRow &old, const StoreRow *row);
+    // What those checks ask the database part: the records of the other
+    // file of `link` whose columns hold `values`, into `n`. With `referred`
+    // this record is the one referred to: the other file is locked against
+    // new references until the write's transaction ends, and in this file
+    // itself the record read is not counted. Without, a record found is
+    // locked against a delete or a change of its key. 0 or a failure code
+    // with its text.
+    virtual int countLinked(const StoreLink &link, const StoreRow &values, bool referred,
+                            long long &n) {
+        (void)link, (void)values, (void)referred;
+        n = 0;
+        return kStoreOk;
+    }
+    // Before the first count of a referred-to check: where the database
+    // needs it, the record read locked, so that a write that refers to it and
+    // has not ended yet is waited for, and counted once it has.
+    virtual int lockReferred() { return kStoreOk; }
     // Whether every unique index is looked up before a write, as well as
     // kept by the database: where a refused write would end the transaction
     // it is made in.

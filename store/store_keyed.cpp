@@ -234,6 +234,38 @@ int StoreKeyed::checkUnforced(const StoreRow &row, const StoreRow *old, long lon
     return kStoreOk;
 }
 
+// Each reference of the record names a record of the other file: one
+// inserted, or one whose referring fields the amend changes (an empty
+// reference is none).
+int StoreKeyed::checkRefers(const StoreRow &row, const StoreRow *old) {
+    for (const StoreLink &link : schema_.refers) {
+        StoreRow values = storeLinkValues(link, row);
+        if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
+        long long n = 0;
+        if (int rc = countLinked(link, values, false, n)) return rc;
+        if (n == 0) return failWhole(kStoreNoRef, storeNoRefText(schema_, link, row));
+    }
+    return kStoreOk;
+}
+
+// No record of another file refers to the record read by a key that the
+// write deletes or changes.
+int StoreKeyed::checkReferred(const StoreRow &old, const StoreRow *row) {
+    bool locked = false;
+    for (const StoreLink &link : schema_.referredBy) {
+        StoreRow values = storeLinkValues(link, old);
+        if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values)) continue;
+        if (!locked) {
+            if (int rc = lockReferred()) return rc;
+            locked = true;
+        }
+        long long n = 0;
+        if (int rc = countLinked(link, values, true, n)) return rc;
+        if (n > 0) return failWhole(kStoreInUse, storeInUseText(schema_, link, n, !row));
+    }
+    return kStoreOk;
+}
+
 int StoreKeyed::insert(const StoreRow &row) {
     moved();
     if (int rc = storeCheckRow(schema_, row, error_)) return rc;

@@ -508,8 +508,9 @@ public:
 protected:
     // A statement the server refuses ends the transaction it is in.
     bool checksUniqueFirst() const override { return inTransaction(); }
-    int checkRefers(const StoreRow &row, const StoreRow *old) override;
-    int checkReferred(const StoreRow &old, const StoreRow *row) override;
+    int countLinked(const StoreLink &link, const StoreRow &values, bool referred,
+                    long long &n) override;
+    int lockReferred() override;
     bool guardsWrites() const override {
         return StoreKeyed::guardsWrites() || !schema().refers.empty() ||
                !schema().referredBy.empty();
@@ -879,40 +880,19 @@ int PgStore::linked(const StoreLink &link, const StoreRow &values, const char *l
     return kStoreOk;
 }
 
-// Each new reference names a record, which is locked against a delete or a
-// change of its key until the write's transaction ends.
-int PgStore::checkRefers(const StoreRow &row, const StoreRow *old) {
-    for (const StoreLink &link : schema().refers) {
-        StoreRow values = storeLinkValues(link, row);
-        if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
-        long long n = 0;
-        if (int rc = linked(link, values, " LIMIT 1 FOR KEY SHARE", -1, n)) return rc;
-        if (n == 0) return failWhole(kStoreNoRef, storeNoRefText(schema(), link, row));
-    }
-    return kStoreOk;
+// A record referred to is locked against a delete or a change of its key
+// until the write's transaction ends.
+int PgStore::countLinked(const StoreLink &link, const StoreRow &values, bool referred,
+                         long long &n) {
+    return referred ? linked(link, values, "", readRowId(), n)
+                    : linked(link, values, " LIMIT 1 FOR KEY SHARE", -1, n);
 }
 
-// The record is locked first, so that a write that refers to it and has not
-// ended yet is waited for, and counted once it has.
-int PgStore::checkReferred(const StoreRow &old, const StoreRow *row) {
-    bool locked = false;
-    for (const StoreLink &link : schema().referredBy) {
-        StoreRow values = storeLinkValues(link, old);
-        if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values)) continue;
-        if (!locked) {
-            Params p;
-            p.add(readRowId());
-            Result r;
-            if (int rc = query(
-                    "SELECT 1 FROM " + sql_.table + " WHERE " + sql_.row + "=$1 FOR UPDATE", p, r))
-                return rc;
-            locked = true;
-        }
-        long long n = 0;
-        if (int rc = linked(link, values, "", readRowId(), n)) return rc;
-        if (n > 0) return failWhole(kStoreInUse, storeInUseText(schema(), link, n, !row));
-    }
-    return kStoreOk;
+int PgStore::lockReferred() {
+    Params p;
+    p.add(readRowId());
+    Result r;
+    return query("SELECT 1 FROM " + sql_.table + " WHERE " + sql_.row + "=$1 FOR UPDATE", p, r);
 }
 
 // A transaction never spans a lost connection: a begin connects first, and a

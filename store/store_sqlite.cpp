@@ -87,8 +87,8 @@ protected:
     int snapshot() override;
     int stamp(long long &now) override;
     int stillFresh(long long stamp, bool &fresh) override;
-    int checkRefers(const StoreRow &row, const StoreRow *old) override;
-    int checkReferred(const StoreRow &old, const StoreRow *row) override;
+    int countLinked(const StoreLink &link, const StoreRow &values, bool referred,
+                    long long &n) override;
     bool guardsWrites() const override {
         return StoreKeyed::guardsWrites() || !schema().refers.empty() ||
                !schema().referredBy.empty();
@@ -398,37 +398,16 @@ int SqliteStore::transact(StoreTx step) {
     return rc;
 }
 
-// Each reference of the record names a record of the other file: one
-// inserted, or one whose referring fields the amend changes. The other file
-// is read as it is now; this one is locked for writes (the write's
-// transaction), and a program that deletes or changes a key there locks
-// this one before it looks, so the two never pass each other.
-int SqliteStore::checkRefers(const StoreRow &row, const StoreRow *old) {
-    for (const StoreLink &link : schema().refers) {
-        StoreRow values = storeLinkValues(link, row);
-        if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
-        long long n = 0;
-        std::string why;
-        if (int rc = links_.count(link, values, false, -1, n, why))
-            return fail(rc, link.name + ": " + why);
-        if (n == 0) return failWhole(kStoreNoRef, storeNoRefText(schema(), link, row));
-    }
-    return kStoreOk;
-}
-
-// No record of another file refers to the record read by a key that the
-// write deletes or changes; the other file stays locked until the end of
-// the write's transaction.
-int SqliteStore::checkReferred(const StoreRow &old, const StoreRow *row) {
-    for (const StoreLink &link : schema().referredBy) {
-        StoreRow values = storeLinkValues(link, old);
-        if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values)) continue;
-        long long n = 0;
-        std::string why;
-        if (int rc = links_.count(link, values, true, readRowId(), n, why))
-            return fail(rc, link.name + ": " + why);
-        if (n > 0) return failWhole(kStoreInUse, storeInUseText(schema(), link, n, !row));
-    }
+// The other file is read as it is now; this one is locked for writes (the
+// write's transaction), and a program that deletes or changes a key there
+// locks this one before it looks, so the two never pass each other. A count
+// of records referring to this one locks their file until the end of the
+// write's transaction.
+int SqliteStore::countLinked(const StoreLink &link, const StoreRow &values, bool referred,
+                             long long &n) {
+    std::string why;
+    if (int rc = links_.count(link, values, referred, referred ? readRowId() : -1, n, why))
+        return fail(rc, link.name + ": " + why);
     return kStoreOk;
 }
 

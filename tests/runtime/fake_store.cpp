@@ -130,24 +130,9 @@ protected:
         return kStoreOk;
     }
     // The rules as the real stores keep them, over every table of the process.
-    int checkRefers(const StoreRow& row, const StoreRow* old) override {
-        for (const StoreLink& link : schema().refers) {
-            StoreRow values = storeLinkValues(link, row);
-            if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values))
-                continue;
-            if (holding(link, values, 0) == 0)
-                return failWhole(kStoreNoRef, storeNoRefText(schema(), link, row));
-        }
-        return kStoreOk;
-    }
-    int checkReferred(const StoreRow& old, const StoreRow* row) override {
-        for (const StoreLink& link : schema().referredBy) {
-            StoreRow values = storeLinkValues(link, old);
-            if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values))
-                continue;
-            if (long long n = holding(link, values, readRowId()))
-                return failWhole(kStoreInUse, storeInUseText(schema(), link, n, !row));
-        }
+    int countLinked(const StoreLink& link, const StoreRow& values, bool referred,
+                    long long& n) override {
+        n = holding(link, values, referred ? readRowId() : 0);
         return kStoreOk;
     }
     int stamp(long long& now) override {
