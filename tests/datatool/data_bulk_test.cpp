@@ -32,24 +32,9 @@ std::string partsFile(int count) {
 constexpr int kParts = 4000;
 
 // Imports and copies into the test server next to the same into SQLite.
-class DataBulk : public ::testing::Test {
+class DataBulk : public BetweenStores {
 protected:
-    void SetUp() override {
-        server = storetest::serverConninfo();
-        if (server.empty()) GTEST_SKIP() << "no test server";
-        for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-            if (c >= 'A' && c <= 'Z') table += c;
-        writePartsDesign(here.str(table));
-        writePartsDesign(there.str(table));
-        Backend{"Postgres", true}.drop(table);
-    }
-    void TearDown() override {
-        if (!server.empty()) Backend{"Postgres", true}.drop(table);
-    }
-    RunResult run(const TempDir& dir, const std::string& database, const std::string& args) {
-        return zkttest::runIn(dir.path, "ZKT_DATABASE=" + quote(database) + " " +
-                                            quote(zkttest::bin("zkdata")) + " " + args);
-    }
+    DataBulk() : BetweenStores("ZDBULK") {}
     // Makes the server's table and gives it a unique index on CODE of
     // another program's making, holding the record OLD.
     void uniqueCodes() {
@@ -59,8 +44,6 @@ protected:
         ASSERT_TRUE(view.exec("CREATE UNIQUE INDEX " + view.name(table + "_code") + " ON " +
                               view.name(table) + "(\"CODE\")"));
     }
-    std::string server, table = "ZDBULK";
-    TempDir here, there;
 };
 
 TEST_F(DataBulk, AnImportGivesTheRecordsOfTheSameImportIntoSqlite) {

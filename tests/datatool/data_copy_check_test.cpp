@@ -84,27 +84,9 @@ TEST(DataCheck, TextInANumberColumn) {
 }
 
 // Copies between SQLite and the test server, both ways.
-class DataCopy : public ::testing::Test {
+class DataCopy : public BetweenStores {
 protected:
-    void SetUp() override {
-        server = storetest::serverConninfo();
-        if (server.empty()) GTEST_SKIP() << "no test server";
-        // A table of each test's own on the shared server: ZDCOPY and the test's capitals.
-        for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-            if (c >= 'A' && c <= 'Z') table += c;
-        writePartsDesign(here.str(table));
-        writePartsDesign(there.str(table));
-        Backend{"Postgres", true}.drop(table);
-    }
-    void TearDown() override {
-        if (!server.empty()) Backend{"Postgres", true}.drop(table);
-    }
-    RunResult run(const TempDir& dir, const std::string& database, const std::string& args) {
-        return zkttest::runIn(dir.path, "ZKT_DATABASE=" + quote(database) + " " +
-                                            quote(zkttest::bin("zkdata")) + " " + args);
-    }
-    std::string server, table = "ZDCOPY";
-    TempDir here, there;
+    DataCopy() : BetweenStores("ZDCOPY") {}
 };
 
 TEST_F(DataCopy, SqliteToTheServerAndBack) {

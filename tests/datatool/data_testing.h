@@ -114,4 +114,31 @@ inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param.name;
 }
 
+// A data file of the parts design in two folders, `here` and `there`, and a
+// table of the test's own on the test server: `prefix` and the capitals of
+// the test's name. Skipped without the server.
+class BetweenStores : public ::testing::Test {
+protected:
+    explicit BetweenStores(const char* prefix) : table(prefix) {}
+    void SetUp() override {
+        server = storetest::serverConninfo();
+        if (server.empty()) GTEST_SKIP() << "no test server";
+        for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+            if (c >= 'A' && c <= 'Z') table += c;
+        writePartsDesign(here.str(table));
+        writePartsDesign(there.str(table));
+        Backend{"Postgres", true}.drop(table);
+    }
+    void TearDown() override {
+        if (!server.empty()) Backend{"Postgres", true}.drop(table);
+    }
+    // zkdata with the arguments in `dir`, on the store `database` names.
+    RunResult run(const TempDir& dir, const std::string& database, const std::string& args) {
+        return zkttest::runIn(dir.path, "ZKT_DATABASE=" + quote(database) + " " +
+                                            quote(zkttest::bin("zkdata")) + " " + args);
+    }
+    std::string server, table;
+    TempDir here, there;
+};
+
 } // namespace datatest
