@@ -1,5 +1,6 @@
 // Record storage in SQLite: a database file beside each design, one table, an index per design
 // index.
+#include "store/store_open.h"
 #include "store/store_sqlite_links.h"
 
 #include "platform/files.h"
@@ -463,14 +464,17 @@ int readSettings(Settings &out, std::string &why) {
     return 0;
 }
 
-struct Opener {
-    sqlite3 *db;
-    const StoreSchema &schema;
+// The opening of one database file: its statements wait for locks until
+// `deadline`, and its messages name the file.
+struct Opener : StoreOpening {
+    Opener(const StoreSchema &schema, const std::string &file, std::string &failure)
+        : StoreOpening(schema, StoreNameCase::Ascii), fileName(file), error(failure) {}
+    sqlite3 *db = nullptr;
     std::string fileName; // the database file, for messages
     std::string &error;
-    Clock::time_point deadline; // the whole open waits for locks until then
+    Clock::time_point deadline = Clock::now(); // the whole open waits for locks until then
 
-    int fail(const std::string &text) {
+    int fail(const std::string &text) override {
         error = "data file " + schema.dataName + " (" + fileName + "): " + text;
         return -1;
     }
@@ -484,6 +488,25 @@ struct Opener {
     int exec(const std::string &sql);
     // Rows of a one-parameter query, each as its text columns.
     int query(const char *sql, const std::string &param, Rows &rows);
+
+    int listColumns(std::vector<StoreColumn> &out) override;
+    int ownColumn(const StoreColumn &column) override;
+    int ownColumnsChecked(const std::vector<StoreColumn> &) override { return 0; }
+    int columnHolds(const StoreColumn &column, const StoreField &field) override;
+    int settleOwnColumns(std::vector<StoreColumn> &columns, bool dry) override;
+    int addColumn(const StoreField &field) override;
+    bool needsAlter(const StoreColumn &, const StoreField &) override { return false; }
+    int alterColumn(const StoreColumn &, const StoreField &) override { return 0; }
+    int createTable() override;
+    int listIndexes(std::vector<StoreTableIndex> &out) override;
+    StoreIndexRole indexRole(const StoreTableIndex &index) override;
+    bool sameIndex(const StoreTableIndex &index, size_t k, StoreIndexRole role) override;
+    int keepIndex(const StoreTableIndex &, size_t, bool) override { return 0; }
+    int dropIndex(const StoreTableIndex &index) override;
+    bool uniqueInOrder() const override { return true; }
+    int createIndex(size_t k, bool unique) override;
+    int createUnique(size_t) override { return 0; } // never asked: the index itself is unique
+    int countShared(size_t k, long long &count) override;
 };
 
 // Runs a statement, waiting for locks until the deadline; a database that
@@ -534,7 +557,7 @@ Affinity affinityOf(const std::string &type) {
 // True when a column of this declared type holds a field's values: a text
 // column a text field's, any other a number field's; one without a type
 // (which stores each value as it is given) either.
-bool columnHolds(const std::string &type, const StoreField &f) {
+bool typeHolds(const std::string &type, const StoreField &f) {
     Affinity a = affinityOf(type);
     return a == Affinity::Blob || (a == Affinity::Text) == storeIsText(f);
 }
@@ -556,58 +579,29 @@ std::string createIndex(const StoreSchema &schema, const StoreIndex &x, bool uni
            indexColumns(schema, x) + ")";
 }
 
-const StoreField *designField(const StoreSchema &schema, const std::string &column) {
-    for (const StoreField &f : schema.fields)
-        if (storeSameName(f.name, column)) return &f;
-    return nullptr;
-}
+const char *const kColumnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
 
-// Refuses a column the design dropped or whose type class changed, and a row
-// id column that is not the table's row id.
-int checkColumns(Opener &o, const Rows &columns) {
-    for (const auto &c : columns) {
-        if (storeSameName(c[0], kRowColumn)) {
-            if (c[2] != "1")
-                return o.fail("the table was not made by this library; it was left unchanged");
-            continue;
-        }
-        const StoreField *f = designField(o.schema, c[0]);
-        if (!f)
-            return o.fail("the field " + c[0] +
-                          " is no longer in the design; the data file was left unchanged");
-        if (!columnHolds(c[1], *f))
-            return o.fail("the field " + c[0] +
-                          " changed its type in the design; the data file was left unchanged");
-    }
+int Opener::listColumns(std::vector<StoreColumn> &out) {
+    Rows rows;
+    if (query(kColumnsQuery, schema.table, rows)) return -1;
+    for (const auto &r : rows) out.push_back({r[0], r[1], r[2] == "1"});
     return 0;
 }
 
-// The design's fields that have no column yet.
-std::vector<const StoreField *> missingFields(const StoreSchema &schema, const Rows &columns) {
-    std::vector<const StoreField *> out;
-    for (const StoreField &f : schema.fields) {
-        bool present = false;
-        for (const auto &c : columns) present = present || storeSameName(c[0], f.name);
-        if (!present) out.push_back(&f);
-    }
-    return out;
+// The row id column is the library's; one that is not the table's row id is refused.
+int Opener::ownColumn(const StoreColumn &column) {
+    if (!storeSameName(column.name, kRowColumn)) return 0;
+    if (!column.key) return fail("the table was not made by this library; it was left unchanged");
+    return 1;
 }
 
-int addColumns(Opener &o, const Rows &columns) {
-    for (const StoreField *f : missingFields(o.schema, columns))
-        if (o.exec("ALTER TABLE " + quoteName(o.schema.table) + " ADD COLUMN " +
-                   columnDefinition(*f)))
-            return -1;
-    return 0;
+int Opener::columnHolds(const StoreColumn &column, const StoreField &field) {
+    return typeHolds(column.type, field) ? 1 : 0;
 }
 
-// True when the existing index `name` is over the design index's fields in key order.
-bool sameIndex(Opener &o, const std::string &name, const StoreIndex &x) {
-    std::vector<std::string> cols = indexColumnNames(o.db, name);
-    if (cols.size() != x.fields.size()) return false;
-    for (size_t k = 0; k < cols.size(); ++k)
-        if (!storeSameName(cols[k], o.schema.fields[x.fields[k]].name)) return false;
-    return true;
+int Opener::addColumn(const StoreField &field) {
+    return exec("ALTER TABLE " + quoteName(schema.table) + " ADD COLUMN " +
+                columnDefinition(field));
 }
 
 bool ownIndex(const std::string &name) {
@@ -615,79 +609,54 @@ bool ownIndex(const std::string &name) {
     return name.size() > prefix.size() && storeSameName(name.substr(0, prefix.size()), prefix);
 }
 
-// What the library's indexes need to follow the design: those to drop (the
-// design no longer has them, or they changed) and the design's to make; by
-// design index, whether it is made unique, and how many records share a key
-// where its rules ask for a unique index that cannot be made.
-struct IndexPlan {
-    std::vector<std::string> drops;
-    std::vector<size_t> makes;
-    std::vector<bool> unique;
-    std::vector<long long> shared;
-};
+// The library's indexes of the table (which carry its prefix) with their
+// columns; the user's own are not looked into.
+int Opener::listIndexes(std::vector<StoreTableIndex> &out) {
+    Rows have;
+    if (query("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin='c'", schema.table,
+              have))
+        return -1;
+    for (const auto &h : have) {
+        std::vector<std::string> columns;
+        if (ownIndex(h[0])) columns = indexColumnNames(db, h[0]);
+        out.push_back({h[0], columns, h[1] == "1", ""});
+    }
+    return 0;
+}
+
+StoreIndexRole Opener::indexRole(const StoreTableIndex &index) {
+    return ownIndex(index.name) ? StoreIndexRole::Order : StoreIndexRole::Other;
+}
+
+// True when the index has the design index's name and is over its fields in key order.
+bool Opener::sameIndex(const StoreTableIndex &index, size_t k, StoreIndexRole) {
+    const StoreIndex &x = schema.indexes[k];
+    if (!storeSameName(kIndexPrefix + x.name, index.name)) return false;
+    if (index.columns.size() != x.fields.size()) return false;
+    for (size_t c = 0; c < index.columns.size(); ++c)
+        if (!storeNamesField(index.columns[c], schema.fields[x.fields[c]].name, names))
+            return false;
+    return true;
+}
+
+int Opener::dropIndex(const StoreTableIndex &index) {
+    return exec("DROP INDEX " + quoteName(index.name));
+}
+
+int Opener::createIndex(size_t k, bool unique) {
+    return exec(::createIndex(schema, schema.indexes[k], unique));
+}
 
 // The records of the table that share the index's key with another.
-int sharedKeys(Opener &o, const StoreIndex &x, long long &count) {
+int Opener::countShared(size_t k, long long &count) {
     Rows rows;
-    std::string cols = indexColumns(o.schema, x);
-    if (o.query(("SELECT coalesce(sum(n), 0) FROM (SELECT count(*) AS n FROM " +
-                 quoteName(o.schema.table) + " GROUP BY " + cols + " HAVING count(*) > 1)")
-                    .c_str(),
-                "", rows))
+    std::string cols = indexColumns(schema, schema.indexes[k]);
+    if (query(("SELECT coalesce(sum(n), 0) FROM (SELECT count(*) AS n FROM " +
+               quoteName(schema.table) + " GROUP BY " + cols + " HAVING count(*) > 1)")
+                  .c_str(),
+              "", rows))
         return -1;
     count = rows.empty() ? 0 : std::strtoll(rows[0][0].c_str(), nullptr, 10);
-    return 0;
-}
-
-// The library's own index of each design index (a row of `have`, or -1);
-// its others go into the drops.
-std::vector<int> ownIndexes(Opener &o, const Rows &have, IndexPlan &plan) {
-    std::vector<int> match(o.schema.indexes.size(), -1);
-    for (size_t h = 0; h < have.size(); ++h) {
-        if (!ownIndex(have[h][0])) continue;
-        size_t k = 0;
-        while (k < match.size() &&
-               !storeSameName(kIndexPrefix + o.schema.indexes[k].name, have[h][0]))
-            ++k;
-        if (k < match.size() && match[k] < 0 && sameIndex(o, have[h][0], o.schema.indexes[k]))
-            match[k] = static_cast<int>(h);
-        else
-            plan.drops.push_back(have[h][0]);
-    }
-    return match;
-}
-
-// Keeps the library's indexes that the design still has as they are, drops
-// its others, makes the missing ones; an index the rules make unique is
-// unique unless records share its key (then plain, until they no longer
-// do). The user's own indexes stay as they are.
-int planIndexes(Opener &o, IndexPlan &plan) {
-    Rows have;
-    if (o.query("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin='c'",
-                o.schema.table, have))
-        return -1;
-    std::vector<int> match = ownIndexes(o, have, plan);
-    plan.unique.assign(match.size(), false);
-    plan.shared.assign(match.size(), 0);
-    for (size_t k = 0; k < match.size(); ++k) {
-        const StoreIndex &x = o.schema.indexes[k];
-        bool uniqueNow = match[k] >= 0 && have[match[k]][1] == "1";
-        if (x.unique && !uniqueNow && sharedKeys(o, x, plan.shared[k])) return -1;
-        plan.unique[k] = x.unique && plan.shared[k] == 0;
-        if (match[k] >= 0 && uniqueNow == plan.unique[k]) continue;
-        if (match[k] >= 0) plan.drops.push_back(have[match[k]][0]);
-        plan.makes.push_back(k);
-    }
-    return 0;
-}
-
-int matchIndexes(Opener &o) {
-    IndexPlan plan;
-    if (planIndexes(o, plan)) return -1;
-    for (const std::string &name : plan.drops)
-        if (o.exec("DROP INDEX " + quoteName(name))) return -1;
-    for (size_t k : plan.makes)
-        if (o.exec(createIndex(o.schema, o.schema.indexes[k], plan.unique[k]))) return -1;
     return 0;
 }
 
@@ -700,13 +669,10 @@ std::string createTableSql(const std::string &name, const std::string &columns) 
            " INTEGER PRIMARY KEY AUTOINCREMENT)";
 }
 
-int createTable(Opener &o) {
+int Opener::createTable() {
     std::string columns;
-    for (const StoreField &f : o.schema.fields) columns += "," + columnDefinition(f);
-    if (o.exec(createTableSql(o.schema.table, columns))) return -1;
-    for (const StoreIndex &x : o.schema.indexes)
-        if (o.exec(createIndex(o.schema, x, x.unique))) return -1;
-    return 0;
+    for (const StoreField &f : schema.fields) columns += "," + columnDefinition(f);
+    return exec(createTableSql(schema.table, columns));
 }
 
 // The SQL of the user's own indexes and triggers on the table. Of a table
@@ -738,8 +704,8 @@ std::string rebuildName(const StoreSchema &schema) {
 // column of ours, and the name of its present row id; -1 with a message when
 // it cannot be converted. A number field's column of type REAL becomes
 // INTEGER, so that its whole numbers are stored as such.
-int rebuildSql(Opener &o, const Rows &columns, const std::string &name, std::string &sql,
-               std::string &rowId) {
+int rebuildSql(Opener &o, const std::vector<StoreColumn> &columns, const std::string &name,
+               std::string &sql, std::string &rowId) {
     rowId = rowIdName(o.schema);
     std::string head = "the table " + o.schema.table + " cannot be converted: ";
     if (rowId.empty())
@@ -749,9 +715,10 @@ int rebuildSql(Opener &o, const Rows &columns, const std::string &name, std::str
                 o.schema.table, created))
         return -1;
     std::vector<std::string> integers;
-    for (const auto &c : columns) {
-        const StoreField *f = designField(o.schema, c[0]);
-        if (f && !storeIsText(*f) && affinityOf(c[1]) == Affinity::Real) integers.push_back(c[0]);
+    for (const StoreColumn &c : columns) {
+        const StoreField *f = storeDesignField(o.schema, c.name, o.names);
+        if (f && !storeIsText(*f) && affinityOf(c.type) == Affinity::Real)
+            integers.push_back(c.name);
     }
     std::string definition = std::string(kRowColumn) + " INTEGER PRIMARY KEY AUTOINCREMENT", why;
     if (created.empty() ||
@@ -766,12 +733,12 @@ int rebuildSql(Opener &o, const Rows &columns, const std::string &name, std::str
 // every column and rule stays; keeps every record with its row id, and so
 // its order, and the user's indexes and triggers. Inside the open's
 // transaction.
-int convertTable(Opener &o, const Rows &columns) {
+int convertTable(Opener &o, const std::vector<StoreColumn> &columns) {
     std::string table = quoteName(o.schema.table), temp = rebuildName(o.schema);
     std::string create, rowId, names;
     std::vector<std::string> keep;
     if (rebuildSql(o, columns, temp, create, rowId) || userObjects(o, keep)) return -1;
-    for (const auto &c : columns) names += "," + quoteName(c[0]);
+    for (const StoreColumn &c : columns) names += "," + quoteName(c.name);
     if (o.exec(create) ||
         o.exec("INSERT INTO " + quoteName(temp) + "(" + kRowColumn + names + ") SELECT " + rowId +
                names + " FROM " + table + " ORDER BY " + rowId) ||
@@ -787,44 +754,23 @@ int convertTable(Opener &o, const Rows &columns) {
     return 0;
 }
 
-bool hasRowColumn(const Rows &columns) {
-    for (const auto &c : columns)
-        if (storeSameName(c[0], kRowColumn)) return true;
+bool hasRowColumn(const std::vector<StoreColumn> &columns) {
+    for (const StoreColumn &c : columns)
+        if (storeSameName(c.name, kRowColumn)) return true;
     return false;
 }
 
-const char *const kColumnsQuery = "SELECT name, type, pk FROM pragma_table_info(?)";
-
-int migrate(Opener &o) {
-    Rows columns;
-    if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
-    if (columns.empty()) return createTable(o);
-    if (checkColumns(o, columns)) return -1;
-    if (!hasRowColumn(columns)) {
-        if (convertTable(o, columns)) return -1;
-        columns.clear();
-        if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
-    }
-    if (addColumns(o, columns)) return -1;
-    return matchIndexes(o);
-}
-
-// Whether migrate has anything to do, read without changing the file: 0
-// when the table is as the design wants it, 1 when it must be changed, -1
-// when it is refused.
-int needsChange(Opener &o) {
-    Rows columns;
-    if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
-    if (columns.empty()) return 1;
-    if (checkColumns(o, columns)) return -1;
-    if (!hasRowColumn(columns)) {
+// A table without a row id column of ours is converted (a dry run only
+// checks that it can be), and its columns listed again.
+int Opener::settleOwnColumns(std::vector<StoreColumn> &columns, bool dry) {
+    if (hasRowColumn(columns)) return 0;
+    if (dry) {
         std::string sql, rowId;
-        return rebuildSql(o, columns, rebuildName(o.schema), sql, rowId) ? -1 : 1;
+        return rebuildSql(*this, columns, rebuildName(schema), sql, rowId) ? -1 : 1;
     }
-    if (!missingFields(o.schema, columns).empty()) return 1;
-    IndexPlan plan;
-    if (planIndexes(o, plan)) return -1;
-    return plan.drops.empty() && plan.makes.empty() ? 0 : 1;
+    if (convertTable(*this, columns)) return -1;
+    columns.clear();
+    return listColumns(columns);
 }
 
 // WAL mode, set only when the file is not in it yet (which takes the file's lock).
@@ -842,11 +788,11 @@ int prepareDatabase(Opener &o, const Settings &settings) {
     if (o.exec(settings.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL") ||
         useWal(o) || o.exec("BEGIN"))
         return -1;
-    int needed = needsChange(o);
+    int needed = storeOpenTable(o, true);
     sqlite3_exec(o.db, "COMMIT", nullptr, nullptr, nullptr);
     if (needed <= 0) return needed;
     if (o.exec("BEGIN IMMEDIATE")) return -1;
-    if (migrate(o)) {
+    if (storeOpenTable(o, false)) {
         sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
         return -1;
     }
@@ -870,7 +816,7 @@ int nullableFields(Opener &o, std::vector<bool> &out) {
     out.assign(o.schema.fields.size(), false);
     for (size_t k = 0; k < out.size(); ++k)
         for (const auto &c : columns)
-            out[k] = out[k] || storeSameName(c[0], o.schema.fields[k].name);
+            out[k] = out[k] || storeNamesField(c[0], o.schema.fields[k].name, o.names);
     return 0;
 }
 
@@ -898,7 +844,7 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
                                        std::string &error) {
     std::string dosName = designPath + ".DB";
     std::string path = plHostPath(dosName);
-    Opener o{nullptr, schema, dosName, error, Clock::now()};
+    Opener o(schema, dosName, error);
     Settings settings;
     std::string why;
     if (readSettings(settings, why)) {
@@ -919,14 +865,12 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
     o.db = raw;
     o.deadline = Clock::now() + std::chrono::milliseconds(settings.busyMillis);
     std::vector<bool> nullable;
-    IndexPlan plan;
-    if (prepareDatabase(o, settings) || nullableFields(o, nullable) || planIndexes(o, plan))
-        return nullptr;
+    if (prepareDatabase(o, settings) || nullableFields(o, nullable)) return nullptr;
     sqlite3_busy_timeout(raw, settings.busyMillis);
     auto store = std::make_unique<SqliteStore>(schema, std::move(db), makeSql(schema, nullable),
                                                designPath, settings.busyMillis);
-    for (size_t k = 0; k < plan.shared.size(); ++k)
-        if (plan.shared[k] > 0) store->unforced(static_cast<int>(k), plan.shared[k]);
+    for (size_t k = 0; k < o.shared.size(); ++k)
+        if (o.shared[k] > 0) store->unforced(static_cast<int>(k), o.shared[k]);
     return store;
 }
 
