@@ -1,5 +1,5 @@
 // Record storage on a PostgreSQL server: a table per data file, with row id; xmin is the version.
-#include "store/store_impl.h"
+#include "store/store_open.h"
 
 #include "platform/files.h"
 
@@ -1135,14 +1135,14 @@ std::string oldIndexName(const std::string &table, const std::string &index) {
 // The comment that marks an index as the library's own, naming its design index.
 const char *const kIndexMark = "zkt index ";
 
-struct PgOpener {
+struct PgOpener : StoreOpening {
+    PgOpener(PgLink &openLink, const StoreSchema &schema, std::string &failure)
+        : StoreOpening(schema, StoreNameCase::Exact), link(openLink), error(failure) {}
     PgLink &link;
-    const StoreSchema &schema;
     std::string &error;
-    std::string sequence = "";          // of the row ids, as a literal that names it
-    std::vector<long long> shared = {}; // by index: records sharing a key its rules make unique
+    std::string sequence; // of the row ids, as a literal that names it
 
-    int fail(const std::string &text) {
+    int fail(const std::string &text) override {
         std::string table = schema.table == schema.dataName ? "" : " (table " + schema.table + ")";
         error = "data file " + schema.dataName + table + ": " + text;
         return -1;
@@ -1172,6 +1172,27 @@ struct PgOpener {
     std::string indexName(const StoreIndex &x) const {
         return serverIndexName(schema.table, x.name);
     }
+
+    int listColumns(std::vector<StoreColumn> &out) override;
+    int ownColumn(const StoreColumn &column) override;
+    int ownColumnsChecked(const std::vector<StoreColumn> &columns) override;
+    int columnHolds(const StoreColumn &column, const StoreField &field) override;
+    int settleOwnColumns(std::vector<StoreColumn> &columns, bool dry) override;
+    int addColumn(const StoreField &field) override;
+    bool needsAlter(const StoreColumn &column, const StoreField &field) override;
+    int alterColumn(const StoreColumn &column, const StoreField &field) override;
+    int createTable() override;
+    int listIndexes(std::vector<StoreTableIndex> &out) override;
+    StoreIndexRole indexRole(const StoreTableIndex &index) override;
+    bool sameIndex(const StoreTableIndex &index, size_t k, StoreIndexRole role) override;
+    int keepIndex(const StoreTableIndex &index, size_t k, bool dry) override;
+    int dropIndex(const StoreTableIndex &index) override {
+        return exec("DROP INDEX " + name(index.name));
+    }
+    bool uniqueInOrder() const override { return false; }
+    int createIndex(size_t k, bool unique) override;
+    int createUnique(size_t k) override;
+    int countShared(size_t k, long long &count) override;
 };
 
 int PgOpener::query(const char *sql, const std::string &param, Rows &rows) {
@@ -1192,6 +1213,13 @@ int PgOpener::query(const char *sql, const std::string &param, Rows &rows) {
 const char *const kColumnsQuery = "SELECT column_name, data_type FROM information_schema.columns "
                                   "WHERE table_schema = current_schema() AND table_name = $1";
 
+int PgOpener::listColumns(std::vector<StoreColumn> &out) {
+    Rows rows;
+    if (query(kColumnsQuery, schema.table, rows)) return -1;
+    for (const auto &r : rows) out.push_back({r[0], r[1], false});
+    return 0;
+}
+
 // Every index of the table but its primary key: name, columns in key order,
 // and its comment.
 const char *const kIndexesQuery =
@@ -1203,10 +1231,31 @@ const char *const kIndexesQuery =
     "WHERE NOT i.indisprimary AND i.indrelid = (SELECT oid FROM pg_class WHERE relname = $1 "
     "AND relnamespace = current_schema()::regnamespace)";
 
-std::string indexColumnsText(const PgOpener &o, const StoreIndex &x) {
-    std::string out;
-    for (int f : x.fields) out += o.schema.fields[f].name + "\x1f";
-    return out + kRowColumn;
+// The names in a text of names each ended by the unit separator but the last.
+std::vector<std::string> splitNames(const std::string &text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; !text.empty() && at <= text.size();) {
+        size_t end = std::min(text.find('\x1f', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+int PgOpener::listIndexes(std::vector<StoreTableIndex> &out) {
+    Rows have;
+    if (query(kIndexesQuery, schema.table, have)) return -1;
+    for (const auto &h : have) out.push_back({h[0], splitNames(h[1]), false, h[2]});
+    return 0;
+}
+
+// The columns of the index of a design index: its fields, and after them
+// the row id where it orders the records.
+std::vector<std::string> indexColumnNames(const PgOpener &o, const StoreIndex &x, bool withRow) {
+    std::vector<std::string> out;
+    for (int f : x.fields) out.push_back(o.schema.fields[f].name);
+    if (withRow) out.push_back(kRowColumn);
+    return out;
 }
 
 int markIndex(PgOpener &o, const StoreIndex &x) {
@@ -1214,177 +1263,153 @@ int markIndex(PgOpener &o, const StoreIndex &x) {
                   o.literal(kIndexMark + x.name));
 }
 
-int createIndex(PgOpener &o, const StoreIndex &x) {
+int PgOpener::createIndex(size_t k, bool) {
+    const StoreIndex &x = schema.indexes[k];
     std::string cols;
-    for (int f : x.fields) cols += o.name(o.schema.fields[f].name) + ",";
-    if (o.exec("CREATE INDEX " + o.name(o.indexName(x)) + " ON " + o.name(o.schema.table) + "(" +
-               cols + o.name(kRowColumn) + ")"))
+    for (int f : x.fields) cols += name(schema.fields[f].name) + ",";
+    if (exec("CREATE INDEX " + name(indexName(x)) + " ON " + name(schema.table) + "(" + cols +
+             name(kRowColumn) + ")"))
         return -1;
-    return markIndex(o, x);
+    return markIndex(*this, x);
 }
 
-// The unique index of a design index that the rules make unique, beside
-// the index that orders it (which ends with the row id); not made while
-// records share its key, whose number goes into o.shared.
-int createUnique(PgOpener &o, size_t k) {
-    const StoreIndex &x = o.schema.indexes[k];
+std::string uniqueColumns(const PgOpener &o, const StoreIndex &x) {
     std::string cols;
     for (int f : x.fields) cols += (cols.empty() ? "" : ",") + o.name(o.schema.fields[f].name);
+    return cols;
+}
+
+int PgOpener::countShared(size_t k, long long &count) {
     Rows shared;
-    if (o.query(("SELECT coalesce(sum(n), 0) FROM (SELECT count(*) AS n FROM " +
-                 o.name(o.schema.table) + " GROUP BY " + cols + " HAVING count(*) > $1::int) d")
-                    .c_str(),
-                "1", shared))
+    if (query(("SELECT coalesce(sum(n), 0) FROM (SELECT count(*) AS n FROM " + name(schema.table) +
+               " GROUP BY " + uniqueColumns(*this, schema.indexes[k]) +
+               " HAVING count(*) > $1::int) d")
+                  .c_str(),
+              "1", shared))
         return -1;
-    o.shared.resize(o.schema.indexes.size(), 0);
-    o.shared[k] = shared.empty() ? 0 : std::strtoll(shared[0][0].c_str(), nullptr, 10);
-    if (o.shared[k] > 0) return 0;
-    std::string name = o.name(serverIndexName(o.schema.table, x.name + kUniqueSuffix));
-    return o.exec("CREATE UNIQUE INDEX " + name + " ON " + o.name(o.schema.table) + "(" + cols +
-                  ")") ||
-           o.exec("COMMENT ON INDEX " + name + " IS " + o.literal(kUniqueMark + x.name));
-}
-
-// A unique index of the library's (marked so) is kept while its design
-// index is unique over the same fields, else dropped; `made` by design index.
-int matchUnique(PgOpener &o, const std::vector<std::string> &h, std::vector<bool> &made) {
-    for (size_t k = 0; k < made.size(); ++k) {
-        const StoreIndex &x = o.schema.indexes[k];
-        std::string cols = indexColumnsText(o, x);
-        cols.erase(cols.size() - std::strlen(kRowColumn) - (x.fields.empty() ? 0 : 1));
-        if (x.unique && !made[k] && h[2] == kUniqueMark + x.name && h[1] == cols &&
-            h[0] == serverIndexName(o.schema.table, x.name + kUniqueSuffix))
-            return made[k] = true, 0;
-    }
-    return o.exec("DROP INDEX " + o.name(h[0]));
-}
-
-int createTable(PgOpener &o) {
-    std::string sql = "CREATE TABLE " + o.name(o.schema.table) + "(" + o.name(kRowColumn) +
-                      " bigint GENERATED ALWAYS AS IDENTITY, " + o.name(kVersionColumn) +
-                      " bigint NOT NULL DEFAULT 1, " + o.name(kTokenColumn) +
-                      " bigint NOT NULL DEFAULT 0";
-    for (const StoreField &f : o.schema.fields) sql += ", " + o.name(f.name) + " " + columnType(f);
-    // The key's name where it fits; the server chooses one for a longer table name.
-    std::string key = o.schema.table + "$row";
-    sql += (key.size() <= kNameBytes ? ", CONSTRAINT " + o.name(key) : std::string(", ")) +
-           " PRIMARY KEY (" + o.name(kRowColumn) + "))";
-    if (o.exec(sql)) return -1;
-    for (size_t k = 0; k < o.schema.indexes.size(); ++k)
-        if (createIndex(o, o.schema.indexes[k]) ||
-            (o.schema.indexes[k].unique && createUnique(o, k)))
-            return -1;
+    count = shared.empty() ? 0 : std::strtoll(shared[0][0].c_str(), nullptr, 10);
     return 0;
 }
 
-const StoreField *designField(const StoreSchema &schema, const std::string &column) {
-    for (const StoreField &f : schema.fields)
-        if (f.name == column) return &f;
-    return nullptr;
+// The unique index of a design index that the rules make unique, beside
+// the index that orders it (which ends with the row id).
+int PgOpener::createUnique(size_t k) {
+    const StoreIndex &x = schema.indexes[k];
+    std::string index = name(serverIndexName(schema.table, x.name + kUniqueSuffix));
+    return exec("CREATE UNIQUE INDEX " + index + " ON " + name(schema.table) + "(" +
+                uniqueColumns(*this, x) + ")") ||
+           exec("COMMENT ON INDEX " + index + " IS " + literal(kUniqueMark + x.name));
+}
+
+int PgOpener::createTable() {
+    std::string sql = "CREATE TABLE " + name(schema.table) + "(" + name(kRowColumn) +
+                      " bigint GENERATED ALWAYS AS IDENTITY, " + name(kVersionColumn) +
+                      " bigint NOT NULL DEFAULT 1, " + name(kTokenColumn) +
+                      " bigint NOT NULL DEFAULT 0";
+    for (const StoreField &f : schema.fields) sql += ", " + name(f.name) + " " + columnType(f);
+    // The key's name where it fits; the server chooses one for a longer table name.
+    std::string key = schema.table + "$row";
+    sql += (key.size() <= kNameBytes ? ", CONSTRAINT " + name(key) : std::string(", ")) +
+           " PRIMARY KEY (" + name(kRowColumn) + "))";
+    return exec(sql);
 }
 
 bool hiddenColumn(const std::string &name) {
     return name == kRowColumn || name == kVersionColumn || name == kTokenColumn;
 }
 
-int checkColumns(PgOpener &o, const Rows &columns) {
+int PgOpener::ownColumn(const StoreColumn &column) {
+    return hiddenColumn(column.name) ? 1 : 0;
+}
+
+// The row id and version columns are there (a table made before the write
+// token has none yet).
+int PgOpener::ownColumnsChecked(const std::vector<StoreColumn> &columns) {
     int hidden = 0;
-    for (const auto &c : columns) {
-        if (hiddenColumn(c[0])) {
-            hidden += c[0] != kTokenColumn;
-            continue;
-        }
-        const StoreField *f = designField(o.schema, c[0]);
-        if (!f)
-            return o.fail("the field " + c[0] +
-                          " is no longer in the design; the data file was left unchanged");
-        bool text = c[1] == "text" || c[1] == "character varying";
-        bool whole = c[1] == "smallint" || c[1] == "integer" || c[1] == "bigint";
-        if (!text && !whole)
-            return o.fail("the field " + c[0] + " is of type " + c[1] +
-                          " on the server, which the design cannot hold exactly; the data file "
-                          "was left unchanged");
-        if (storeIsText(*f) != text)
-            return o.fail("the field " + c[0] +
-                          " changed its type in the design; the data file was left unchanged");
-    }
-    if (hidden != 2) return o.fail("the table was not made by this library; it was left unchanged");
+    for (const StoreColumn &c : columns) hidden += hiddenColumn(c.name) && c.name != kTokenColumn;
+    if (hidden != 2) return fail("the table was not made by this library; it was left unchanged");
     return 0;
 }
 
-bool hasColumn(const Rows &columns, const std::string &name) {
-    for (const auto &c : columns)
-        if (c[0] == name) return true;
-    return false;
+// A text or whole-number column; any other type is refused, since the
+// design could not hold its values exactly.
+int PgOpener::columnHolds(const StoreColumn &column, const StoreField &field) {
+    bool text = column.type == "text" || column.type == "character varying";
+    bool whole =
+        column.type == "smallint" || column.type == "integer" || column.type == "bigint";
+    if (!text && !whole)
+        return fail("the field " + column.name + " is of type " + column.type +
+                    " on the server, which the design cannot hold exactly; the data file "
+                    "was left unchanged");
+    return storeIsText(field) == text ? 1 : 0;
 }
 
-// Adds the columns the design added (and the write token of a table made
-// before it), and widens a number column to bigint where the design now
-// needs it (no value changes).
-int addColumns(PgOpener &o, const Rows &columns) {
-    std::string table = o.name(o.schema.table);
-    if (!hasColumn(columns, kTokenColumn) &&
-        o.exec("ALTER TABLE " + table + " ADD COLUMN " + o.name(kTokenColumn) +
-               " bigint NOT NULL DEFAULT 0"))
-        return -1;
-    for (const StoreField &f : o.schema.fields) {
-        const std::vector<std::string> *have = nullptr;
-        for (const auto &c : columns)
-            if (c[0] == f.name) have = &c;
-        if (!have &&
-            o.exec("ALTER TABLE " + table + " ADD COLUMN " + o.name(f.name) + " " + columnType(f)))
-            return -1;
-        if (have && needsBigint(f) && (*have)[1] != "bigint" &&
-            o.exec("ALTER TABLE " + table + " ALTER COLUMN " + o.name(f.name) + " TYPE bigint"))
-            return -1;
-    }
-    return 0;
+// Adds the write token column to a table made before it.
+int PgOpener::settleOwnColumns(std::vector<StoreColumn> &columns, bool dry) {
+    for (const StoreColumn &c : columns)
+        if (c.name == kTokenColumn) return 0;
+    if (dry) return 1;
+    return exec("ALTER TABLE " + name(schema.table) + " ADD COLUMN " + name(kTokenColumn) +
+                " bigint NOT NULL DEFAULT 0");
+}
+
+int PgOpener::addColumn(const StoreField &field) {
+    return exec("ALTER TABLE " + name(schema.table) + " ADD COLUMN " + name(field.name) + " " +
+                columnType(field));
+}
+
+// A number column is widened to bigint where the design now needs it.
+bool PgOpener::needsAlter(const StoreColumn &column, const StoreField &field) {
+    return needsBigint(field) && column.type != "bigint";
+}
+
+int PgOpener::alterColumn(const StoreColumn &column, const StoreField &) {
+    return exec("ALTER TABLE " + name(schema.table) + " ALTER COLUMN " + name(column.name) +
+                " TYPE bigint");
+}
+
+bool markedAs(const StoreTableIndex &index, const char *mark) {
+    return index.comment.compare(0, std::strlen(mark), mark) == 0;
 }
 
 // An index made by an earlier version: no mark, named TABLE_..., its last
 // key column the row id as the library always adds it.
-bool oldStyleIndex(const PgOpener &o, const std::vector<std::string> &h) {
-    std::string prefix = o.schema.table + "_", last = std::string("\x1f") + kRowColumn;
-    return h[2].empty() && h[0].compare(0, prefix.size(), prefix) == 0 &&
-           h[1].size() > last.size() &&
-           h[1].compare(h[1].size() - last.size(), last.size(), last) == 0;
+bool oldStyleIndex(const PgOpener &o, const StoreTableIndex &h) {
+    std::string prefix = o.schema.table + "_";
+    return h.comment.empty() && h.name.compare(0, prefix.size(), prefix) == 0 &&
+           h.columns.size() > 1 && h.columns.back() == kRowColumn;
 }
 
-// What becomes of one index of the table: kept (as it is, or renamed from its
-// old-style name), dropped when it is the library's own but no longer right,
-// left alone when it is someone else's.
-int matchIndex(PgOpener &o, const std::vector<std::string> &h, std::vector<bool> &kept) {
-    bool mine = h[2].compare(0, std::strlen(kIndexMark), kIndexMark) == 0;
-    bool old = oldStyleIndex(o, h);
-    for (size_t k = 0; k < kept.size(); ++k) {
-        const StoreIndex &x = o.schema.indexes[k];
-        if (kept[k] || h[1] != indexColumnsText(o, x)) continue;
-        if (mine && h[0] == o.indexName(x)) {
-            kept[k] = true;
-            return 0;
-        }
-        if (old && h[0] == oldIndexName(o.schema.table, x.name)) {
-            kept[k] = true;
-            return o.exec("ALTER INDEX " + o.name(h[0]) + " RENAME TO " + o.name(o.indexName(x))) ||
-                   markIndex(o, x);
-        }
-    }
-    return (mine || old) ? o.exec("DROP INDEX " + o.name(h[0])) : 0;
+// The library's indexes are marked by their comment: those that order a
+// design index, and the unique ones beside them; an unmarked one of an
+// earlier version orders one too.
+StoreIndexRole PgOpener::indexRole(const StoreTableIndex &index) {
+    if (markedAs(index, kUniqueMark)) return StoreIndexRole::Unique;
+    if (markedAs(index, kIndexMark) || oldStyleIndex(*this, index)) return StoreIndexRole::Order;
+    return StoreIndexRole::Other;
 }
 
-int matchIndexes(PgOpener &o) {
-    Rows have;
-    if (o.query(kIndexesQuery, o.schema.table, have)) return -1;
-    std::vector<bool> kept(o.schema.indexes.size(), false), made(kept);
-    for (const auto &h : have)
-        if (h[2].compare(0, std::strlen(kUniqueMark), kUniqueMark) == 0 ? matchUnique(o, h, made)
-                                                                        : matchIndex(o, h, kept))
-            return -1;
-    for (size_t k = 0; k < kept.size(); ++k)
-        if ((!kept[k] && createIndex(o, o.schema.indexes[k])) ||
-            (o.schema.indexes[k].unique && !made[k] && createUnique(o, k)))
-            return -1;
-    return 0;
+// A unique index of the library's is the one of a design index that is
+// unique over the same fields; an index that orders, the one over the
+// design index's fields and the row id, by its name or its old-style name.
+bool PgOpener::sameIndex(const StoreTableIndex &index, size_t k, StoreIndexRole role) {
+    const StoreIndex &x = schema.indexes[k];
+    bool unique = role == StoreIndexRole::Unique;
+    if (index.columns != indexColumnNames(*this, x, !unique)) return false;
+    if (unique)
+        return x.unique && index.comment == kUniqueMark + x.name &&
+               index.name == serverIndexName(schema.table, x.name + kUniqueSuffix);
+    if (markedAs(index, kIndexMark)) return index.name == indexName(x);
+    return index.name == oldIndexName(schema.table, x.name);
+}
+
+// An index of the old style is renamed and marked as the library's.
+int PgOpener::keepIndex(const StoreTableIndex &index, size_t k, bool dry) {
+    if (!index.comment.empty()) return 0;
+    if (dry) return 1;
+    const StoreIndex &x = schema.indexes[k];
+    return exec("ALTER INDEX " + name(index.name) + " RENAME TO " + name(indexName(x))) ||
+           markIndex(*this, x);
 }
 
 // The sequence the row ids come from, which a write outside a transaction
@@ -1400,17 +1425,16 @@ int findSequence(PgOpener &o) {
     return 0;
 }
 
+// The names the server refuses or keeps for the library, then the opening
+// under the lock that serialises it between programs.
 int migrate(PgOpener &o) {
     for (const StoreField &f : o.schema.fields)
         if (hiddenColumn(f.name) || f.name.size() > kNameBytes)
             return o.fail("the field name " + f.name + " cannot be used on the server");
     if (o.schema.table.size() > kNameBytes) return o.fail("the name is too long for the server");
-    Rows lock, columns;
+    Rows lock;
     if (o.query("SELECT pg_advisory_xact_lock(hashtext($1))", o.schema.table, lock)) return -1;
-    if (o.query(kColumnsQuery, o.schema.table, columns)) return -1;
-    if (columns.empty() ? createTable(o)
-                        : checkColumns(o, columns) || addColumns(o, columns) || matchIndexes(o))
-        return -1;
+    if (storeOpenTable(o, false)) return -1;
     return findSequence(o);
 }
 
@@ -1473,7 +1497,7 @@ std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchem
         error = storeMessage(schema, why);
         return nullptr;
     }
-    PgOpener o{link, schema, error};
+    PgOpener o(link, schema, error);
     if (preparePgTable(o)) return nullptr;
     PgSql sql = makeSql(link.conn.get(), schema, o.sequence);
     auto store = std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
@@ -1491,7 +1515,7 @@ int storePgExists(const StorePgTarget &target, const StoreSchema &schema, bool &
         error = storeMessage(schema, why);
         return -1;
     }
-    PgOpener o{link, schema, error};
+    PgOpener o(link, schema, error);
     Rows columns;
     if (o.query(kColumnsQuery, schema.table, columns)) return -1;
     exists = !columns.empty();
