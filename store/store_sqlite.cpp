@@ -573,7 +573,7 @@ std::string indexColumns(const StoreSchema &schema, const StoreIndex &x) {
     return out;
 }
 
-std::string createIndex(const StoreSchema &schema, const StoreIndex &x, bool unique) {
+std::string createIndexSql(const StoreSchema &schema, const StoreIndex &x, bool unique) {
     return std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
            quoteName(kIndexPrefix + x.name) + " ON " + quoteName(schema.table) + "(" +
            indexColumns(schema, x) + ")";
@@ -644,7 +644,7 @@ int Opener::dropIndex(const StoreTableIndex &index) {
 }
 
 int Opener::createIndex(size_t k, bool unique) {
-    return exec(::createIndex(schema, schema.indexes[k], unique));
+    return exec(createIndexSql(schema, schema.indexes[k], unique));
 }
 
 // The records of the table that share the index's key with another.
