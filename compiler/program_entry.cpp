@@ -12,11 +12,45 @@ struct MainForm {
 };
 
 const MainForm kMainForms[] = {
-    {"void", "));\n"},
-    {"int argc", "argc));\n"},
-    {"int argc, char *argv[]", "argc, argv));\n"},
-    {"int argc, char *argv[], char *env[]", "argc, argv, env));\n"},
+    {"void", ""},
+    {"int argc", "argc"},
+    {"int argc, char *argv[]", "argc, argv"},
+    {"int argc, char *argv[], char *env[]", "argc, argv, env"},
 };
+
+// The generated text around what varies, laid out as it is written: each
+// screen's initialiser, ZKopenall, and main (its parameters, then the
+// initialiser calls and data-file entries, then ZKin's arguments).
+const char* const kScreenHead = R"(
+void ZKinit_%s(void)
+	{
+)";
+const char* const kScreenTail = R"(	}
+
+)";
+const char* const kOpenAllHead = R"(
+void ZKopenall(void)
+	{
+)";
+const char* const kOpenAllEntry = R"(	ZKopen(%s);
+)";
+const char* const kMainHead = R"(
+int main(%s)
+	{
+	FSinit();
+	ZKinit();
+)";
+const char* const kScreenCall = R"(	ZKinit_%s();
+)";
+const char* const kFileEntry = R"(	%s.fileno = %d;
+	ZKfile[%d].path = "%s";
+	ZKfile[%d].mainidx = "%s";
+)";
+const char* const kMainTail = R"(	ZKopenall();
+	ZKexit(ZKin(%s));
+	return 0;
+	}
+)";
 
 void checkMainArgs(int mainArgs) {
     if (mainArgs == -1) {
@@ -32,17 +66,17 @@ void checkMainArgs(int mainArgs) {
 void writeScreenInitialisers(OutputFile& out, const RunState& run) {
     for (size_t n = 0; n < run.screens.size(); ++n) {
         const ScreenEntry& entry = run.screens[n];
-        emitf(out, "\nvoid ZKinit_%s(void)\n\t{\n", entry.screen->label.c_str());
+        emitf(out, kScreenHead, entry.screen->label.c_str());
         writeScreenTable(out, entry, "\t", static_cast<int>(n));
-        emit(out, "\t}\n\n");
+        emit(out, kScreenTail);
     }
 }
 
 void writeOpenAll(OutputFile& out, const RunState& run) {
-    emit(out, "\nvoid ZKopenall(void)\n\t{\n");
+    emit(out, kOpenAllHead);
     for (const DataFileEntry& entry : run.dataFiles)
-        if (entry.openAtStart) emitf(out, "\tZKopen(%s);\n", entry.design->dataName.c_str());
-    emit(out, "\t}\n\n");
+        if (entry.openAtStart) emitf(out, kOpenAllEntry, entry.design->dataName.c_str());
+    emit(out, kScreenTail);
 }
 
 void registerDataFiles(OutputFile& out, const RunState& run) {
@@ -50,8 +84,7 @@ void registerDataFiles(OutputFile& out, const RunState& run) {
         const Design& design = *run.dataFiles[n].design;
         int number = static_cast<int>(n);
         std::string mainIndex = design.indexCount > 0 ? design.indexes[0].name : "";
-        emitf(out, "\t%s.fileno = %d;\n", design.dataName.c_str(), number);
-        emitf(out, "\tZKfile[%d].path = \"%s\";\n\tZKfile[%d].mainidx = \"%s\";\n", number,
+        emitf(out, kFileEntry, design.dataName.c_str(), number, number,
               quotePath(design.fileName).c_str(), number, cStringText(mainIndex).c_str());
     }
 }
@@ -79,14 +112,11 @@ void writeProgramEntry(RunState& run) {
     const MainForm& form = kMainForms[run.mainArgs];
     writeScreenInitialisers(out, run);
     writeOpenAll(out, run);
-    emitf(out, "\nint main(%s)\n\t{\n", form.parameters);
-    emit(out, "\tFSinit();\n\tZKinit();\n");
+    emitf(out, kMainHead, form.parameters);
     for (const ScreenEntry& entry : run.screens)
-        emitf(out, "\tZKinit_%s();\n", entry.screen->label.c_str());
+        emitf(out, kScreenCall, entry.screen->label.c_str());
     registerDataFiles(out, run);
-    emit(out, "\tZKopenall();\n");
-    emitf(out, "\tZKexit(ZKin(%s", form.arguments);
-    emit(out, "\treturn 0;\n\t}\n");
+    emitf(out, kMainTail, form.arguments);
 }
 
 } // namespace zkcomp

@@ -380,6 +380,99 @@ void migrationRefusesChangedType(Bench& b) {
     expectRefusalChangesNothing(b, wrong, "AGE");
 }
 
+// The key columns of the index a view shows for a design index (named as
+// designIndexes names it), without the row id the server orders by last.
+std::vector<std::string> keyColumns(RawView& view, const std::string& name) {
+    std::vector<std::string> all = view.indexes(), named = designIndexes(view), out;
+    for (size_t k = 0; k < all.size(); ++k)
+        if (named[k] == name)
+            for (const std::string& c : view.indexColumns(all[k]))
+                if (c != "_zkt_row") out.push_back(c);
+    return out;
+}
+
+// An index whose fields stay but change their order is made again in the
+// new order; the index that did not change stays.
+void migrationRemakesIndexInNewKeyOrder(Bench& b) {
+    {
+        auto s = b.open();
+        insertAll(*s, kFour);
+    }
+    std::string prefix = b.backend.server ? b.table + "_" : "_zkt_";
+    EXPECT_EQ(keyColumns(*b.view(), prefix + "BYAGE"), (std::vector<std::string>{"AGE", "NAME"}));
+    StoreSchema turned = b.schema();
+    turned.indexes[1] = indexDef("BYAGE", {4, 1});
+    auto s = b.open(turned);
+    EXPECT_EQ(designIndexes(*b.view()),
+              (std::vector<std::string>{prefix + "BYAGE", prefix + "BYCODE"}));
+    EXPECT_EQ(keyColumns(*b.view(), prefix + "BYAGE"), (std::vector<std::string>{"NAME", "AGE"}));
+    EXPECT_EQ(keyColumns(*b.view(), prefix + "BYCODE"), (std::vector<std::string>{"CODE"}));
+    s->useIndex(1);
+    EXPECT_EQ(codesForward(*s), (std::vector<std::string>{"A10", "B20", "C30", "D40"}));
+}
+
+// A column another tool added, of a type that holds the field's values,
+// is the column of the field the design gains: taken with its values.
+void columnAddedElsewhereIsTheNewField(Bench& b) {
+    {
+        auto s = b.open();
+        insertAll(*s, {kFour[0]});
+    }
+    ASSERT_TRUE(b.view()->exec("ALTER TABLE \"" + b.table +
+                               "\" ADD COLUMN \"EXTRA\" integer NOT NULL DEFAULT 7"));
+    StoreSchema more = b.schema();
+    more.fields.push_back(field("EXTRA", 'i', 2));
+    auto s = b.open(more);
+    StoreRow row, expected = kFour[0];
+    expected.push_back(StoreValue{7, ""});
+    ASSERT_EQ(s->next(row), kStoreOk) << s->lastError();
+    EXPECT_EQ(row, expected);
+    size_t extras = 0;
+    for (auto& c : b.view()->columns()) extras += c.first == "EXTRA";
+    EXPECT_EQ(extras, 1u);
+}
+
+// A column another tool added that is no field of the design, or whose
+// field is of the other type class, refuses the open by its name on either
+// store with the same words, and the table stays as it was.
+void columnAddedElsewhereThatCannotBeTheFieldIsRefused(Bench& b) {
+    struct {
+        const char* column; // as another tool adds it
+        char type;          // of the field EXTRA in the design; 0: no such field
+        const char* words;
+    } cases[] = {
+        {"integer NOT NULL DEFAULT 7", 0, "is no longer in the design"},
+        {"text NOT NULL DEFAULT 'x'", 'i', "changed its type in the design"},
+        {"integer NOT NULL DEFAULT 7", 's', "changed its type in the design"},
+    };
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+        Bench one{b.backend, b.dir, b.table + "_" + std::to_string(k)};
+        one.backend.drop(one.table);
+        {
+            auto s = one.open();
+            insertAll(*s, kFour);
+        }
+        ASSERT_TRUE(one.view()->exec("ALTER TABLE \"" + one.table + "\" ADD COLUMN \"EXTRA\" " +
+                                     cases[k].column));
+        auto columns = one.view()->columns();
+        auto rows = one.view()->rows("CODE");
+        auto indexes = one.view()->indexes();
+        StoreSchema wrong = one.schema();
+        if (cases[k].type) wrong.fields.push_back(field("EXTRA", cases[k].type, 4));
+        wrong.fields.push_back(field("ADDED", 's', 4)); // would be added, but is not
+        std::string error = one.refused(wrong);
+        std::string words = std::string(": the field EXTRA ") + cases[k].words +
+                            "; the data file was left unchanged";
+        EXPECT_EQ(error.compare(0, 10 + one.table.size(), "data file " + one.table), 0) << error;
+        ASSERT_GE(error.size(), words.size()) << error;
+        EXPECT_EQ(error.substr(error.size() - words.size()), words) << error;
+        EXPECT_EQ(one.view()->columns(), columns);
+        EXPECT_EQ(one.view()->rows("CODE"), rows);
+        EXPECT_EQ(one.view()->indexes(), indexes);
+        one.backend.drop(one.table);
+    }
+}
+
 // Two programs on the four customers, both in code order.
 struct TwoPrograms {
     std::unique_ptr<Store> mine, other;
@@ -720,6 +813,10 @@ const std::vector<Case>& cases() {
         {"MigrationKeepsNumberWhenSizeGrows", migrationKeepsNumberWhenSizeGrows},
         {"MigrationRefusesDroppedField", migrationRefusesDroppedField},
         {"MigrationRefusesChangedType", migrationRefusesChangedType},
+        {"MigrationRemakesIndexInNewKeyOrder", migrationRemakesIndexInNewKeyOrder},
+        {"ColumnAddedElsewhereIsTheNewField", columnAddedElsewhereIsTheNewField},
+        {"ColumnAddedElsewhereThatCannotBeTheFieldIsRefused",
+         columnAddedElsewhereThatCannotBeTheFieldIsRefused},
         {"AmendOfRecordChangedElsewhereIsRefused", amendOfRecordChangedElsewhereIsRefused},
         {"DeleteOfRecordChangedElsewhereIsRefused", deleteOfRecordChangedElsewhereIsRefused},
         {"StoredValuesThatDoNotFitAreKept", storedValuesThatDoNotFitAreKept},

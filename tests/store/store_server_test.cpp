@@ -131,6 +131,28 @@ TEST_F(OtherClient, ColumnTypesTheDesignCannotHoldAreRefused) {
     }
 }
 
+// The server tells names apart by case, and the library quotes every name:
+// a column another client renamed "code" is no longer the field CODE, so
+// the open is refused by the column's name and the table left as it was.
+TEST_F(OtherClient, AColumnNamedAsAFieldInOtherCaseIsNoField) {
+    fill();
+    store_.reset();
+    other("ALTER TABLE {T} RENAME COLUMN \"CODE\" TO code");
+    auto view = pg_.view(dir(), table_);
+    auto columns = view->columns();
+    auto rows = view->rows("code");
+    auto indexes = view->indexes();
+    std::string error;
+    store_ = pg_.open(dir(), customers(table_), error);
+    EXPECT_FALSE(store_);
+    EXPECT_EQ(error, "data file " + table_ +
+                         ": the field code is no longer in the design; the data file was left "
+                         "unchanged");
+    EXPECT_EQ(view->columns(), columns);
+    EXPECT_EQ(view->rows("code"), rows);
+    EXPECT_EQ(view->indexes(), indexes);
+}
+
 // A table whose row id another client made a plain column has no row ids
 // to give: refused at open, and left as it was.
 TEST_F(OtherClient, ARowIdWithoutItsSequenceIsRefused) {

@@ -134,6 +134,31 @@ TEST_F(SqliteFile, OldFileIsConvertedOnceKeepingEveryRecord) {
 }
 
 // A unique index over an expression is named by the database itself.
+// SQLite's names are the same whatever their case: a column another tool
+// renamed "code" is still the field CODE, with its records, its index and
+// no second column.
+TEST_F(SqliteFile, AColumnNamedAsAFieldInOtherCaseIsTheField) {
+    {
+        auto s = open(customers("CUST"));
+        ASSERT_TRUE(s);
+        insertAll(*s, {customer("B20", 61, 275, 0, "Bob"), customer("A10", 25, -500, 0, "Alice")});
+    }
+    SqliteView view(file("CUST"), "CUST");
+    ASSERT_TRUE(view.exec("ALTER TABLE \"CUST\" RENAME COLUMN \"CODE\" TO \"code\""));
+    auto indexes = view.indexes();
+    auto s = open(customers("CUST"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(columnNames(view),
+              (std::vector<std::string>{"code", "AGE", "BAL", "DUE", "NAME", "_zkt_row"}));
+    EXPECT_EQ(view.indexes(), indexes);
+    EXPECT_EQ(view.indexColumns("_zkt_BYCODE"), std::vector<std::string>{"code"});
+    insertAll(*s, {customer("C30", 40, 0, 0, "Carol")});
+    EXPECT_EQ(inOrder(*s, 0), (std::vector<std::string>{"A10Alice", "B20Bob", "C30Carol"}));
+    StoreRow row;
+    EXPECT_EQ(s->find({StoreValue{0, "B20"}}, row), kStoreOk) << s->lastError();
+    EXPECT_EQ(row[4].text, "Bob");
+}
+
 TEST_F(SqliteFile, UniqueIndexOverExpressionIsNamed) {
     auto s = open(customers("CUST"));
     ASSERT_TRUE(s);

@@ -109,6 +109,8 @@ public:
     virtual std::vector<std::pair<std::string, std::string>> columns() = 0;
     // Names of the SQL indexes made for design indexes, sorted.
     virtual std::vector<std::string> indexes() = 0;
+    // The columns of the index `index`, in key order.
+    virtual std::vector<std::string> indexColumns(const std::string& index) = 0;
     // Every row, each value as text, in the order of `orderBy` (a column).
     virtual std::vector<std::vector<std::string>> rows(const std::string& orderBy) = 0;
     // True when the database reports itself sound.
@@ -138,6 +140,12 @@ public:
         std::vector<std::string> out;
         for (auto& r :
              query("SELECT name FROM pragma_index_list(?1) WHERE origin='c' ORDER BY 1", table_))
+            out.push_back(r[0]);
+        return out;
+    }
+    std::vector<std::string> indexColumns(const std::string& index) override {
+        std::vector<std::string> out;
+        for (auto& r : query("SELECT name FROM pragma_index_info(?1) ORDER BY seqno", index))
             out.push_back(r[0]);
         return out;
     }
@@ -207,6 +215,16 @@ public:
                              "i.indexrelid WHERE NOT i.indisprimary AND i.indrelid = "
                              "(SELECT oid FROM pg_class WHERE relname = $1) ORDER BY 1",
                              table_))
+            out.push_back(r[0]);
+        return out;
+    }
+    std::vector<std::string> indexColumns(const std::string& index) override {
+        std::vector<std::string> out;
+        for (auto& r : query("SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = "
+                             "i.indexrelid CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH "
+                             "ORDINALITY AS k(num, pos) JOIN pg_attribute a ON a.attrelid = "
+                             "i.indrelid AND a.attnum = k.num WHERE c.relname = $1 ORDER BY k.pos",
+                             index))
             out.push_back(r[0]);
         return out;
     }
