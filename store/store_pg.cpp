@@ -28,6 +28,11 @@ const char *const kVersionColumn = "_zkt_version";
 // leave here; the column is kept for them.
 const char *const kTokenColumn = "_zkt_token";
 constexpr size_t kNameBytes = 63; // the longest name the server keeps
+// The store's own table of the tokens that writes outside a transaction
+// leave, each committed with its write; no design's table has a lower-case
+// name.
+const char *const kWritesTable = "_zkt_writes";
+const char *const kNoToken = "00000000-0000-0000-0000-000000000000";
 
 struct ConnCloser {
     void operator()(PGconn *c) const { PQfinish(c); }
@@ -98,17 +103,29 @@ struct Params {
 };
 
 // The statement texts of a store, built once from the quoted names. A
-// write outside a transaction runs in one of its own, whose id `beginWrite`
-// (or `beginInsert`, which also takes the new record's row id) reads, and is
-// guarded: it fails (kUnmatchedState) when the record changed since the
-// read, so that its transaction commits only when it was made.
+// transaction reads its id (`beginWrite`) as it begins. A write outside a
+// transaction runs in one of its own with the token it leaves (`written`,
+// or `writtenInsert`, which keeps the new record's row id with it; both
+// delete the token of the write before and give the transaction's row
+// version), and is guarded: it fails (kUnmatchedState) when the record
+// changed since the read, so that its transaction commits only when it was
+// made. `tokenFound` looks for a token.
 struct PgSql {
     std::string table, row, version, fields, head;
     std::vector<std::string> columns;
     StoreLookUpTexts lookUps;
     std::vector<std::vector<std::string>> lookUpNames; // the prepared statements' names
     std::string insert, update, remove, guardedUpdate, guardedRemove;
-    std::string beginWrite, beginInsert;
+    std::string beginWrite;
+    std::string count;
+    std::string written, writtenInsert, tokenFound;
+};
+
+// A prepared statement and its parameters, to run with others.
+struct PgRun {
+    std::string name;
+    const std::string &sql;
+    const Params &params;
 };
 
 // The error of a guarded write that found no record as it was read: the
@@ -149,8 +166,7 @@ struct PgLink {
     PgWait prepare(const std::string &name, const std::string &sql, Result &out);
     PgWait execPrepared(const std::string &name, const std::string &sql, const Params &p,
                         Result &out);
-    PgWait execOpening(const std::string &name, const std::string &sql, Result &out);
-    PgWait execSyncing(const std::string &name, const Params &p, std::vector<Result> &out);
+    PgWait execCommitting(const std::vector<PgRun> &runs, std::vector<Result> &out);
     PgWait startCopy(const std::string &sql, Result &out);
     PgWait putCopy(const std::string &data);
     PgWait endCopy(const char *abandoned, Result &out);
@@ -314,31 +330,37 @@ PgWait PgLink::execBegun(const std::string &name, const std::string &sql, Result
     return w;
 }
 
-// The first half of a transaction of its own: a prepared statement without
-// parameters, run in the transaction of a pipeline that stays open (no sync
-// is sent) until execSyncing; its result (or the failure) into `out`.
-PgWait PgLink::execOpening(const std::string &name, const std::string &sql, Result &out) {
-    PgWait w = prepare(name, sql, out);
-    if (w != PgWait::Answered || out) return w;
+// Statements sent together in one pipeline, each prepared in it on its
+// first use on this connection, with the sync that commits them as one
+// transaction, or ends it after a failure. The result of each statement
+// into `out`, in their order, then any result the sync brought (a failed
+// commit).
+PgWait PgLink::execCommitting(const std::vector<PgRun> &runs, std::vector<Result> &out) {
+    out.clear();
+    if (!drain()) return PgWait::Lost;
     PGconn *c = conn.get();
-    int sent = PQenterPipelineMode(c) &&
-               PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
-               PQsendFlushRequest(c);
+    std::vector<bool> parsed;
+    int sent = PQenterPipelineMode(c);
+    for (const PgRun &r : runs) {
+        parsed.push_back(!prepared.count(r.name));
+        std::vector<const char *> values = r.params.pointers();
+        sent = sent &&
+               (!parsed.back() || PQsendPrepare(c, r.name.c_str(), r.sql.c_str(), 0, nullptr)) &&
+               PQsendQueryPrepared(c, r.name.c_str(), int(values.size()), values.data(), nullptr,
+                                   nullptr, 0);
+    }
     std::vector<Result> all;
-    w = awaitAll(sent, all, true);
-    out = picked(all);
+    PgWait w = awaitPipeline(sent && PQpipelineSync(c), all);
+    if (w != PgWait::Answered) return w;
+    size_t at = 0;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (parsed[k] && at < all.size() && PQresultStatus(all[at++].get()) == PGRES_COMMAND_OK)
+            prepared.insert(runs[k].name);
+        out.push_back(at < all.size() ? std::move(all[at++]) : Result());
+    }
+    for (; at < all.size(); ++at)
+        if (PQresultStatus(all[at].get()) != PGRES_PIPELINE_SYNC) out.push_back(std::move(all[at]));
     return w;
-}
-
-// The second half: a prepared statement (none when `name` is empty) and the
-// sync that commits the pipeline's transaction, or ends it after a failure.
-PgWait PgLink::execSyncing(const std::string &name, const Params &p, std::vector<Result> &out) {
-    PGconn *c = conn.get();
-    std::vector<const char *> values = p.pointers();
-    int sent = (name.empty() || PQsendQueryPrepared(c, name.c_str(), int(values.size()),
-                                                    values.data(), nullptr, nullptr, 0)) &&
-               PQpipelineSync(c);
-    return awaitPipeline(sent, out);
 }
 
 // Sends what libpq holds, waiting within the time limit from `start` while
@@ -488,11 +510,6 @@ const char *const kUnknownText = "the connection was lost; check before retrying
 const char *const kNotWrittenText = "the connection was lost; nothing was written";
 const char *const kUndoneText = "the connection was lost; nothing was committed";
 
-// The row version (xmin) that the transaction `txid` gives what it writes.
-long long versionOf(long long txid) {
-    return txid & 0xFFFFFFFFLL;
-}
-
 long long numberAt(PGresult *r, int row, int column) {
     return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
 }
@@ -504,6 +521,7 @@ public:
     PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
         : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)) {}
     using StoreKeyed::unforced;
+    int count(long long &n) override;
 
 protected:
     // A statement the server refuses ends the transaction it is in.
@@ -537,9 +555,9 @@ private:
     int unanswered(PgWait w);
     int failResult(PGresult *r);
     int settle(long long txid);
-    int beginAlone(bool insert, long long &txid, long long &rowId);
-    int writeAlone(const std::string &name, const std::string &sql, Params &p, long long *rowId,
-                   long long &txid, bool &matched);
+    int settleWrite(const std::string &token, StoreFound &written);
+    int writeAlone(const std::string &name, const std::string &sql, const Params &p, bool insert,
+                   StoreFound &written, bool &matched);
     void rollBack();
     int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long except,
                long long &n);
@@ -554,7 +572,8 @@ private:
 
     PgLink link_;
     PgSql sql_;
-    long long txid_ = 0; // the id of the open transaction
+    long long txid_ = 0;    // the id of the open transaction
+    std::string lastToken_; // of the last write outside one known to be made
     // A bulk insert under way: the records of one COPY into the staging
     // table, numbered from `first`, some still held in `held`.
     struct Bulk {
@@ -639,70 +658,90 @@ void PgStore::rollBack() {
     if (link_.exec("ROLLBACK", Params(), r) != PgWait::Answered) link_.giveUp();
 }
 
-// The transaction of a write outside one, opened with a read of its id
-// and, for an insert, of the new record's row id. Nothing is written yet,
-// so a lost answer means that nothing was.
-int PgStore::beginAlone(bool insert, long long &txid, long long &rowId) {
-    counted();
+// After a write outside a transaction got no answer: on a new connection,
+// with the old session ended, whether its token was committed with it; its
+// row version (and row id) into `written` when it was.
+int PgStore::settleWrite(const std::string &token, StoreFound &written) {
+    std::string why;
+    if (link_.connect(why) || !link_.endLostSession()) return fail(kStoreLost, kUnknownText);
+    Params p;
+    p.add(token);
     Result r;
-    PgWait w = insert ? link_.execOpening("begin_insert", sql_.beginInsert, r)
-                      : link_.execOpening("begin_write", sql_.beginWrite, r);
-    if (w != PgWait::Answered) {
-        link_.giveUp();
-        return fail(kStoreLost, kNotWrittenText);
-    }
-    // A failure ends the pipeline; a connection that the server ended shows
-    // there.
-    std::vector<Result> ended;
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK && link_.inPipeline() &&
-        link_.execSyncing("", Params(), ended) != PgWait::Answered) {
-        link_.giveUp();
-        return fail(kStoreLost, kNotWrittenText);
-    }
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return failResult(r.get());
-    txid = numberAt(r.get(), 0, 0);
-    rowId = insert ? numberAt(r.get(), 0, 1) : 0;
+    PgWait w = link_.exec(sql_.tokenFound, p, r);
+    if (w != PgWait::Answered) link_.giveUp();
+    if (w != PgWait::Answered || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return fail(kStoreLost, kUnknownText);
+    if (PQntuples(r.get()) != 1) return fail(kStoreLost, kNotWrittenText);
+    written.rowId = numberAt(r.get(), 0, 0);
+    written.version = numberAt(r.get(), 0, 1);
     return kStoreOk;
 }
 
-// A write outside a transaction, in one of its own: opened (its id known),
-// then the write sent with the sync that commits it. A lost answer is
-// settled by asking whether the transaction committed, which a guarded
-// write's does only when it was made. `matched` false when the record
-// changed since it was read. An insert (`rowId` set) takes its row id
-// first, into its first parameter.
-int PgStore::writeAlone(const std::string &name, const std::string &sql, Params &p,
-                        long long *rowId, long long &txid, bool &matched) {
+// 128 random bits as the text of a uuid.
+int newToken(std::string &token) {
+    unsigned char bits[16];
+    if (plRandomBytes(bits, sizeof bits)) return -1;
+    char text[37];
+    std::snprintf(text, sizeof text,
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bits[0],
+                  bits[1], bits[2], bits[3], bits[4], bits[5], bits[6], bits[7], bits[8], bits[9],
+                  bits[10], bits[11], bits[12], bits[13], bits[14], bits[15]);
+    token = text;
+    return 0;
+}
+
+// The first failure among the results of statements run together, or null.
+PGresult *firstFailure(const std::vector<Result> &all) {
+    for (const Result &r : all)
+        if (!r || PQresultStatus(r.get()) == PGRES_FATAL_ERROR ||
+            PQresultStatus(r.get()) == PGRES_PIPELINE_ABORTED)
+            return r.get();
+    return nullptr;
+}
+
+// A write outside a transaction, in one of its own with a new token, sent
+// with the sync that commits both: one round trip, its statement prepared
+// on the way when it is the first of its kind. A lost answer is settled by
+// looking for the token, which only the write's commit makes, and which no
+// write to the data file can change; a guarded write commits only when it
+// was made. `matched` false when the record changed since it was read. The
+// new row version (and, for an insert, the row id) into `written`.
+int PgStore::writeAlone(const std::string &name, const std::string &sql, const Params &p,
+                        bool insert, StoreFound &written, bool &matched) {
     matched = false;
     if (int rc = reconnect()) return rc;
-    Result prepared;
-    PgWait w = link_.prepare(name, sql, prepared);
-    if (w != PgWait::Answered) return unanswered(w);
-    if (prepared) return failResult(prepared.get());
-    long long newRow = 0;
-    if (int rc = beginAlone(rowId != nullptr, txid, newRow)) return rc;
-    if (rowId) {
-        *rowId = newRow;
-        p.values[0] = std::to_string(newRow);
-    }
+    std::string token;
+    if (newToken(token)) return fail(kStoreError, "no random numbers for the write's token");
+    Params t;
+    t.add(token);
+    t.add(lastToken_.empty() ? kNoToken : lastToken_);
     std::vector<Result> out;
     counted();
-    w = link_.execSyncing(name, p, out);
+    PgWait w = link_.execCommitting(
+        {{name, sql, p},
+         {insert ? "written_insert" : "written", insert ? sql_.writtenInsert : sql_.written, t}},
+        out);
     if (w != PgWait::Answered) {
         link_.giveUp();
-        int rc = settle(txid);
+        int rc = settleWrite(token, written);
         matched = rc == kStoreOk;
+        if (matched) lastToken_ = token;
         return rc;
     }
-    Result r = picked(out);
-    if (PQresultStatus(r.get()) != PGRES_FATAL_ERROR) {
+    PGresult *failed = firstFailure(out);
+    if (!failed && out.size() == 2) {
         matched = true;
+        lastToken_ = token;
+        written.rowId = insert ? numberAt(out[0].get(), 0, 0) : 0;
+        written.version = numberAt(out[1].get(), 0, 0);
         return kStoreOk;
     }
     // The sync ended the failed transaction; a guarded write that found no
     // record as it was read is no failure.
-    std::string state = trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
-    return state == kUnmatchedState ? kStoreOk : failResult(r.get());
+    if (!failed || PQresultStatus(failed) != PGRES_FATAL_ERROR)
+        return fail(kStoreError, "the server's answer is incomplete");
+    std::string state = trimmed(PQresultErrorField(failed, PG_DIAG_SQLSTATE));
+    return state == kUnmatchedState ? kStoreOk : failResult(failed);
 }
 
 // Row `at` of a result of `head`: row id, version, the fields.
@@ -801,8 +840,7 @@ int PgStore::stillFresh(long long stamp, bool &fresh) {
     return kStoreOk;
 }
 
-// In a transaction the server gives the row id (0 asks for a new one);
-// outside one, the row id is taken first.
+// The server gives the row id (0 asks for a new one).
 int PgStore::add(const StoreRow &row, StoreFound &added) {
     Params p;
     p.add(0LL);
@@ -814,10 +852,11 @@ int PgStore::add(const StoreRow &row, StoreFound &added) {
         added.version = numberAt(r.get(), 0, 1);
         return kStoreOk;
     }
-    long long txid = 0;
+    StoreFound written;
     bool matched = false;
-    int rc = writeAlone("insert", sql_.insert, p, &added.rowId, txid, matched);
-    added.version = versionOf(txid);
+    int rc = writeAlone("insert", sql_.insert, p, true, written, matched);
+    added.rowId = written.rowId;
+    added.version = written.version;
     return rc;
 }
 
@@ -835,11 +874,19 @@ int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, lon
         version = done && row ? numberAt(r.get(), 0, 0) : 0;
         return rc;
     }
-    long long txid = 0;
+    StoreFound written;
     int rc = writeAlone(row ? "update" : "delete", row ? sql_.guardedUpdate : sql_.guardedRemove, p,
-                        nullptr, txid, done);
-    version = done ? versionOf(txid) : 0;
+                        false, written, done);
+    version = done ? written.version : 0;
     return rc;
+}
+
+int PgStore::count(long long &n) {
+    n = 0;
+    Result r;
+    if (int rc = run("count", sql_.count, Params(), r)) return rc;
+    n = numberAt(r.get(), 0, 0);
+    return kStoreOk;
 }
 
 // One statement of the checks of the rules, in the write's transaction.
@@ -1458,8 +1505,27 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
     s.guardedUpdate = "WITH w AS (" + update + unchanged + guard;
     s.guardedRemove = "WITH w AS (" + s.remove + guard;
     s.beginWrite = "SELECT txid_current()";
-    s.beginInsert = "SELECT txid_current(), nextval(" + sequence + ")";
+    std::string writes = quoteName(conn, kWritesTable);
+    std::string kept = "WITH gone AS (DELETE FROM " + writes +
+                       " WHERE token=$2::uuid) INSERT INTO " + writes + "(token,row_id) VALUES($1::uuid,";
+    s.written = kept + "0) RETURNING xmin";
+    s.writtenInsert = kept + "currval(" + sequence + ")) RETURNING xmin";
+    s.tokenFound = "SELECT row_id,xmin FROM " + writes + " WHERE token=$1::uuid";
+    s.count = "SELECT count(*) FROM " + s.table;
     return s;
+}
+
+// The table of the tokens of writes outside a transaction, made by the first
+// program that needs it (one at a time), and cleared of the tokens older than
+// a day: a lost answer is settled within seconds.
+int prepareWrites(PgOpener &o) {
+    std::string writes = o.name(kWritesTable), name = o.literal(kWritesTable);
+    return o.exec("DO $$BEGIN IF to_regclass(" + name +
+                  ") IS NULL THEN PERFORM pg_advisory_xact_lock(hashtext(" + name +
+                  ")); CREATE TABLE IF NOT EXISTS " + writes +
+                  "(token uuid PRIMARY KEY, row_id bigint NOT NULL DEFAULT 0, made timestamptz NOT "
+                  "NULL DEFAULT now()); END IF; DELETE FROM " + writes +
+                  " WHERE made < now() - interval '1 day'; END$$");
 }
 
 } // namespace
@@ -1474,7 +1540,7 @@ std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchem
         return nullptr;
     }
     PgOpener o{link, schema, error};
-    if (preparePgTable(o)) return nullptr;
+    if (preparePgTable(o) || prepareWrites(o)) return nullptr;
     PgSql sql = makeSql(link.conn.get(), schema, o.sequence);
     auto store = std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
     for (size_t k = 0; k < o.shared.size(); ++k)

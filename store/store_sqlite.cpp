@@ -65,7 +65,7 @@ std::string fieldList(const StoreSchema &schema) {
 // The statement texts of a store, built once, and their statements, prepared when first used.
 struct SqliteSql {
     StoreLookUpTexts lookUps;
-    std::string insert, update, remove;
+    std::string insert, update, remove, count;
 };
 
 class SqliteStore : public StoreKeyed {
@@ -76,6 +76,7 @@ public:
           lookUps_(sql_.lookUps.size() * sql_.lookUps[0].size()),
           links_(this->schema(), designPath, db_.get(), busyMillis) {}
     using StoreKeyed::unforced;
+    int count(long long &n) override;
 
 protected:
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
@@ -110,7 +111,7 @@ private:
     SqliteSql sql_;
     std::vector<Stmt> lookUps_;      // by order, then by StoreLookup
     std::vector<StoreParam> params_; // of the last look-up, kept for the next
-    Stmt insert_, update_, delete_, dataVersion_;
+    Stmt insert_, update_, delete_, dataVersion_, count_;
     const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
     SqliteLinks links_;                                // declared last: closed before db_
 };
@@ -360,6 +361,17 @@ int SqliteStore::add(const StoreRow &row, StoreFound &added) {
     bool gotRow = false;
     if (int rc = run(s, gotRow)) return rc;
     added.rowId = sqlite3_last_insert_rowid(db_.get());
+    return kStoreOk;
+}
+
+int SqliteStore::count(long long &n) {
+    n = 0;
+    sqlite3_stmt *s = prepared(count_, sql_.count);
+    if (!s) return kStoreError;
+    StmtUse use{s};
+    bool gotRow = false;
+    if (int rc = run(s, gotRow)) return rc;
+    n = gotRow ? sqlite3_column_int64(s, 0) : 0;
     return kStoreOk;
 }
 
@@ -889,6 +901,7 @@ SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) 
                  storePlaceholders(d, 1, d.columns.size()) + ")";
     sql.update = "UPDATE " + d.table + " SET " + sets + unchangedCondition(schema);
     sql.remove = "DELETE FROM " + d.table + unchangedCondition(schema);
+    sql.count = "SELECT count(*) FROM " + d.table;
     return sql;
 }
 
