@@ -1506,8 +1506,8 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
     s.guardedRemove = "WITH w AS (" + s.remove + guard;
     s.beginWrite = "SELECT txid_current()";
     std::string writes = quoteName(conn, kWritesTable);
-    std::string kept = "WITH gone AS (DELETE FROM " + writes +
-                       " WHERE token=$2::uuid) INSERT INTO " + writes + "(token,row_id) VALUES($1::uuid,";
+    std::string kept = "WITH gone AS (DELETE FROM " + writes + " WHERE token=$2::uuid) " +
+                       "INSERT INTO " + writes + "(token,row_id) VALUES($1::uuid,";
     s.written = kept + "0) RETURNING xmin";
     s.writtenInsert = kept + "currval(" + sequence + ")) RETURNING xmin";
     s.tokenFound = "SELECT row_id,xmin FROM " + writes + " WHERE token=$1::uuid";
