@@ -168,7 +168,7 @@ struct PgLink {
                         Result &out);
     PgWait execCommitting(const std::vector<PgRun> &runs, std::vector<Result> &out);
     PgWait startCopy(const std::string &sql, Result &out);
-    PgWait putCopy(const std::string &data);
+    PgWait putCopy(const char *data, size_t size);
     PgWait endCopy(const char *abandoned, Result &out);
     PgWait flushAll(std::chrono::steady_clock::time_point start);
     bool drain();
@@ -377,22 +377,25 @@ PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
     return flushed == 0 ? PgWait::Answered : PgWait::Lost;
 }
 
-// Starts a COPY FROM STDIN: `out` is its first result (PGRES_COPY_IN, or
-// the failure, whose answer is then read to its end).
+// Starts a COPY FROM STDIN, after the statements before it in `sql`: `out`
+// is its first result (PGRES_COPY_IN, or the failure, whose answer is then
+// read to its end).
 PgWait PgLink::startCopy(const std::string &sql, Result &out) {
     if (!drain()) return PgWait::Lost;
     PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
     if (!PQsendQuery(c, sql.c_str())) return PgWait::Lost;
     if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
-    while (PQisBusy(c)) {
-        long long left = target.timeoutMs + 1000 - elapsedSince(start);
-        int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
-        if (ready == 0) return PgWait::TimedOut;
-        if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
-    }
-    out.reset(PQgetResult(c));
-    if (!out) return PgWait::Lost;
+    do { // past the results of the statements sent before the COPY
+        while (PQisBusy(c)) {
+            long long left = target.timeoutMs + 1000 - elapsedSince(start);
+            int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
+            if (ready == 0) return PgWait::TimedOut;
+            if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
+        }
+        out.reset(PQgetResult(c));
+        if (!out) return PgWait::Lost;
+    } while (PQresultStatus(out.get()) == PGRES_COMMAND_OK);
     if (PQresultStatus(out.get()) == PGRES_COPY_IN) return PgWait::Answered;
     std::vector<Result> rest;
     while (PGresult *r = PQgetResult(c)) rest.emplace_back(r); // ended by the failure
@@ -401,11 +404,11 @@ PgWait PgLink::startCopy(const std::string &sql, Result &out) {
 
 // Sends rows of a COPY under way. A failure of the server shows when the
 // COPY ends: libpq reads no answer before.
-PgWait PgLink::putCopy(const std::string &data) {
+PgWait PgLink::putCopy(const char *data, size_t size) {
     PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
     for (;;) {
-        int put = PQputCopyData(c, data.data(), int(data.size()));
+        int put = PQputCopyData(c, data, int(size));
         if (put < 0) return PgWait::Lost;
         if (put == 1) return flushAll(start);
         if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
@@ -562,8 +565,13 @@ private:
     int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long except,
                long long &n);
     int query(const std::string &sql, const Params &p, Result &r);
-    int bulkStart();
+    int bulkStart(bool straight);
     int bulkSend();
+    int straightStart();
+    int addStraight(const StoreRow &row, long long tag, long long &refused);
+    int straightSend();
+    int straightEnd(long long &refused);
+    int restage(long long &refused);
     int bulkMove(long long &refused);
     int bulkSeek(long long &refused);
     int bulkFirst();
@@ -575,13 +583,20 @@ private:
     long long txid_ = 0;    // the id of the open transaction
     std::string lastToken_; // of the last write outside one known to be made
     // A bulk insert under way: the records of one COPY into the staging
-    // table, numbered from `first`, some still held in `held`.
+    // table, numbered from `first`, some still held in `held`; or of one
+    // straight into the table, all held in `held` (with their tags) until
+    // the part is in, the first `sent` bytes sent.
     struct Bulk {
         StorePgBulkSql sql;
-        bool staged = false;  // the staging table exists in this transaction
-        bool copying = false; // a COPY into it is under way
+        bool staged = false;   // the staging table exists in this transaction
+        bool copying = false;  // a COPY into it is under way
+        bool straight = false; // the COPY under way goes into the table itself
+        bool saved = false;    // the savepoint of a straight part is open
         long long count = 0, first = 1;
+        long long loaded = 0; // records of bulk inserts in this transaction
         std::string held;
+        std::vector<long long> tags;
+        size_t sent = 0;
     } bulk_;
 };
 
@@ -605,7 +620,10 @@ int PgStore::failResult(PGresult *r) {
 // operation connects again (a transaction ends with it).
 int PgStore::unanswered(PgWait w) {
     link_.giveUp();
-    bulk_.copying = bulk_.staged = false;
+    bulk_.copying = bulk_.staged = bulk_.straight = bulk_.saved = false;
+    bulk_.held.clear();
+    bulk_.tags.clear();
+    bulk_.sent = 0;
     if (inTransaction()) return fail(kStoreLost, kUndoneText);
     return fail(kStoreLost, w == PgWait::TimedOut ? kSilentText : kLostText);
 }
@@ -949,7 +967,8 @@ int PgStore::lockReferred() {
 int PgStore::transact(StoreTx step) {
     if (step == StoreTx::Rollback) bulkAbandon();
     if (int rc = bulkFirst()) return rc;
-    bulk_.staged = false; // the staging table ends with the transaction
+    bulk_.staged = bulk_.saved = false; // the staging table ends with the transaction
+    bulk_.loaded = 0;
     std::string why;
     if (step == StoreTx::Begin && !link_.alive() && link_.connect(why))
         return fail(kStoreLost, why);
@@ -987,11 +1006,18 @@ int PgStore::transact(StoreTx step) {
 
 constexpr size_t kBulkHeld = 64 * 1024; // bytes of COPY text held before they are sent
 constexpr long long kBulkPart = 10000;  // records moved into the table by one statement
+// A load's first part goes by the staging table, so that a small one is
+// never held for a second sending; the parts after it go straight into the
+// table, at most this many records or bytes each.
+constexpr size_t kStraightPart = 50000;
+constexpr size_t kStraightBytes = 4 << 20;
 
 int PgStore::addBulk(const StoreRow &row, long long tag, long long &refused) {
     refused = 0;
     if (!bulk_.copying)
-        if (int rc = bulkStart()) return rc;
+        if (int rc = bulkStart(bulk_.loaded >= kBulkPart)) return rc;
+    ++bulk_.loaded;
+    if (bulk_.straight) return addStraight(row, tag, refused);
     storePgCopyLine(schema(), row, ++bulk_.count, tag, bulk_.held);
     if (bulk_.held.size() >= kBulkHeld)
         if (int rc = bulkSend()) return rc;
@@ -1011,17 +1037,21 @@ int PgStore::bulkFirst() {
 // A rollback drops the records of a COPY under way.
 void PgStore::bulkAbandon() {
     if (!bulk_.copying) return;
-    bulk_.copying = false;
+    bulk_.copying = bulk_.straight = false;
     bulk_.held.clear();
+    bulk_.tags.clear();
+    bulk_.sent = 0;
     Result r;
     counted();
     if (link_.endCopy("the records were given up", r) != PgWait::Answered) link_.giveUp();
 }
 
-// The staging table (once a transaction) and a COPY into it.
-int PgStore::bulkStart() {
+// The staging table (once a transaction) and a COPY into it, or a COPY
+// straight into the table.
+int PgStore::bulkStart(bool straight) {
     if (int rc = reconnect()) return rc;
     if (bulk_.sql.copy.empty()) bulk_.sql = storePgBulkSql(schema(), sql_.table, sql_.columns);
+    if (straight) return straightStart();
     Result r;
     if (!bulk_.staged) {
         counted();
@@ -1039,8 +1069,83 @@ int PgStore::bulkStart() {
     return kStoreOk;
 }
 
+// A straight part begins with its savepoint, which ends the one before.
+int PgStore::straightStart() {
+    Result r;
+    counted();
+    PgWait w = link_.startCopy(bulk_.saved ? bulk_.sql.straightAgain : bulk_.sql.straight, r);
+    if (w != PgWait::Answered) return unanswered(w);
+    if (PQresultStatus(r.get()) != PGRES_COPY_IN) return failResult(r.get());
+    bulk_.copying = bulk_.straight = bulk_.saved = true;
+    bulk_.held.clear();
+    bulk_.tags.clear();
+    bulk_.sent = 0;
+    return kStoreOk;
+}
+
+int PgStore::addStraight(const StoreRow &row, long long tag, long long &refused) {
+    storePgCopyFields(schema(), row, bulk_.held);
+    bulk_.tags.push_back(tag);
+    if (bulk_.held.size() - bulk_.sent >= kBulkHeld)
+        if (int rc = straightSend()) return rc;
+    bool full = bulk_.tags.size() >= kStraightPart || bulk_.held.size() >= kStraightBytes;
+    return full ? straightEnd(refused) : kStoreOk;
+}
+
+int PgStore::straightSend() {
+    PgWait w = link_.putCopy(bulk_.held.data() + bulk_.sent, bulk_.held.size() - bulk_.sent);
+    bulk_.sent = bulk_.held.size();
+    return w == PgWait::Answered ? kStoreOk : unanswered(w);
+}
+
+// Ends a straight part: its records are in the table; or the table refused
+// one, and the part, undone, goes again by the staging table, which finds
+// the record.
+int PgStore::straightEnd(long long &refused) {
+    refused = 0;
+    if (bulk_.sent < bulk_.held.size())
+        if (int rc = straightSend()) return rc;
+    bulk_.copying = bulk_.straight = false;
+    Result r;
+    counted();
+    PgWait w = link_.endCopy(nullptr, r);
+    if (w != PgWait::Answered) return unanswered(w);
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        if (!storePgRefusal(trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE))))
+            return failResult(r.get());
+        if (int rc = execAll({{bulk_.sql.straightUndo, {}}}, r)) return rc;
+        if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR) return failResult(r.get());
+        return restage(refused);
+    }
+    bulk_.held.clear();
+    bulk_.tags.clear();
+    bulk_.sent = 0;
+    return kStoreOk;
+}
+
+// The records of a straight part, numbered on and tagged, by the staging table.
+int PgStore::restage(long long &refused) {
+    std::string part;
+    std::vector<long long> tags;
+    part.swap(bulk_.held);
+    tags.swap(bulk_.tags);
+    bulk_.sent = 0;
+    if (int rc = bulkStart(false)) return rc;
+    size_t at = 0;
+    for (long long tag : tags) {
+        size_t end = part.find('\n', at) + 1;
+        bulk_.held += std::to_string(++bulk_.count) + '\t' + std::to_string(tag) +
+                      (end - at > 1 ? "\t" : "");
+        bulk_.held.append(part, at, end - at);
+        at = end;
+        if (bulk_.held.size() >= kBulkHeld)
+            if (int rc = bulkSend()) return rc;
+    }
+    return bulkMove(refused);
+}
+
 int PgStore::bulkSend() {
-    PgWait w = link_.putCopy(bulk_.held);
+    PgWait w = link_.putCopy(bulk_.held.data(), bulk_.held.size());
     bulk_.held.clear();
     return w == PgWait::Answered ? kStoreOk : unanswered(w);
 }
@@ -1071,6 +1176,7 @@ bool isFailure(const Result &r) {
 // Ends the COPY and moves its records into the table in one statement; a
 // record the table refuses is sought, its tag into `refused`.
 int PgStore::bulkMove(long long &refused) {
+    if (bulk_.straight) return straightEnd(refused);
     refused = 0;
     if (!bulk_.held.empty())
         if (int rc = bulkSend()) return rc;

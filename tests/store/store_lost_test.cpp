@@ -249,6 +249,28 @@ void bulkCopyLost(Lost& l) {
     EXPECT_EQ(l.stored(), kFourStored);
 }
 
+// A load past its first part, whose later parts go straight into the table:
+// the first of those cut before its records went in.
+void straightCopyLost(Lost& l) {
+    ASSERT_EQ(l.proxied->begin(), kStoreOk);
+    long long refused = 0;
+    int rc = kStoreOk, n = 0;
+    for (; n < 10100 && rc == kStoreOk; ++n) {
+        char code[8];
+        std::snprintf(code, sizeof code, "K%05d", n);
+        rc = l.proxied->bulkInsert(customer(code, 1, n, 0, "n"), n + 1, refused);
+    }
+    EXPECT_EQ(rc, kStoreLost);
+    EXPECT_EQ(n, 10001);
+    EXPECT_NE(l.proxied->lastError().find("nothing was committed"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.proxied->commit(), kStoreLost);
+    EXPECT_TRUE(l.stored().empty());
+    bulkWrites(l);
+    ASSERT_EQ(l.proxied->commit(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+}
+
 struct LostCase {
     const char* name;
     const char* mode; // what the proxy does to the statement: see pg_proxy.cpp
@@ -276,6 +298,10 @@ const LostCase kLostCases[] = {
     {"BulkCommitAnswerLost", "answer", "COMMIT", 2, bulkCommitAnswerLost},
     {"BulkCommitRequestLost", "request", "COMMIT", 2, bulkCommitRequestLost},
     {"BulkCopyLost", "request", "COPY pg_temp.zkt_bulk FROM STDIN", 1, bulkCopyLost},
+    {"StraightCopyLost", "request",
+     "SAVEPOINT zkt_straight;COPY \"LStraightCopyLost\"(\"CODE\",\"AGE\",\"BAL\",\"DUE\","
+     "\"NAME\") FROM STDIN",
+     1, straightCopyLost},
 };
 
 void PrintTo(const LostCase& c, std::ostream* os) {
