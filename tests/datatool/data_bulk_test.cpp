@@ -44,6 +44,24 @@ protected:
         ASSERT_TRUE(view.exec("CREATE UNIQUE INDEX " + view.name(table + "_code") + " ON " +
                               view.name(table) + "(\"CODE\")"));
     }
+    // A copy of `count` records from SQLite to the server, and the exports
+    // of both (`hows` their options) the same.
+    void copiesTheSource(int count, std::initializer_list<const char*> hows) {
+        zkttest::writeText(here.str("p.csv"), partsFile(count));
+        ASSERT_EQ(run(here, "", "import " + table + " p.csv").status, 0);
+        RunResult copy = run(here, "", "copy " + table + " " + quote(server));
+        EXPECT_EQ(copy.status, 0) << copy.err;
+        std::string n = std::to_string(count);
+        EXPECT_EQ(copy.out, "copied " + n + " records of " + table + " to the server: " + n +
+                                " in the source, " + n + " in the target\n");
+        for (const char* how : hows) {
+            RunResult a = run(here, "", "export " + table + how);
+            RunResult b = run(there, server, "export " + table + how);
+            EXPECT_EQ(b.status, 0) << b.err;
+            EXPECT_GT(a.out.size(), size_t(count) * 40);
+            EXPECT_TRUE(a.out == b.out) << how;
+        }
+    }
 };
 
 TEST_F(DataBulk, AnImportGivesTheRecordsOfTheSameImportIntoSqlite) {
@@ -63,19 +81,7 @@ TEST_F(DataBulk, AnImportGivesTheRecordsOfTheSameImportIntoSqlite) {
 }
 
 TEST_F(DataBulk, ACopyGivesTheRecordsOfTheSource) {
-    zkttest::writeText(here.str("p.csv"), partsFile(kParts));
-    ASSERT_EQ(run(here, "", "import " + table + " p.csv").status, 0);
-    RunResult copy = run(here, "", "copy " + table + " " + quote(server));
-    EXPECT_EQ(copy.status, 0) << copy.err;
-    std::string count = std::to_string(kParts);
-    EXPECT_EQ(copy.out, "copied " + count + " records of " + table + " to the server: " + count +
-                            " in the source, " + count + " in the target\n");
-    for (const char* how : {"", " --index BYNAME"}) {
-        RunResult a = run(here, "", "export " + table + how);
-        RunResult b = run(there, server, "export " + table + how);
-        EXPECT_EQ(b.status, 0) << b.err;
-        EXPECT_TRUE(a.out == b.out) << how;
-    }
+    copiesTheSource(kParts, {"", " --index BYNAME"});
 }
 
 // A row the server refuses: its line is told, and nothing of the file stays.
@@ -117,20 +123,7 @@ TEST_F(DataBulk, ARecordOfACopyTheServerRefusesIsToldByItsNumber) {
 constexpr int kStraight = 12000;
 
 TEST_F(DataBulk, ALargeCopyGivesTheRecordsOfTheSource) {
-    zkttest::writeText(here.str("p.csv"), partsFile(kStraight));
-    ASSERT_EQ(run(here, "", "import " + table + " p.csv").status, 0);
-    RunResult copy = run(here, "", "copy " + table + " " + quote(server));
-    EXPECT_EQ(copy.status, 0) << copy.err;
-    std::string count = std::to_string(kStraight);
-    EXPECT_EQ(copy.out, "copied " + count + " records of " + table + " to the server: " + count +
-                            " in the source, " + count + " in the target\n");
-    for (const char* how : {"", " --index BYNAME", " --format json"}) {
-        RunResult a = run(here, "", "export " + table + how);
-        RunResult b = run(there, server, "export " + table + how);
-        EXPECT_EQ(b.status, 0) << b.err;
-        EXPECT_GT(a.out.size(), size_t(kStraight) * 40);
-        EXPECT_TRUE(a.out == b.out) << how;
-    }
+    copiesTheSource(kStraight, {"", " --index BYNAME", " --format json"});
 }
 
 // Refused among the records that go straight into the table: still told by
