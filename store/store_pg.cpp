@@ -353,10 +353,12 @@ PgWait PgLink::execCommitting(const std::vector<PgRun> &runs, std::vector<Result
     PgWait w = awaitPipeline(sent && PQpipelineSync(c), all);
     if (w != PgWait::Answered) return w;
     size_t at = 0;
-    for (size_t k = 0; k < runs.size(); ++k) {
-        if (parsed[k] && at < all.size() && PQresultStatus(all[at++].get()) == PGRES_COMMAND_OK)
-            prepared.insert(runs[k].name);
-        out.push_back(at < all.size() ? std::move(all[at++]) : Result());
+    for (size_t k = 0; k < runs.size() && at < all.size(); ++k) {
+        Result parse = parsed[k] ? std::move(all[at++]) : Result();
+        Result run = at < all.size() ? std::move(all[at++]) : Result();
+        bool refused = parse && PQresultStatus(parse.get()) != PGRES_COMMAND_OK;
+        if (parse && !refused) prepared.insert(runs[k].name);
+        out.push_back(refused ? std::move(parse) : std::move(run)); // a refused text's failure
     }
     for (; at < all.size(); ++at)
         if (PQresultStatus(all[at].get()) != PGRES_PIPELINE_SYNC) out.push_back(std::move(all[at]));
@@ -1623,7 +1625,8 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
 
 // The table of the tokens of writes outside a transaction, made by the first
 // program that needs it (one at a time), and cleared of the tokens older than
-// a day: a lost answer is settled within seconds.
+// a day: a lost answer is settled within seconds. A user who may only read
+// (or a server that only reads) opens the data file all the same.
 int prepareWrites(PgOpener &o) {
     std::string writes = o.name(kWritesTable), name = o.literal(kWritesTable);
     return o.exec("DO $$BEGIN IF to_regclass(" + name +
@@ -1631,7 +1634,8 @@ int prepareWrites(PgOpener &o) {
                   ")); CREATE TABLE IF NOT EXISTS " + writes +
                   "(token uuid PRIMARY KEY, row_id bigint NOT NULL DEFAULT 0, made timestamptz NOT "
                   "NULL DEFAULT now()); END IF; DELETE FROM " + writes +
-                  " WHERE made < now() - interval '1 day'; END$$");
+                  " WHERE made < now() - interval '1 day'; EXCEPTION WHEN insufficient_privilege "
+                  "OR read_only_sql_transaction THEN NULL; END$$");
 }
 
 } // namespace
