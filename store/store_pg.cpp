@@ -563,6 +563,8 @@ private:
     int settleWrite(const std::string &token, StoreFound &written);
     int writeAlone(const std::string &name, const std::string &sql, const Params &p, bool insert,
                    StoreFound &written, bool &matched);
+    int answeredAlone(const std::vector<Result> &out, bool insert, const std::string &token,
+                      StoreFound &written, bool &matched);
     void rollBack();
     int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long except,
                long long &n);
@@ -713,9 +715,7 @@ int newToken(std::string &token) {
 // The first failure among the results of statements run together, or null.
 PGresult *firstFailure(const std::vector<Result> &all) {
     for (const Result &r : all)
-        if (!r || PQresultStatus(r.get()) == PGRES_FATAL_ERROR ||
-            PQresultStatus(r.get()) == PGRES_PIPELINE_ABORTED)
-            return r.get();
+        if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR) return r.get();
     return nullptr;
 }
 
@@ -748,8 +748,18 @@ int PgStore::writeAlone(const std::string &name, const std::string &sql, const P
         if (matched) lastToken_ = token;
         return rc;
     }
+    return answeredAlone(out, insert, token, written, matched);
+}
+
+// The answer of a write outside a transaction and of its token `token`.
+int PgStore::answeredAlone(const std::vector<Result> &out, bool insert, const std::string &token,
+                           StoreFound &written, bool &matched) {
+    auto row = [&out](size_t k) {
+        return k < out.size() && PQresultStatus(out[k].get()) == PGRES_TUPLES_OK &&
+               PQntuples(out[k].get()) == 1;
+    };
     PGresult *failed = firstFailure(out);
-    if (!failed && out.size() == 2) {
+    if (!failed && row(0) && row(1)) {
         matched = true;
         lastToken_ = token;
         written.rowId = insert ? numberAt(out[0].get(), 0, 0) : 0;
@@ -758,8 +768,7 @@ int PgStore::writeAlone(const std::string &name, const std::string &sql, const P
     }
     // The sync ended the failed transaction; a guarded write that found no
     // record as it was read is no failure.
-    if (!failed || PQresultStatus(failed) != PGRES_FATAL_ERROR)
-        return fail(kStoreError, "the server's answer is incomplete");
+    if (!failed) return fail(kStoreError, "the server's answer is incomplete");
     std::string state = trimmed(PQresultErrorField(failed, PG_DIAG_SQLSTATE));
     return state == kUnmatchedState ? kStoreOk : failResult(failed);
 }
