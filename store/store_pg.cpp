@@ -1021,7 +1021,7 @@ constexpr long long kBulkPart = 10000;  // records moved into the table by one s
 // never held for a second sending; the parts after it go straight into the
 // table, at most this many records or bytes each.
 constexpr size_t kStraightPart = 50000;
-constexpr size_t kStraightBytes = 4 << 20;
+constexpr size_t kStraightBytes = 2 << 20;
 
 int PgStore::addBulk(const StoreRow &row, long long tag, long long &refused) {
     refused = 0;
