@@ -1089,6 +1089,7 @@ int PgStore::straightStart() {
     if (PQresultStatus(r.get()) != PGRES_COPY_IN) return failResult(r.get());
     bulk_.copying = bulk_.straight = bulk_.saved = true;
     bulk_.held.clear();
+    bulk_.held.reserve(kStraightBytes + kBulkHeld); // the part is never moved as it grows
     bulk_.tags.clear();
     bulk_.sent = 0;
     return kStoreOk;
