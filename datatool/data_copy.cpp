@@ -5,15 +5,14 @@
 
 namespace {
 
-// The store's records counted; -1 after the message of a failed read.
+// The store's records counted; -1 after the message of a failed count.
 long long countRecords(Store* store) {
     long long count = 0;
-    DataArgs none;
-    int read = dataEachRecord(none, store, -1, [&count](const StoreRow&, long long number) {
-        count = number;
-        return 0;
-    });
-    return read == 0 ? count : -1;
+    if (store && store->count(count) != kStoreOk) {
+        dataTell(store->lastError());
+        return -1;
+    }
+    return count;
 }
 
 // Why a record cannot go into a store whole (a text with a NUL, which the

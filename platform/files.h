@@ -250,3 +250,7 @@ int plExecReplace(const std::string& program, const std::vector<std::string>& ar
 // has failed, at most `timeoutMs` milliseconds. 1 when it is ready, 0 when
 // the time ran out, -1 when the wait itself failed.
 int plWaitSocket(int fd, bool forWrite, int timeoutMs);
+
+// Fills `out` with `count` bytes from the system's random source (which
+// waits only until it is first seeded): 0, or -1 when it cannot be read.
+int plRandomBytes(unsigned char* out, size_t count);

@@ -189,6 +189,16 @@ public:
         refused = 0;
         return kStoreOk;
     }
+    // The number of records of the data file into `n` (in the open
+    // transaction, if one is). By default the records are stepped over in
+    // insertion order, and the position goes after the last.
+    virtual int count(long long& n) {
+        n = 0;
+        StoreRow row;
+        int rc = useIndex(-1);
+        while (rc == kStoreOk && (rc = next(row)) == kStoreOk) ++n;
+        return rc == kStoreNoSuchRecord ? kStoreOk : rc;
+    }
     // The text of the last failure, naming the data file.
     virtual std::string lastError() const = 0;
     // What the open found that the program should tell once: a rule the

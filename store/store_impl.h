@@ -323,9 +323,13 @@ int storePgIdentity(const StorePgTarget &target, std::string &identity, std::str
 // temporary staging table (their order `n` and the caller's tag first),
 // then into the table in one statement in their order, so that the row ids
 // follow it. When that statement fails on a record, the failing one is
-// sought by inserting parts (by `n`).
+// sought by inserting parts (by `n`). A large load's later parts go by COPY
+// straight into the table (`straight`, `straightAgain` after a part before
+// it), each under a savepoint that `straightUndo` goes back to when the
+// table refuses a record of the part.
 struct StorePgBulkSql {
     std::string create, copy, insertAll, insertPart, tagOf, empty;
+    std::string straight, straightAgain, straightUndo;
 };
 StorePgBulkSql storePgBulkSql(const StoreSchema &schema, const std::string &table,
                               const std::vector<std::string> &columns);
@@ -333,6 +337,8 @@ StorePgBulkSql storePgBulkSql(const StoreSchema &schema, const std::string &tabl
 // ends at a NUL, as a statement's parameter does.
 void storePgCopyLine(const StoreSchema &schema, const StoreRow &row, long long n, long long tag,
                      std::string &out);
+// The same line without the order and the tag, as the table takes it.
+void storePgCopyFields(const StoreSchema &schema, const StoreRow &row, std::string &out);
 // Whether a server error (its SQLSTATE) may be a refusal of a record (a
 // constraint, a trigger, a value the column cannot take) rather than a
 // failure of the server, its connection, its resources or its locks.

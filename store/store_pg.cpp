@@ -18,17 +18,22 @@ using namespace storepg;
 namespace {
 
 // The statement texts of a store, built once from the quoted names. A
-// write outside a transaction runs in one of its own, whose id `beginWrite`
-// (or `beginInsert`, which also takes the new record's row id) reads, and is
-// guarded: it fails (kUnmatchedState) when the record changed since the
-// read, so that its transaction commits only when it was made.
+// transaction reads its id (`beginWrite`) as it begins. A write outside a
+// transaction runs in one of its own with the token it leaves (`written`,
+// or `writtenInsert`, which keeps the new record's row id with it; both
+// delete the token of the write before and give the transaction's row
+// version), and is guarded: it fails (kUnmatchedState) when the record
+// changed since the read, so that its transaction commits only when it was
+// made. `tokenFound` looks for a token.
 struct PgSql {
     std::string table, row, version, fields, head;
     std::vector<std::string> columns;
     StoreLookUpTexts lookUps;
     std::vector<std::vector<std::string>> lookUpNames; // the prepared statements' names
     std::string insert, update, remove, guardedUpdate, guardedRemove;
-    std::string beginWrite, beginInsert;
+    std::string beginWrite;
+    std::string count;
+    std::string written, writtenInsert, tokenFound;
 };
 
 // The error of a guarded write that found no record as it was read: the
@@ -41,11 +46,6 @@ const char *const kUnknownText = "the connection was lost; check before retrying
 const char *const kNotWrittenText = "the connection was lost; nothing was written";
 const char *const kUndoneText = "the connection was lost; nothing was committed";
 
-// The row version (xmin) that the transaction `txid` gives what it writes.
-long long versionOf(long long txid) {
-    return txid & 0xFFFFFFFFLL;
-}
-
 long long numberAt(PGresult *r, int row, int column) {
     return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
 }
@@ -55,6 +55,7 @@ public:
     PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
         : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)) {}
     using StoreKeyed::unforced;
+    int count(long long &n) override;
 
 protected:
     // A statement the server refuses ends the transaction it is in.
@@ -88,15 +89,22 @@ private:
     int unanswered(PgWait w);
     int failResult(PGresult *r);
     int settle(long long txid);
-    int beginAlone(bool insert, long long &txid, long long &rowId);
-    int writeAlone(const std::string &name, const std::string &sql, Params &p, long long *rowId,
-                   long long &txid, bool &matched);
+    int settleWrite(const std::string &token, StoreFound &written);
+    int writeAlone(const std::string &name, const std::string &sql, const Params &p, bool insert,
+                   StoreFound &written, bool &matched);
+    int answeredAlone(const std::vector<Result> &out, bool insert, const std::string &token,
+                      StoreFound &written, bool &matched);
     void rollBack();
     int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long except,
                long long &n);
     int query(const std::string &sql, const Params &p, Result &r);
-    int bulkStart();
+    int bulkStart(bool straight);
     int bulkSend();
+    int straightStart();
+    int addStraight(const StoreRow &row, long long tag, long long &refused);
+    int straightSend();
+    int straightEnd(long long &refused);
+    int restage(long long &refused);
     int bulkMove(long long &refused);
     int bulkSeek(long long &refused);
     int bulkFirst();
@@ -105,15 +113,23 @@ private:
 
     PgLink link_;
     PgSql sql_;
-    long long txid_ = 0; // the id of the open transaction
+    long long txid_ = 0;    // the id of the open transaction
+    std::string lastToken_; // of the last write outside one known to be made
     // A bulk insert under way: the records of one COPY into the staging
-    // table, numbered from `first`, some still held in `held`.
+    // table, numbered from `first`, some still held in `held`; or of one
+    // straight into the table, all held in `held` (with their tags) until
+    // the part is in, the first `sent` bytes sent.
     struct Bulk {
         StorePgBulkSql sql;
-        bool staged = false;  // the staging table exists in this transaction
-        bool copying = false; // a COPY into it is under way
+        bool staged = false;   // the staging table exists in this transaction
+        bool copying = false;  // a COPY into it is under way
+        bool straight = false; // the COPY under way goes into the table itself
+        bool saved = false;    // the savepoint of a straight part is open
         long long count = 0, first = 1;
+        long long loaded = 0; // records of bulk inserts in this transaction
         std::string held;
+        std::vector<long long> tags;
+        size_t sent = 0;
     } bulk_;
 };
 
@@ -137,7 +153,10 @@ int PgStore::failResult(PGresult *r) {
 // operation connects again (a transaction ends with it).
 int PgStore::unanswered(PgWait w) {
     link_.giveUp();
-    bulk_.copying = bulk_.staged = false;
+    bulk_.copying = bulk_.staged = bulk_.straight = bulk_.saved = false;
+    bulk_.held.clear();
+    bulk_.tags.clear();
+    bulk_.sent = 0;
     if (inTransaction()) return fail(kStoreLost, kUndoneText);
     return fail(kStoreLost, w == PgWait::TimedOut ? kSilentText : kLostText);
 }
@@ -190,70 +209,97 @@ void PgStore::rollBack() {
     if (link_.exec("ROLLBACK", Params(), r) != PgWait::Answered) link_.giveUp();
 }
 
-// The transaction of a write outside one, opened with a read of its id
-// and, for an insert, of the new record's row id. Nothing is written yet,
-// so a lost answer means that nothing was.
-int PgStore::beginAlone(bool insert, long long &txid, long long &rowId) {
-    counted();
+// After a write outside a transaction got no answer: on a new connection,
+// with the old session ended, whether its token was committed with it; its
+// row version (and row id) into `written` when it was.
+int PgStore::settleWrite(const std::string &token, StoreFound &written) {
+    std::string why;
+    if (link_.connect(why) || !link_.endLostSession()) return fail(kStoreLost, kUnknownText);
+    Params p;
+    p.add(token);
     Result r;
-    PgWait w = insert ? link_.execOpening("begin_insert", sql_.beginInsert, r)
-                      : link_.execOpening("begin_write", sql_.beginWrite, r);
-    if (w != PgWait::Answered) {
-        link_.giveUp();
-        return fail(kStoreLost, kNotWrittenText);
-    }
-    // A failure ends the pipeline; a connection that the server ended shows
-    // there.
-    std::vector<Result> ended;
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK && link_.inPipeline() &&
-        link_.execSyncing("", Params(), ended) != PgWait::Answered) {
-        link_.giveUp();
-        return fail(kStoreLost, kNotWrittenText);
-    }
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return failResult(r.get());
-    txid = numberAt(r.get(), 0, 0);
-    rowId = insert ? numberAt(r.get(), 0, 1) : 0;
+    PgWait w = link_.exec(sql_.tokenFound, p, r);
+    if (w != PgWait::Answered) link_.giveUp();
+    if (w != PgWait::Answered || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return fail(kStoreLost, kUnknownText);
+    if (PQntuples(r.get()) != 1) return fail(kStoreLost, kNotWrittenText);
+    written.rowId = numberAt(r.get(), 0, 0);
+    written.version = numberAt(r.get(), 0, 1);
     return kStoreOk;
 }
 
-// A write outside a transaction, in one of its own: opened (its id known),
-// then the write sent with the sync that commits it. A lost answer is
-// settled by asking whether the transaction committed, which a guarded
-// write's does only when it was made. `matched` false when the record
-// changed since it was read. An insert (`rowId` set) takes its row id
-// first, into its first parameter.
-int PgStore::writeAlone(const std::string &name, const std::string &sql, Params &p,
-                        long long *rowId, long long &txid, bool &matched) {
+// 128 random bits as the text of a uuid.
+int newToken(std::string &token) {
+    unsigned char bits[16];
+    if (plRandomBytes(bits, sizeof bits)) return -1;
+    char text[37];
+    std::snprintf(text, sizeof text,
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bits[0],
+                  bits[1], bits[2], bits[3], bits[4], bits[5], bits[6], bits[7], bits[8], bits[9],
+                  bits[10], bits[11], bits[12], bits[13], bits[14], bits[15]);
+    token = text;
+    return 0;
+}
+
+// The first failure among the results of statements run together, or null.
+PGresult *firstFailure(const std::vector<Result> &all) {
+    for (const Result &r : all)
+        if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR) return r.get();
+    return nullptr;
+}
+
+// A write outside a transaction, in one of its own with a new token, sent
+// with the sync that commits both: one round trip, its statement prepared
+// on the way when it is the first of its kind. A lost answer is settled by
+// looking for the token, which only the write's commit makes, and which no
+// write to the data file can change; a guarded write commits only when it
+// was made. `matched` false when the record changed since it was read. The
+// new row version (and, for an insert, the row id) into `written`.
+int PgStore::writeAlone(const std::string &name, const std::string &sql, const Params &p,
+                        bool insert, StoreFound &written, bool &matched) {
     matched = false;
     if (int rc = reconnect()) return rc;
-    Result prepared;
-    PgWait w = link_.prepare(name, sql, prepared);
-    if (w != PgWait::Answered) return unanswered(w);
-    if (prepared) return failResult(prepared.get());
-    long long newRow = 0;
-    if (int rc = beginAlone(rowId != nullptr, txid, newRow)) return rc;
-    if (rowId) {
-        *rowId = newRow;
-        p.values[0] = std::to_string(newRow);
-    }
+    std::string token;
+    if (newToken(token)) return fail(kStoreError, "no random numbers for the write's token");
+    Params t;
+    t.add(token);
+    t.add(lastToken_.empty() ? kNoToken : lastToken_);
     std::vector<Result> out;
     counted();
-    w = link_.execSyncing(name, p, out);
+    PgWait w = link_.execCommitting(
+        {{name, sql, p},
+         {insert ? "written_insert" : "written", insert ? sql_.writtenInsert : sql_.written, t}},
+        out);
     if (w != PgWait::Answered) {
         link_.giveUp();
-        int rc = settle(txid);
+        int rc = settleWrite(token, written);
         matched = rc == kStoreOk;
+        if (matched) lastToken_ = token;
         return rc;
     }
-    Result r = picked(out);
-    if (PQresultStatus(r.get()) != PGRES_FATAL_ERROR) {
+    return answeredAlone(out, insert, token, written, matched);
+}
+
+// The answer of a write outside a transaction and of its token `token`.
+int PgStore::answeredAlone(const std::vector<Result> &out, bool insert, const std::string &token,
+                           StoreFound &written, bool &matched) {
+    auto row = [&out](size_t k) {
+        return k < out.size() && PQresultStatus(out[k].get()) == PGRES_TUPLES_OK &&
+               PQntuples(out[k].get()) == 1;
+    };
+    PGresult *failed = firstFailure(out);
+    if (!failed && row(0) && row(1)) {
         matched = true;
+        lastToken_ = token;
+        written.rowId = insert ? numberAt(out[0].get(), 0, 0) : 0;
+        written.version = numberAt(out[1].get(), 0, 0);
         return kStoreOk;
     }
     // The sync ended the failed transaction; a guarded write that found no
     // record as it was read is no failure.
-    std::string state = trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
-    return state == kUnmatchedState ? kStoreOk : failResult(r.get());
+    if (!failed) return fail(kStoreError, "the server's answer is incomplete");
+    std::string state = trimmed(PQresultErrorField(failed, PG_DIAG_SQLSTATE));
+    return state == kUnmatchedState ? kStoreOk : failResult(failed);
 }
 
 // Row `at` of a result of `head`: row id, version, the fields.
@@ -352,8 +398,7 @@ int PgStore::stillFresh(long long stamp, bool &fresh) {
     return kStoreOk;
 }
 
-// In a transaction the server gives the row id (0 asks for a new one);
-// outside one, the row id is taken first.
+// The server gives the row id (0 asks for a new one).
 int PgStore::add(const StoreRow &row, StoreFound &added) {
     Params p;
     p.add(0LL);
@@ -365,10 +410,11 @@ int PgStore::add(const StoreRow &row, StoreFound &added) {
         added.version = numberAt(r.get(), 0, 1);
         return kStoreOk;
     }
-    long long txid = 0;
+    StoreFound written;
     bool matched = false;
-    int rc = writeAlone("insert", sql_.insert, p, &added.rowId, txid, matched);
-    added.version = versionOf(txid);
+    int rc = writeAlone("insert", sql_.insert, p, true, written, matched);
+    added.rowId = written.rowId;
+    added.version = written.version;
     return rc;
 }
 
@@ -386,11 +432,19 @@ int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, lon
         version = done && row ? numberAt(r.get(), 0, 0) : 0;
         return rc;
     }
-    long long txid = 0;
+    StoreFound written;
     int rc = writeAlone(row ? "update" : "delete", row ? sql_.guardedUpdate : sql_.guardedRemove, p,
-                        nullptr, txid, done);
-    version = done ? versionOf(txid) : 0;
+                        false, written, done);
+    version = done ? written.version : 0;
     return rc;
+}
+
+int PgStore::count(long long &n) {
+    n = 0;
+    Result r;
+    if (int rc = run("count", sql_.count, Params(), r)) return rc;
+    n = numberAt(r.get(), 0, 0);
+    return kStoreOk;
 }
 
 // One statement of the checks of the rules, in the write's transaction.
@@ -453,7 +507,8 @@ int PgStore::lockReferred() {
 int PgStore::transact(StoreTx step) {
     if (step == StoreTx::Rollback) bulkAbandon();
     if (int rc = bulkFirst()) return rc;
-    bulk_.staged = false; // the staging table ends with the transaction
+    bulk_.staged = bulk_.saved = false; // the staging table ends with the transaction
+    bulk_.loaded = 0;
     std::string why;
     if (step == StoreTx::Begin && !link_.alive() && link_.connect(why))
         return fail(kStoreLost, why);
@@ -491,11 +546,18 @@ int PgStore::transact(StoreTx step) {
 
 constexpr size_t kBulkHeld = 64 * 1024; // bytes of COPY text held before they are sent
 constexpr long long kBulkPart = 10000;  // records moved into the table by one statement
+// A load's first part goes by the staging table, so that a small one is
+// never held for a second sending; the parts after it go straight into the
+// table, at most this many records or bytes each.
+constexpr size_t kStraightPart = 50000;
+constexpr size_t kStraightBytes = 2 << 20;
 
 int PgStore::addBulk(const StoreRow &row, long long tag, long long &refused) {
     refused = 0;
     if (!bulk_.copying)
-        if (int rc = bulkStart()) return rc;
+        if (int rc = bulkStart(bulk_.loaded >= kBulkPart)) return rc;
+    ++bulk_.loaded;
+    if (bulk_.straight) return addStraight(row, tag, refused);
     storePgCopyLine(schema(), row, ++bulk_.count, tag, bulk_.held);
     if (bulk_.held.size() >= kBulkHeld)
         if (int rc = bulkSend()) return rc;
@@ -515,17 +577,21 @@ int PgStore::bulkFirst() {
 // A rollback drops the records of a COPY under way.
 void PgStore::bulkAbandon() {
     if (!bulk_.copying) return;
-    bulk_.copying = false;
+    bulk_.copying = bulk_.straight = false;
     bulk_.held.clear();
+    bulk_.tags.clear();
+    bulk_.sent = 0;
     Result r;
     counted();
     if (link_.endCopy("the records were given up", r) != PgWait::Answered) link_.giveUp();
 }
 
-// The staging table (once a transaction) and a COPY into it.
-int PgStore::bulkStart() {
+// The staging table (once a transaction) and a COPY into it, or a COPY
+// straight into the table.
+int PgStore::bulkStart(bool straight) {
     if (int rc = reconnect()) return rc;
     if (bulk_.sql.copy.empty()) bulk_.sql = storePgBulkSql(schema(), sql_.table, sql_.columns);
+    if (straight) return straightStart();
     Result r;
     if (!bulk_.staged) {
         counted();
@@ -543,8 +609,84 @@ int PgStore::bulkStart() {
     return kStoreOk;
 }
 
+// A straight part begins with its savepoint, which ends the one before.
+int PgStore::straightStart() {
+    Result r;
+    counted();
+    PgWait w = link_.startCopy(bulk_.saved ? bulk_.sql.straightAgain : bulk_.sql.straight, r);
+    if (w != PgWait::Answered) return unanswered(w);
+    if (PQresultStatus(r.get()) != PGRES_COPY_IN) return failResult(r.get());
+    bulk_.copying = bulk_.straight = bulk_.saved = true;
+    bulk_.held.clear();
+    bulk_.held.reserve(kStraightBytes + kBulkHeld); // the part is never moved as it grows
+    bulk_.tags.clear();
+    bulk_.sent = 0;
+    return kStoreOk;
+}
+
+int PgStore::addStraight(const StoreRow &row, long long tag, long long &refused) {
+    storePgCopyFields(schema(), row, bulk_.held);
+    bulk_.tags.push_back(tag);
+    if (bulk_.held.size() - bulk_.sent >= kBulkHeld)
+        if (int rc = straightSend()) return rc;
+    bool full = bulk_.tags.size() >= kStraightPart || bulk_.held.size() >= kStraightBytes;
+    return full ? straightEnd(refused) : kStoreOk;
+}
+
+int PgStore::straightSend() {
+    PgWait w = link_.putCopy(bulk_.held.data() + bulk_.sent, bulk_.held.size() - bulk_.sent);
+    bulk_.sent = bulk_.held.size();
+    return w == PgWait::Answered ? kStoreOk : unanswered(w);
+}
+
+// Ends a straight part: its records are in the table; or the table refused
+// one, and the part, undone, goes again by the staging table, which finds
+// the record.
+int PgStore::straightEnd(long long &refused) {
+    refused = 0;
+    if (bulk_.sent < bulk_.held.size())
+        if (int rc = straightSend()) return rc;
+    bulk_.copying = bulk_.straight = false;
+    Result r;
+    counted();
+    PgWait w = link_.endCopy(nullptr, r);
+    if (w != PgWait::Answered) return unanswered(w);
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        if (!storePgRefusal(trimmed(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE))))
+            return failResult(r.get());
+        if (int rc = execAll({{bulk_.sql.straightUndo, {}}}, r)) return rc;
+        if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR) return failResult(r.get());
+        return restage(refused);
+    }
+    bulk_.held.clear();
+    bulk_.tags.clear();
+    bulk_.sent = 0;
+    return kStoreOk;
+}
+
+// The records of a straight part, numbered on and tagged, by the staging table.
+int PgStore::restage(long long &refused) {
+    std::string part;
+    std::vector<long long> tags;
+    part.swap(bulk_.held);
+    tags.swap(bulk_.tags);
+    bulk_.sent = 0;
+    if (int rc = bulkStart(false)) return rc;
+    size_t at = 0;
+    for (long long tag : tags) {
+        size_t end = part.find('\n', at) + 1;
+        bulk_.held += std::to_string(++bulk_.count) + '\t' + std::to_string(tag) +
+                      (end - at > 1 ? "\t" : "");
+        bulk_.held.append(part, at, end - at);
+        at = end;
+        if (bulk_.held.size() >= kBulkHeld)
+            if (int rc = bulkSend()) return rc;
+    }
+    return bulkMove(refused);
+}
+
 int PgStore::bulkSend() {
-    PgWait w = link_.putCopy(bulk_.held);
+    PgWait w = link_.putCopy(bulk_.held.data(), bulk_.held.size());
     bulk_.held.clear();
     return w == PgWait::Answered ? kStoreOk : unanswered(w);
 }
@@ -575,6 +717,7 @@ bool isFailure(const Result &r) {
 // Ends the COPY and moves its records into the table in one statement; a
 // record the table refuses is sought, its tag into `refused`.
 int PgStore::bulkMove(long long &refused) {
+    if (bulk_.straight) return straightEnd(refused);
     refused = 0;
     if (!bulk_.held.empty())
         if (int rc = bulkSend()) return rc;
@@ -678,7 +821,13 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
     s.guardedUpdate = "WITH w AS (" + update + unchanged + guard;
     s.guardedRemove = "WITH w AS (" + s.remove + guard;
     s.beginWrite = "SELECT txid_current()";
-    s.beginInsert = "SELECT txid_current(), nextval(" + sequence + ")";
+    std::string writes = quoteName(conn, kWritesTable);
+    std::string kept = "WITH gone AS (DELETE FROM " + writes + " WHERE token=$2::uuid) " +
+                       "INSERT INTO " + writes + "(token,row_id) VALUES($1::uuid,";
+    s.written = kept + "0) RETURNING xmin";
+    s.writtenInsert = kept + "currval(" + sequence + ")) RETURNING xmin";
+    s.tokenFound = "SELECT row_id,xmin FROM " + writes + " WHERE token=$1::uuid";
+    s.count = "SELECT count(*) FROM " + s.table;
     return s;
 }
 
@@ -694,7 +843,7 @@ std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchem
         return nullptr;
     }
     PgOpener o(link, schema, error);
-    if (preparePgTable(o)) return nullptr;
+    if (preparePgTable(o) || prepareWrites(o)) return nullptr;
     PgSql sql = makeSql(link.conn.get(), schema, o.sequence);
     auto store = std::make_unique<PgStore>(schema, std::move(link), std::move(sql));
     for (size_t k = 0; k < o.shared.size(); ++k)

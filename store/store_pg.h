@@ -27,6 +27,11 @@ const char *const kVersionColumn = "_zkt_version";
 // leave here; the column is kept for them.
 const char *const kTokenColumn = "_zkt_token";
 constexpr size_t kNameBytes = 63; // the longest name the server keeps
+// The store's own table of the tokens that writes outside a transaction
+// leave, each committed with its write; no design's table has a lower-case
+// name.
+const char *const kWritesTable = "_zkt_writes";
+const char *const kNoToken = "00000000-0000-0000-0000-000000000000";
 
 struct ConnCloser {
     void operator()(PGconn *c) const { PQfinish(c); }
@@ -64,6 +69,13 @@ struct Params {
     }
 };
 
+// A prepared statement and its parameters, to run with others.
+struct PgRun {
+    std::string name;
+    const std::string &sql;
+    const Params &params;
+};
+
 // How a statement sent to the server ended.
 enum class PgWait { Answered, Lost, TimedOut };
 
@@ -98,10 +110,9 @@ struct PgLink {
     PgWait prepare(const std::string &name, const std::string &sql, Result &out);
     PgWait execPrepared(const std::string &name, const std::string &sql, const Params &p,
                         Result &out);
-    PgWait execOpening(const std::string &name, const std::string &sql, Result &out);
-    PgWait execSyncing(const std::string &name, const Params &p, std::vector<Result> &out);
+    PgWait execCommitting(const std::vector<PgRun> &runs, std::vector<Result> &out);
     PgWait startCopy(const std::string &sql, Result &out);
-    PgWait putCopy(const std::string &data);
+    PgWait putCopy(const char *data, size_t size);
     PgWait endCopy(const char *abandoned, Result &out);
     PgWait flushAll(std::chrono::steady_clock::time_point start);
     bool drain();
@@ -188,5 +199,7 @@ struct PgOpener : StoreOpening {
 };
 
 int preparePgTable(PgOpener &o);
+// The store's table of the tokens of single writes, made when absent.
+int prepareWrites(PgOpener &o);
 
 } // namespace storepg

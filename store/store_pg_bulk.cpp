@@ -36,6 +36,9 @@ StorePgBulkSql storePgBulkSql(const StoreSchema &schema, const std::string &tabl
     s.insertPart = insert + " WHERE n BETWEEN $1::bigint AND $2::bigint ORDER BY n";
     s.tagOf = "SELECT tag FROM " + stage + " WHERE n=$1::bigint";
     s.empty = "TRUNCATE " + stage;
+    s.straight = "SAVEPOINT zkt_straight;COPY " + table + "(" + fields + ") FROM STDIN";
+    s.straightAgain = "RELEASE SAVEPOINT zkt_straight;" + s.straight;
+    s.straightUndo = "ROLLBACK TO SAVEPOINT zkt_straight";
     return s;
 }
 
@@ -44,8 +47,13 @@ void storePgCopyLine(const StoreSchema &schema, const StoreRow &row, long long n
     out += std::to_string(n);
     out += '\t';
     out += std::to_string(tag);
+    if (!row.empty()) out += '\t';
+    storePgCopyFields(schema, row, out);
+}
+
+void storePgCopyFields(const StoreSchema &schema, const StoreRow &row, std::string &out) {
     for (size_t k = 0; k < row.size(); ++k) {
-        out += '\t';
+        if (k) out += '\t';
         if (storeIsText(schema.fields[k]))
             escapedInto(row[k].text, out);
         else

@@ -184,31 +184,39 @@ PgWait PgLink::execBegun(const std::string &name, const std::string &sql, Result
     return w;
 }
 
-// The first half of a transaction of its own: a prepared statement without
-// parameters, run in the transaction of a pipeline that stays open (no sync
-// is sent) until execSyncing; its result (or the failure) into `out`.
-PgWait PgLink::execOpening(const std::string &name, const std::string &sql, Result &out) {
-    PgWait w = prepare(name, sql, out);
-    if (w != PgWait::Answered || out) return w;
+// Statements sent together in one pipeline, each prepared in it on its
+// first use on this connection, with the sync that commits them as one
+// transaction, or ends it after a failure. The result of each statement
+// into `out`, in their order, then any result the sync brought (a failed
+// commit).
+PgWait PgLink::execCommitting(const std::vector<PgRun> &runs, std::vector<Result> &out) {
+    out.clear();
+    if (!drain()) return PgWait::Lost;
     PGconn *c = conn.get();
-    int sent = PQenterPipelineMode(c) &&
-               PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
-               PQsendFlushRequest(c);
+    std::vector<bool> parsed;
+    int sent = PQenterPipelineMode(c);
+    for (const PgRun &r : runs) {
+        parsed.push_back(!prepared.count(r.name));
+        std::vector<const char *> values = r.params.pointers();
+        sent = sent &&
+               (!parsed.back() || PQsendPrepare(c, r.name.c_str(), r.sql.c_str(), 0, nullptr)) &&
+               PQsendQueryPrepared(c, r.name.c_str(), int(values.size()), values.data(), nullptr,
+                                   nullptr, 0);
+    }
     std::vector<Result> all;
-    w = awaitAll(sent, all, true);
-    out = picked(all);
+    PgWait w = awaitPipeline(sent && PQpipelineSync(c), all);
+    if (w != PgWait::Answered) return w;
+    size_t at = 0;
+    for (size_t k = 0; k < runs.size() && at < all.size(); ++k) {
+        Result parse = parsed[k] ? std::move(all[at++]) : Result();
+        Result run = at < all.size() ? std::move(all[at++]) : Result();
+        bool refused = parse && PQresultStatus(parse.get()) != PGRES_COMMAND_OK;
+        if (parse && !refused) prepared.insert(runs[k].name);
+        out.push_back(refused ? std::move(parse) : std::move(run)); // a refused text's failure
+    }
+    for (; at < all.size(); ++at)
+        if (PQresultStatus(all[at].get()) != PGRES_PIPELINE_SYNC) out.push_back(std::move(all[at]));
     return w;
-}
-
-// The second half: a prepared statement (none when `name` is empty) and the
-// sync that commits the pipeline's transaction, or ends it after a failure.
-PgWait PgLink::execSyncing(const std::string &name, const Params &p, std::vector<Result> &out) {
-    PGconn *c = conn.get();
-    std::vector<const char *> values = p.pointers();
-    int sent = (name.empty() || PQsendQueryPrepared(c, name.c_str(), int(values.size()),
-                                                    values.data(), nullptr, nullptr, 0)) &&
-               PQpipelineSync(c);
-    return awaitPipeline(sent, out);
 }
 
 // Sends what libpq holds, waiting within the time limit from `start` while
@@ -225,22 +233,25 @@ PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
     return flushed == 0 ? PgWait::Answered : PgWait::Lost;
 }
 
-// Starts a COPY FROM STDIN: `out` is its first result (PGRES_COPY_IN, or
-// the failure, whose answer is then read to its end).
+// Starts a COPY FROM STDIN, after the statements before it in `sql`: `out`
+// is its first result (PGRES_COPY_IN, or the failure, whose answer is then
+// read to its end).
 PgWait PgLink::startCopy(const std::string &sql, Result &out) {
     if (!drain()) return PgWait::Lost;
     PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
     if (!PQsendQuery(c, sql.c_str())) return PgWait::Lost;
     if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
-    while (PQisBusy(c)) {
-        long long left = target.timeoutMs + 1000 - elapsedSince(start);
-        int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
-        if (ready == 0) return PgWait::TimedOut;
-        if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
-    }
-    out.reset(PQgetResult(c));
-    if (!out) return PgWait::Lost;
+    do { // past the results of the statements sent before the COPY
+        while (PQisBusy(c)) {
+            long long left = target.timeoutMs + 1000 - elapsedSince(start);
+            int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
+            if (ready == 0) return PgWait::TimedOut;
+            if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
+        }
+        out.reset(PQgetResult(c));
+        if (!out) return PgWait::Lost;
+    } while (PQresultStatus(out.get()) == PGRES_COMMAND_OK);
     if (PQresultStatus(out.get()) == PGRES_COPY_IN) return PgWait::Answered;
     std::vector<Result> rest;
     while (PGresult *r = PQgetResult(c)) rest.emplace_back(r); // ended by the failure
@@ -249,11 +260,11 @@ PgWait PgLink::startCopy(const std::string &sql, Result &out) {
 
 // Sends rows of a COPY under way. A failure of the server shows when the
 // COPY ends: libpq reads no answer before.
-PgWait PgLink::putCopy(const std::string &data) {
+PgWait PgLink::putCopy(const char *data, size_t size) {
     PGconn *c = conn.get();
     auto start = std::chrono::steady_clock::now();
     for (;;) {
-        int put = PQputCopyData(c, data.data(), int(data.size()));
+        int put = PQputCopyData(c, data, int(size));
         if (put < 0) return PgWait::Lost;
         if (put == 1) return flushAll(start);
         if (PgWait w = flushAll(start); w != PgWait::Answered) return w;

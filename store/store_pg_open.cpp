@@ -310,6 +310,21 @@ int preparePgTable(PgOpener &o) {
     return o.exec("COMMIT");
 }
 
+// The table of the tokens of writes outside a transaction, made by the first
+// program that needs it (one at a time), and cleared of the tokens older than
+// a day: a lost answer is settled within seconds. A user who may only read
+// (or a server that only reads) opens the data file all the same.
+int prepareWrites(PgOpener &o) {
+    std::string writes = o.name(kWritesTable), name = o.literal(kWritesTable);
+    return o.exec("DO $$BEGIN IF to_regclass(" + name +
+                  ") IS NULL THEN PERFORM pg_advisory_xact_lock(hashtext(" + name +
+                  ")); CREATE TABLE IF NOT EXISTS " + writes +
+                  "(token uuid PRIMARY KEY, row_id bigint NOT NULL DEFAULT 0, made timestamptz NOT "
+                  "NULL DEFAULT now()); END IF; DELETE FROM " + writes +
+                  " WHERE made < now() - interval '1 day'; EXCEPTION WHEN insufficient_privilege "
+                  "OR read_only_sql_transaction THEN NULL; END$$");
+}
+
 } // namespace storepg
 
 using namespace storepg;

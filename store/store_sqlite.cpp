@@ -35,7 +35,7 @@ std::string fieldList(const StoreSchema &schema) {
 // The statement texts of a store, built once, and their statements, prepared when first used.
 struct SqliteSql {
     StoreLookUpTexts lookUps;
-    std::string insert, update, remove;
+    std::string insert, update, remove, count;
 };
 
 class SqliteStore : public StoreKeyed {
@@ -46,6 +46,7 @@ public:
           lookUps_(sql_.lookUps.size() * sql_.lookUps[0].size()),
           links_(this->schema(), designPath, db_.get(), busyMillis) {}
     using StoreKeyed::unforced;
+    int count(long long &n) override;
 
 protected:
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
@@ -80,7 +81,7 @@ private:
     SqliteSql sql_;
     std::vector<Stmt> lookUps_;      // by order, then by StoreLookup
     std::vector<StoreParam> params_; // of the last look-up, kept for the next
-    Stmt insert_, update_, delete_, dataVersion_;
+    Stmt insert_, update_, delete_, dataVersion_, count_;
     const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
     SqliteLinks links_;                                // declared last: closed before db_
 };
@@ -317,6 +318,17 @@ int SqliteStore::add(const StoreRow &row, StoreFound &added) {
     return kStoreOk;
 }
 
+int SqliteStore::count(long long &n) {
+    n = 0;
+    sqlite3_stmt *s = prepared(count_, sql_.count);
+    if (!s) return kStoreError;
+    StmtUse use{s};
+    bool gotRow = false;
+    if (int rc = run(s, gotRow)) return rc;
+    n = gotRow ? sqlite3_column_int64(s, 0) : 0;
+    return kStoreOk;
+}
+
 // The condition that a record is still as it was read: its row id and every value.
 std::string unchangedCondition(const StoreSchema &schema) {
     std::string out = std::string(" WHERE ") + kRowColumn + "=?";
@@ -391,6 +403,7 @@ SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) 
                  storePlaceholders(d, 1, d.columns.size()) + ")";
     sql.update = "UPDATE " + d.table + " SET " + sets + unchangedCondition(schema);
     sql.remove = "DELETE FROM " + d.table + unchangedCondition(schema);
+    sql.count = "SELECT count(*) FROM " + d.table;
     return sql;
 }
 

@@ -9,7 +9,9 @@ trips (turns of the traffic from the program to the server and back).
   - zkdata copy of those rows from SQLite to the server, against `sqlite3 -csv` of the same
     columns piped into psql's \\copy;
   - ZKnext over RECORDS records (wire_scan, a program on libzkt) against wire_cursor, a libpq
-    cursor that fetches 1000 at a time, at each delay of --delays; the best of --repeat runs.
+    cursor that fetches 1000 at a time, at each delay of --delays; the best of --repeat runs;
+  - 100 single ZKinserts outside a transaction (wire_scan), the first on a fresh connection, at
+    the first delay of --delays: their round trips each, the goal one.
 Import and copy run once each, on the link of --link-ms; the peers' tables are checked to hold
 the same values as zkdata's. ROWS comes from --rows, else ZKT_BENCH_WIRE_ROWS, else 1,000,000.
 Usage: wire_bench.py --conninfo CONNINFO [--bin DIR] [--rows N] [--records 20000]
@@ -172,6 +174,15 @@ def scan(opts, work, ms):
     return min(ours), min(theirs)
 
 
+def single_inserts(opts, work):
+    """The round trips of one ZKinsert outside a transaction: the first, and on average."""
+    with Link(opts, work, float(opts.delays.split(",")[0])) as link:
+        _, out = run([os.path.join(opts.bin, "wire_scan"), work, "insert", link.count], work,
+                     env=dict(os.environ, ZKT_DATABASE=link.conninfo))
+    figures = dict(zip(out.split()[0::2], out.split()[1::2]))
+    return int(figures["first"]), int(figures["round_trips"]) / int(figures["records"])
+
+
 def print_rows(rows):
     print("| work | ZKT s | peer s | ratio | goal | round trips per 1,000: ZKT, peer |")
     print("|---|---|---|---|---|---|")
@@ -211,9 +222,12 @@ def main():
             ours, theirs = scan(opts, work, float(ms))
             rows.append((f"ZKnext over {opts.records:,} records, {float(ms):g} ms each way",
                          opts.records, ours, theirs, "libpq cursor, FETCH 1000", 1.2))
+        first, each = single_inserts(opts, work)
         psql(opts, opts.conninfo, work, "-c",
              'DROP TABLE IF EXISTS "P", "T", "S", "ZKBENCH", "ZKDURABLE"')
     print_rows(rows)
+    print(f"single ZKinsert outside a transaction: {first} round trips the first, {each:.2f} "
+          "each on average (goal: 1)")
     print("goal of ZKnext's round trips: at most 1.5 per 1,000 records")
 
 

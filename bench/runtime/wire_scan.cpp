@@ -2,12 +2,15 @@
 //
 //   ZKT_DATABASE=CONNINFO wire_scan DIR load N
 //   ZKT_DATABASE=CONNINFO wire_scan DIR scan COUNT_FILE
+//   ZKT_DATABASE=CONNINFO wire_scan DIR insert COUNT_FILE
 // writes the designs DIR/ZKBENCH.ZKD and DIR/ZKDURABLE.ZKD (those of zk_bench) and opens them
 // through libzkt, in zkcomp's translation of ZKBENCH.ZKT. load drops the server's table first and
 // inserts N records in one transaction; scan steps with ZKnext from the first record to the last
 // and prints "records R seconds S round_trips T statements X": the time of the steps alone, the
 // round trips the delaying proxy counted in COUNT_FILE meanwhile, and the library's own count of
-// statements.
+// statements. insert makes 100 single ZKinserts outside a transaction, the first on the fresh
+// connection, and prints "records R seconds S round_trips T first F": F the round trips of the
+// first.
 #include "runtime/zk_internal.h"
 
 #include "bench/runtime/bench_direct.h"
@@ -59,21 +62,40 @@ void scan(const std::string& countFile) {
                 roundTripsIn(countFile) - trips, statements() - before);
 }
 
+void insertAlone(const std::string& countFile) {
+    long long trips = roundTripsIn(countFile), first = 0;
+    auto start = std::chrono::steady_clock::now();
+    constexpr long kInserts = 100;
+    for (long k = 0; k < kInserts; ++k) {
+        long key = 3 * k + 1; // between the keys that load writes
+        if (bench_insert(0, key, benchName(key).c_str(), benchAmount(key), benchDue(key)) != 0)
+            benchDie("ZKinsert failed");
+        if (k == 0) first = roundTripsIn(countFile) - trips;
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("records %ld seconds %.4f round_trips %lld first %lld\n", kInserts, seconds,
+                roundTripsIn(countFile) - trips, first);
+}
+
 } // namespace
 
 int zk_bench_main(int argc, char** argv) {
     const char* conninfo = std::getenv("ZKT_DATABASE");
     std::string how = argc == 4 ? argv[2] : "";
-    if ((how != "load" && how != "scan") || !conninfo || !*conninfo) {
-        std::fputs("usage: ZKT_DATABASE=CONNINFO wire_scan DIR load N | scan COUNT_FILE\n", stderr);
+    if ((how != "load" && how != "scan" && how != "insert") || !conninfo || !*conninfo) {
+        std::fputs("usage: ZKT_DATABASE=CONNINFO wire_scan DIR load N | scan|insert COUNT_FILE\n",
+                   stderr);
         return 2;
     }
     if (how == "load") benchPgDrop(conninfo, "\"ZKBENCH\", \"ZKDURABLE\"");
     openFiles(argv[1]);
     if (how == "load")
         load(std::atol(argv[3]));
-    else
+    else if (how == "scan")
         scan(argv[3]);
+    else
+        insertAlone(argv[3]);
     std::fflush(stdout);
     return 0;
 }

@@ -44,6 +44,24 @@ protected:
         ASSERT_TRUE(view.exec("CREATE UNIQUE INDEX " + view.name(table + "_code") + " ON " +
                               view.name(table) + "(\"CODE\")"));
     }
+    // A copy of `count` records from SQLite to the server, and the exports
+    // of both (`hows` their options) the same.
+    void copiesTheSource(int count, std::initializer_list<const char*> hows) {
+        zkttest::writeText(here.str("p.csv"), partsFile(count));
+        ASSERT_EQ(run(here, "", "import " + table + " p.csv").status, 0);
+        RunResult copy = run(here, "", "copy " + table + " " + quote(server));
+        EXPECT_EQ(copy.status, 0) << copy.err;
+        std::string n = std::to_string(count);
+        EXPECT_EQ(copy.out, "copied " + n + " records of " + table + " to the server: " + n +
+                                " in the source, " + n + " in the target\n");
+        for (const char* how : hows) {
+            RunResult a = run(here, "", "export " + table + how);
+            RunResult b = run(there, server, "export " + table + how);
+            EXPECT_EQ(b.status, 0) << b.err;
+            EXPECT_GT(a.out.size(), size_t(count) * 40);
+            EXPECT_TRUE(a.out == b.out) << how;
+        }
+    }
 };
 
 TEST_F(DataBulk, AnImportGivesTheRecordsOfTheSameImportIntoSqlite) {
@@ -63,19 +81,7 @@ TEST_F(DataBulk, AnImportGivesTheRecordsOfTheSameImportIntoSqlite) {
 }
 
 TEST_F(DataBulk, ACopyGivesTheRecordsOfTheSource) {
-    zkttest::writeText(here.str("p.csv"), partsFile(kParts));
-    ASSERT_EQ(run(here, "", "import " + table + " p.csv").status, 0);
-    RunResult copy = run(here, "", "copy " + table + " " + quote(server));
-    EXPECT_EQ(copy.status, 0) << copy.err;
-    std::string count = std::to_string(kParts);
-    EXPECT_EQ(copy.out, "copied " + count + " records of " + table + " to the server: " + count +
-                            " in the source, " + count + " in the target\n");
-    for (const char* how : {"", " --index BYNAME"}) {
-        RunResult a = run(here, "", "export " + table + how);
-        RunResult b = run(there, server, "export " + table + how);
-        EXPECT_EQ(b.status, 0) << b.err;
-        EXPECT_TRUE(a.out == b.out) << how;
-    }
+    copiesTheSource(kParts, {"", " --index BYNAME"});
 }
 
 // A row the server refuses: its line is told, and nothing of the file stays.
@@ -106,6 +112,33 @@ TEST_F(DataBulk, ARecordOfACopyTheServerRefusesIsToldByItsNumber) {
     RunResult r = run(here, "", "copy " + table + " " + quote(server) + " --append");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind(table + " record 301: data file " + table + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("duplicate key"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run(there, server, "export " + table).out,
+              std::string(kHeader).insert(sizeof kHeader - 2, "\r") +
+                  "OLD,0,0.00,,,0,0,0,0.0,0\r\n");
+}
+
+// Enough records for the later parts of a load to go straight into the table.
+constexpr int kStraight = 12000;
+
+TEST_F(DataBulk, ALargeCopyGivesTheRecordsOfTheSource) {
+    copiesTheSource(kStraight, {"", " --index BYNAME", " --format json"});
+}
+
+// Refused among the records that go straight into the table: still told by
+// its number, and nothing stays.
+TEST_F(DataBulk, ARecordRefusedLateInALargeCopyIsToldByItsNumber) {
+    uniqueCodes();
+    std::string file = partsFile(kStraight - 1000) + "OLD,0,0,,,0,0,0,0,0\n";
+    for (int n = kStraight - 1000; n < kStraight; ++n) file += partLine(n);
+    zkttest::writeText(here.str("p.csv"), file);
+    ASSERT_EQ(run(here, "", "import " + table + " p.csv").status, 0);
+    RunResult r = run(here, "", "copy " + table + " " + quote(server) + " --append");
+    EXPECT_EQ(r.status, 1);
+    std::string number = std::to_string(kStraight - 1000 + 1);
+    EXPECT_EQ(r.err.rfind(table + " record " + number + ": data file " + table + ": ", 0), 0u)
+        << r.err;
     EXPECT_NE(r.err.find("duplicate key"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(run(there, server, "export " + table).out,

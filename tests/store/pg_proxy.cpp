@@ -12,6 +12,10 @@
 //            stays open without a word (a network that stopped carrying)
 //   cut      as answer, and every later connection is closed at once (a
 //            server that cannot be reached any more)
+// A KIND that no statement has fails none. The round trips so far (turns of
+// the traffic of a connection from the client to the server's answer, over
+// all connections) are kept in LISTEN_DIR/round-trips, written before the
+// answer that makes one is passed on.
 // Prints "ready" when it listens; runs until it is killed.
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,6 +23,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <mutex>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +34,17 @@
 namespace {
 
 struct Settings {
-    std::string server, mode, kind;
+    std::string server, mode, kind, counted;
     int nth = 1;
 };
+
+std::mutex turnsLock;
+long long turns = 0; // round trips so far, over all connections
+
+void countTurn(const Settings& settings) {
+    std::lock_guard<std::mutex> hold(turnsLock);
+    std::ofstream(settings.counted, std::ios::trunc) << ++turns << "\n";
+}
 
 std::atomic<int> seen{0};     // statements of the kind so far, over all connections
 std::atomic<bool> cut{false}; // no more connections are passed through
@@ -97,6 +111,7 @@ struct Pair {
     std::string fromClient, fromServer;
     bool started = false;  // past the untyped start-up packets
     bool dropping = false; // the chosen statement went through: answers are dropped
+    bool asked = false;    // the client sent bytes since the server last answered
 
     // Passes on the client's whole messages; false when the pair ends.
     bool clientMessages() {
@@ -117,6 +132,8 @@ struct Pair {
     }
     // Passes on the server's bytes, or drops them up to the end of the answer.
     bool serverBytes() {
+        if (asked) countTurn(settings);
+        asked = false;
         if (!dropping) {
             bool ok = sendAll(client, fromServer);
             fromServer.clear();
@@ -140,6 +157,7 @@ struct Pair {
             if (n <= 0) break;
             std::string& into = fromClientSide ? fromClient : fromServer;
             into.append(buffer, static_cast<size_t>(n));
+            asked = asked || (fromClientSide && started);
             if (!(fromClientSide ? clientMessages() : serverBytes())) break;
         }
         close(client);
@@ -155,7 +173,8 @@ int main(int argc, char** argv) {
                              "KIND N\n");
         return 2;
     }
-    static Settings settings{argv[2], argv[3], argv[4], std::atoi(argv[5])};
+    static Settings settings{argv[2], argv[3], argv[4], std::string(argv[1]) + "/round-trips",
+                             std::atoi(argv[5])};
     int listener = listenOn(std::string(argv[1]) + "/.s.PGSQL.5432");
     if (listener < 0) {
         std::perror("pg_proxy: listen");

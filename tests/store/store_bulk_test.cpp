@@ -123,12 +123,18 @@ struct Refusal {
     const char* name;
     int duplicate; // the record whose code comes again
     int at;        // where it comes again (its tag is at + 1)
+    int count = kMany;
 };
 
 const Refusal kRefusals[] = {
-    {"InTheFirstPart", 3, 40},           {"InALaterPart", 10, 11500},
-    {"AsTheLastRecord", 0, kMany - 1},   {"NextToTheFirst", 0, 1},
+    {"InTheFirstPart", 3, 40},
+    {"InALaterPart", 10, 11500},
+    {"AsTheLastRecord", 0, kMany - 1},
+    {"NextToTheFirst", 0, 1},
     {"OfARecordStoredBefore", -1, 7000},
+    // The first part goes by the staging table, the next ones straight into
+    // the table, 50,000 records each: refused in the second of those.
+    {"InALaterStraightPart", 10020, 65000, 70000},
 };
 
 class Refused : public InTempDir, public ::testing::WithParamInterface<Refusal> {};
@@ -150,7 +156,7 @@ TEST_P(Refused, TheRecordIsNamedAndNothingStays) {
     ASSERT_EQ(s->begin(), kStoreOk);
     long long refused = 0;
     int rc = kStoreOk;
-    for (int n = 0; n < kMany && rc == kStoreOk; ++n) {
+    for (int n = 0; n < c.count && rc == kStoreOk; ++n) {
         StoreRow r = bulkRecord(n);
         if (n == c.at) r[0].text = c.duplicate < 0 ? "OLD" : code(c.duplicate);
         rc = s->bulkInsert(r, n + 1, refused);

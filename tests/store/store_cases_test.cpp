@@ -789,6 +789,31 @@ void transactionStepsOutOfTurnAreRefused(Bench& b) {
     EXPECT_EQ(codesForward(*s), (std::vector<std::string>{"C30"}));
 }
 
+// A count sees the records another program wrote, and in a transaction its own
+// writes too, and leaves the position where it was.
+void countSeesEveryRecord(Bench& b) {
+    auto s = b.open();
+    auto other = b.open();
+    long long n = -1;
+    ASSERT_EQ(s->count(n), kStoreOk) << s->lastError();
+    EXPECT_EQ(n, 0);
+    insertAll(*other, {kFour[0], kFour[1], kFour[2]});
+    ASSERT_EQ(s->useIndex(0), kStoreOk);
+    StoreRow row;
+    ASSERT_EQ(s->next(row), kStoreOk);
+    ASSERT_EQ(s->count(n), kStoreOk) << s->lastError();
+    EXPECT_EQ(n, 3);
+    ASSERT_EQ(s->next(row), kStoreOk);
+    EXPECT_EQ(row[0].text, "C30");
+    ASSERT_EQ(s->begin(), kStoreOk);
+    insertAll(*s, {kFour[3]});
+    ASSERT_EQ(s->count(n), kStoreOk) << s->lastError();
+    EXPECT_EQ(n, 4);
+    ASSERT_EQ(s->rollback(), kStoreOk);
+    ASSERT_EQ(s->count(n), kStoreOk) << s->lastError();
+    EXPECT_EQ(n, 3);
+}
+
 struct Case {
     const char* name;
     std::function<void(Bench&)> run;
@@ -828,6 +853,7 @@ const std::vector<Case>& cases() {
         {"UserIndexesStay", userIndexesStay},
         {"TransactionsCommitOrLeaveNothing", transactionsCommitOrLeaveNothing},
         {"TransactionStepsOutOfTurnAreRefused", transactionStepsOutOfTurnAreRefused},
+        {"CountSeesEveryRecord", countSeesEveryRecord},
         {"DamagedFileIsRefused", damagedFileIsRefused, true},
         {"DamagedPagesAreReported", damagedPagesAreReported, true},
         {"DatabaseFileFoundWithoutRegardToCase", databaseFileFoundWithoutRegardToCase, true},

@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -247,6 +249,28 @@ void bulkCopyLost(Lost& l) {
     EXPECT_EQ(l.stored(), kFourStored);
 }
 
+// A load past its first part, whose later parts go straight into the table:
+// the first of those cut before its records went in.
+void straightCopyLost(Lost& l) {
+    ASSERT_EQ(l.proxied->begin(), kStoreOk);
+    long long refused = 0;
+    int rc = kStoreOk, n = 0;
+    for (; n < 10100 && rc == kStoreOk; ++n) {
+        char code[8];
+        std::snprintf(code, sizeof code, "K%05d", n);
+        rc = l.proxied->bulkInsert(customer(code, 1, n, 0, "n"), n + 1, refused);
+    }
+    EXPECT_EQ(rc, kStoreLost);
+    EXPECT_EQ(n, 10001);
+    EXPECT_NE(l.proxied->lastError().find("nothing was committed"), std::string::npos)
+        << l.proxied->lastError();
+    EXPECT_EQ(l.proxied->commit(), kStoreLost);
+    EXPECT_TRUE(l.stored().empty());
+    bulkWrites(l);
+    ASSERT_EQ(l.proxied->commit(), kStoreOk) << l.proxied->lastError();
+    EXPECT_EQ(l.stored(), kFourStored);
+}
+
 struct LostCase {
     const char* name;
     const char* mode; // what the proxy does to the statement: see pg_proxy.cpp
@@ -259,6 +283,10 @@ struct LostCase {
 const LostCase kLostCases[] = {
     {"InsertAnswerLost", "answer", "insert", 1, insertAnswerLost},
     {"InsertRequestLost", "request", "insert", 1, insertRequestLost},
+    // The write went through, the token that commits with it did not.
+    {"InsertTokenLost", "request", "written_insert", 1, insertRequestLost},
+    {"AmendTokenLost", "request", "written", 1, amendRequestLost},
+    {"DeleteTokenLost", "request", "written", 1, deleteRequestLost},
     {"AmendAnswerLost", "answer", "update", 1, amendAnswerLost},
     {"AmendRequestLost", "request", "update", 1, amendRequestLost},
     {"DeleteAnswerLost", "answer", "delete", 1, deleteAnswerLost},
@@ -270,6 +298,10 @@ const LostCase kLostCases[] = {
     {"BulkCommitAnswerLost", "answer", "COMMIT", 2, bulkCommitAnswerLost},
     {"BulkCommitRequestLost", "request", "COMMIT", 2, bulkCommitRequestLost},
     {"BulkCopyLost", "request", "COPY pg_temp.zkt_bulk FROM STDIN", 1, bulkCopyLost},
+    {"StraightCopyLost", "request",
+     "SAVEPOINT zkt_straight;COPY \"LStraightCopyLost\"(\"CODE\",\"AGE\",\"BAL\",\"DUE\","
+     "\"NAME\") FROM STDIN",
+     1, straightCopyLost},
 };
 
 void PrintTo(const LostCase& c, std::ostream* os) {
@@ -359,12 +391,84 @@ TEST_F(ServerSilence, StoppedServerProcessEndsAnInsert) {
         int pid = backendOf(*view, name);
         ASSERT_GT(pid, 0);
         Stopped stopped(pid);
-        // The insert's transaction is begun first, and that got no answer:
-        // the insert itself was never sent.
+        // The insert is sent whole at once; while the session that has it
+        // cannot be ended, whether it will commit cannot be told.
         EXPECT_EQ(s->insert(customer("E50", 1, 0, 0, "")), kStoreLost);
-        EXPECT_NE(s->lastError().find("nothing was written"), std::string::npos) << s->lastError();
+        EXPECT_NE(s->lastError().find("check before retrying"), std::string::npos)
+            << s->lastError();
     }
     ASSERT_EQ(s->insert(customer("F60", 1, 0, 0, "")), kStoreOk) << s->lastError();
+}
+
+// The round trips the proxy counted so far.
+long long roundTrips(const std::string& dir) {
+    std::ifstream in(dir + "/round-trips");
+    long long n = 0;
+    in >> n;
+    return n;
+}
+
+// A find and each single write outside a transaction take one round trip,
+// also the first of its kind on a fresh connection, and the second.
+TEST_F(ServerSilence, FindsAndSingleWritesTakeOneRoundTripEach) {
+    Proxy proxy(dir(), "request", "no such statement", 1);
+    auto s = openWith(withHost(serverConninfo(), dir()), dir(), customers(table_));
+    struct Step {
+        const char* what;
+        std::function<int()> run;
+    };
+    StoreRow row;
+    const Step steps[] = {
+        {"insert", [&] { return s->insert(kFour[0]); }},
+        {"second insert", [&] { return s->insert(kFour[1]); }},
+        {"find",
+         [&] {
+             return s->useIndex(0) ? -1 : s->find({StoreValue{0, "C30"}}, row);
+         }},
+        {"amend", [&] { return row[4].text = "Caroline", s->update(row); }},
+        {"second amend", [&] { return row[4].text = "Carrie", s->update(row); }},
+        {"delete", [&] { return s->remove(); }},
+    };
+    for (const Step& step : steps) {
+        long long before = roundTrips(dir());
+        ASSERT_EQ(step.run(), kStoreOk) << step.what << ": " << s->lastError();
+        EXPECT_EQ(roundTrips(dir()) - before, 1) << step.what;
+    }
+    EXPECT_EQ(pg_.view(dir(), table_)->rows("CODE").size(), 1u);
+}
+
+// Each write outside a transaction leaves a token in the store's own table,
+// committed with it, and deletes the one of the write before; tokens older
+// than a day go when a data file is opened. The data file itself holds only
+// its records.
+TEST_F(ServerSilence, TokensOfWritesAreKeptApartAndCleared) {
+    auto s = openWith(serverConninfo(), dir(), customers(table_));
+    auto view = pg_.view(dir(), table_);
+    auto& pg = dynamic_cast<PgView&>(*view);
+    auto tokensOf = [&](const std::string& code) {
+        return pg.query("SELECT count(*) FROM _zkt_writes WHERE xmin = (SELECT xmin FROM " +
+                            pg.name(table_) + " WHERE \"CODE\" = $1)",
+                        code)[0][0];
+    };
+    ASSERT_EQ(s->insert(kFour[0]), kStoreOk) << s->lastError();
+    EXPECT_EQ(tokensOf("C30"), "1");
+    ASSERT_EQ(s->insert(kFour[1]), kStoreOk) << s->lastError();
+    EXPECT_EQ(tokensOf("C30"), "0");
+    EXPECT_EQ(tokensOf("A10"), "1");
+    EXPECT_EQ(view->rows("CODE").size(), 2u);
+    std::vector<std::string> columns;
+    for (auto& c : view->columns()) columns.push_back(c.first);
+    EXPECT_EQ(std::count(columns.begin(), columns.end(), "token"), 0);
+    ASSERT_TRUE(
+        view->exec("INSERT INTO _zkt_writes(token, made) VALUES "
+                   "('00000000-0000-0000-0000-0000000000a1', now() - interval '25 hours'), "
+                   "('00000000-0000-0000-0000-0000000000a2', now() - interval '23 hours')"));
+    auto again = openWith(serverConninfo(), dir(), customers(table_));
+    EXPECT_EQ(pg.query("SELECT right(token::text, 2) FROM _zkt_writes WHERE token::text LIKE "
+                       "'00000000-0000-0000-0000-0000000000a%' ORDER BY 1",
+                       ""),
+              (std::vector<std::vector<std::string>>{{"a2"}}));
+    view->exec("DELETE FROM _zkt_writes WHERE token = '00000000-0000-0000-0000-0000000000a2'");
 }
 
 // A connection that stays open but carries no answer, as over a cut network.

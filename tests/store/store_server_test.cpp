@@ -167,4 +167,23 @@ TEST_F(OtherClient, ARowIdWithoutItsSequenceIsRefused) {
     EXPECT_EQ(stored(), before);
 }
 
+// A session that may only read opens a data file and reads it, though it
+// cannot clear the tokens of writes; its write is refused by the server.
+TEST_F(OtherClient, AReadOnlySessionReadsAndCannotWrite) {
+    fill();
+    std::string error;
+    if (storeConfigure(
+            (serverConninfo() + " options='-c default_transaction_read_only=on'").c_str(), error))
+        FAIL() << error;
+    auto reader = storeOpen(dir() + "/" + table_, customers(table_), error);
+    ASSERT_TRUE(reader) << error;
+    StoreRow row;
+    ASSERT_EQ(reader->useIndex(0), kStoreOk);
+    ASSERT_EQ(reader->next(row), kStoreOk) << reader->lastError();
+    EXPECT_EQ(row, kTwo[0]);
+    EXPECT_EQ(reader->insert(customer("C30", 1, 0, 0, "")), kStoreError);
+    EXPECT_NE(reader->lastError().find("read-only"), std::string::npos) << reader->lastError();
+    EXPECT_EQ(stored().size(), 2u);
+}
+
 } // namespace
