@@ -49,7 +49,7 @@ int reportCompare(const ReportField& field, const StoreValue& a, const StoreValu
 
 // --- The report file (report_file.cpp, report_where.cpp) --------------------
 
-enum class ReportOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Starts };
+using ReportOp = StoreCompare; // = <> < <= > >= starts
 
 // The filter: a comparison of a field with a constant, or `and` / `or` of parts.
 struct ReportCondition {

@@ -80,15 +80,53 @@ bool pastEnd(const ReportDefinition& report, const StoreRow& row) {
     return text.compare(0, report.high.text.size(), report.high.text) > 0;
 }
 
-// The records of an order from the range's start on, read a page at a
-// time; the pages grow, so that a short range reads little and a long one
-// takes few round trips.
+// The filter as the store applies it, so that the database sends only the
+// records it keeps.
+StoreFilter storeFilterOf(const ReportCondition& condition) {
+    StoreFilter filter;
+    filter.kind = condition.kind == ReportCondition::Compare ? StoreFilter::Compare
+                  : condition.kind == ReportCondition::And   ? StoreFilter::And
+                                                             : StoreFilter::Or;
+    filter.field = condition.field;
+    filter.op = condition.op;
+    filter.value = condition.value;
+    for (const ReportCondition& part : condition.parts) filter.parts.push_back(storeFilterOf(part));
+    return filter;
+}
+
+// The records up to the range's end (see pastEnd), which the store need
+// not send when it filters: a text before the end or beginning with it.
+StoreFilter rangeEnd(const ReportDefinition& report) {
+    StoreFilter end;
+    end.kind = StoreFilter::Compare;
+    end.field = report.design.schema.indexes[report.index].fields[0];
+    end.value = report.high;
+    end.op = StoreCompare::LessEqual;
+    if (!reportIsText(report.design.fields[end.field])) return end;
+    StoreFilter either;
+    either.kind = StoreFilter::Or;
+    end.op = StoreCompare::Less;
+    either.parts.push_back(end);
+    end.op = StoreCompare::Starts;
+    either.parts.push_back(end);
+    return either;
+}
+
+// The records of an order from the range's start on that the filter keeps,
+// read a page at a time; the pages grow, so that a short range reads little
+// and a long one takes few round trips.
 class Pages {
 public:
     Pages(const ReportDefinition& report, Store& store) : store_(store), index_(report.index) {
         ask_.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
         if (report.hasLow) ask_.key = {report.low};
+        if (!report.hasWhere) return;
+        filter_.parts.push_back(storeFilterOf(report.where));
+        if (report.hasHigh) filter_.parts.push_back(rangeEnd(report));
+        ask_.filter = &filter_;
     }
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
     // The next record: kStoreOk, kStoreNoSuchRecord after the last, or a failure.
     int next(const StoreRow*& row) {
         if (next_ == page_.size()) {
@@ -114,6 +152,7 @@ private:
     }
     Store& store_;
     int index_;
+    StoreFilter filter_;
     StorePage ask_;
     std::vector<StoreListed> page_;
     size_t next_ = 0;
