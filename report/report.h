@@ -119,6 +119,9 @@ int reportParse(const std::string& file, const std::string& text, ReportDefiniti
 // True when a record passes the filter.
 bool reportMatches(const ReportDefinition& report, const ReportCondition& condition,
                    const StoreRow& row);
+// The filter as the store applies it, so that the database sends only the
+// records it keeps.
+StoreFilter reportStoreFilter(const ReportCondition& condition);
 // The field of a column: one of the design's, or one of `referred` past them.
 const ReportField& reportColumnField(const ReportDefinition& report, int field);
 // The heading of a field in totals and group headings: its column's heading

@@ -80,9 +80,9 @@ bool pastEnd(const ReportDefinition& report, const StoreRow& row) {
     return text.compare(0, report.high.text.size(), report.high.text) > 0;
 }
 
-// The filter as the store applies it, so that the database sends only the
-// records it keeps.
-StoreFilter storeFilterOf(const ReportCondition& condition) {
+} // namespace
+
+StoreFilter reportStoreFilter(const ReportCondition& condition) {
     StoreFilter filter;
     filter.kind = condition.kind == ReportCondition::Compare ? StoreFilter::Compare
                   : condition.kind == ReportCondition::And   ? StoreFilter::And
@@ -90,9 +90,12 @@ StoreFilter storeFilterOf(const ReportCondition& condition) {
     filter.field = condition.field;
     filter.op = condition.op;
     filter.value = condition.value;
-    for (const ReportCondition& part : condition.parts) filter.parts.push_back(storeFilterOf(part));
+    for (const ReportCondition& part : condition.parts)
+        filter.parts.push_back(reportStoreFilter(part));
     return filter;
 }
+
+namespace {
 
 // The records up to the range's end (see pastEnd), which the store need
 // not send when it filters: a text before the end or beginning with it.
@@ -121,7 +124,7 @@ public:
         ask_.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
         if (report.hasLow) ask_.key = {report.low};
         if (!report.hasWhere) return;
-        filter_.parts.push_back(storeFilterOf(report.where));
+        filter_.parts.push_back(reportStoreFilter(report.where));
         if (report.hasHigh) filter_.parts.push_back(rangeEnd(report));
         ask_.filter = &filter_;
     }
