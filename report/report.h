@@ -158,13 +158,15 @@ public:
 // Told the number of records read so far, every few records.
 using ReportProgress = std::function<void(long long read)>;
 
-// Streams the records of the report from `store` (opened on its design) to
-// `writer` (each row with the values of the referred fields after its own: a
-// referred record is looked up in its data file, opened for the run; an empty
-// or dangling reference gives empty values), in pages of the report's index from the start of its
-// range to its end, so that memory does not grow with the records. 0; a kStore code with `error`
-// set when reading failed; -1 with `error` empty when the writer failed.
-int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer,
+// Streams the records of the report from `store` (opened on its design; null
+// for a data file never made, which has none) to `writer` (each row with the
+// values of the referred fields after its own: a referred record is looked up
+// in its data file, opened for the run if it was ever made; an empty or
+// dangling reference gives empty values), in pages of the report's index from
+// the start of its range to its end, so that memory does not grow with the
+// records. 0; a kStore code with `error` set when reading failed; -1 with
+// `error` empty when the writer failed.
+int reportRun(const ReportDefinition& report, Store* store, ReportWriter& writer,
               std::string& error, const ReportProgress& progress = nullptr);
 
 // --- Writers (report_text.cpp, report_csv.cpp, report_html.cpp) -------------

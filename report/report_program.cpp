@@ -59,8 +59,12 @@ std::string firstOf(const std::vector<std::string>& errors) {
     return text;
 }
 
-std::unique_ptr<Store> openStore(const ReportDefinition& report, std::string& error) {
-    return storeOpen(report.design.path, report.design.schema, error);
+// Opens the report's data file for reading; null, without a failure (0), for
+// one never made, which is not made now. -1 with `error` set.
+int openStore(const ReportDefinition& report, std::unique_ptr<Store>& store, std::string& error) {
+    bool absent = false;
+    store = storeOpenExisting(report.design.path, report.design.schema, absent, error);
+    return store || absent ? 0 : -1;
 }
 
 // The progress line on the screen while the records are read: after a
@@ -81,8 +85,8 @@ struct ScreenProgress {
 };
 
 int showReport(const ReportDefinition& report, std::string& error) {
-    std::unique_ptr<Store> store = openStore(report, error);
-    if (!store) return kStoreError;
+    std::unique_ptr<Store> store;
+    if (openStore(report, store, error) != 0) return kStoreError;
     ReportText text;
     text.file = std::tmpfile();
     if (!text.file) {
@@ -92,7 +96,7 @@ int showReport(const ReportDefinition& report, std::string& error) {
     FSscroll(0, 0, 24, 79, 0);
     ScreenProgress progress{report.design.name};
     auto writer = reportTextWriter(report, text.file, reportToday(), -1);
-    int rc = reportRun(report, *store, *writer, error, std::ref(progress));
+    int rc = reportRun(report, store.get(), *writer, error, std::ref(progress));
     if (rc == 0 && reportIndexLines(text.file, text) != 0) rc = -1;
     if (rc == -1 && error.empty()) error = "no room for the report's text";
     if (rc != 0) return rc == -1 ? kStoreError : rc;
@@ -101,7 +105,7 @@ int showReport(const ReportDefinition& report, std::string& error) {
 }
 
 // Writes the report to `out` with `writer`; 0, or -1 after the message of a failed read.
-int writeReport(const ReportDefinition& report, Store& store, ReportWriter& writer) {
+int writeReport(const ReportDefinition& report, Store* store, ReportWriter& writer) {
     std::string error;
     int rc = reportRun(report, store, writer, error);
     if (rc != 0 && !error.empty()) tell(error);
@@ -117,14 +121,14 @@ std::unique_ptr<ReportWriter> writerFor(const ReportDefinition& report, const Re
 
 int writeTo(const ReportDefinition& report, const ReportArgs& args) {
     std::string error;
-    std::unique_ptr<Store> store = openStore(report, error);
-    if (!store) {
+    std::unique_ptr<Store> store;
+    if (openStore(report, store, error) != 0) {
         tell(error);
         return 1;
     }
     std::string file = !args.html.empty() ? args.html : args.output;
     auto write = [&](FILE* out) {
-        return writeReport(report, *store, *writerFor(report, args, out));
+        return writeReport(report, store.get(), *writerFor(report, args, out));
     };
     if (file.empty()) return write(stdout) == 0 ? 0 : 1;
     bool failedRead = false;

@@ -120,7 +120,7 @@ StoreFilter rangeEnd(const ReportDefinition& report) {
 // and a long one takes few round trips.
 class Pages {
 public:
-    Pages(const ReportDefinition& report, Store& store) : store_(store), index_(report.index) {
+    Pages(const ReportDefinition& report, Store* store) : store_(store), index_(report.index) {
         ask_.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
         if (report.hasLow) ask_.key = {report.low};
         if (!report.hasWhere) return;
@@ -144,7 +144,8 @@ public:
 private:
     int read() {
         ask_.count = size_;
-        int rc = store_.page(index_, ask_, page_);
+        if (!store_) return kStoreNoSuchRecord; // a data file never made
+        int rc = store_->page(index_, ask_, page_);
         next_ = 0;
         if (rc != kStoreOk) return rc;
         ended_ = page_.size() < static_cast<size_t>(size_);
@@ -153,7 +154,7 @@ private:
         size_ = std::min(size_ * 4, kLargestPage);
         return kStoreOk;
     }
-    Store& store_;
+    Store* store_;
     int index_;
     StoreFilter filter_;
     StorePage ask_;
@@ -164,8 +165,9 @@ private:
 };
 
 // The records of the referred designs, each data file opened once for the
-// run (as the report's own, by storeOpen) and only read, by its key index; the last record read of
-// each is kept, as records in index order often refer to the same one in a row.
+// run and only read, by its key index (one never made has no records, and
+// is not made); the last record read of each is kept, as records in index
+// order often refer to the same one in a row.
 class Referred {
 public:
     explicit Referred(const ReportDefinition& report) : report_(report) {}
@@ -173,9 +175,10 @@ public:
     int open(std::string& error) {
         for (const ReportRefer& refer : report_.refers) {
             Source source;
-            source.store = storeOpen(refer.design.path, refer.design.schema, error);
-            if (!source.store) return kStoreError;
-            if (source.store->useIndex(refer.index) != kStoreOk) {
+            bool absent = false;
+            source.store = storeOpenExisting(refer.design.path, refer.design.schema, absent, error);
+            if (!source.store && !absent) return kStoreError;
+            if (source.store && source.store->useIndex(refer.index) != kStoreOk) {
                 error = source.store->lastError();
                 return kStoreError;
             }
@@ -223,7 +226,7 @@ private:
             for (int f : link.fields) key.push_back(row[f]);
             bool again = source.found && key == source.key;
             if (!again) source.found = false;
-            if (!again && !empty(key)) {
+            if (!again && source.store && !empty(key)) {
                 int rc = source.store->find(key, source.record);
                 if (rc != kStoreOk && rc != kStoreNoSuchRecord) return rc;
                 source.found = rc == kStoreOk;
@@ -276,7 +279,7 @@ std::string reportTotalsText(const ReportDefinition& report, const ReportTotals&
     return text;
 }
 
-int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer,
+int reportRun(const ReportDefinition& report, Store* store, ReportWriter& writer,
               std::string& error, const ReportProgress& progress) {
     error.clear();
     Run run{report, writer, {}, {}, {}};
@@ -301,7 +304,7 @@ int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer
         if (run.take(extended) != 0) return -1;
     }
     if (rc != kStoreOk && rc != kStoreNoSuchRecord) {
-        error = store.lastError();
+        error = store->lastError();
         return rc;
     }
     if (run.closeTo(0) != 0 || writer.end(run.grand) != 0) return -1;
