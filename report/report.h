@@ -202,10 +202,19 @@ std::string reportLine(const ReportText& text, size_t line);
 // left as the viewer drew it.
 void reportView(const std::string& title, const ReportText& text);
 
+// Seconds on a steady clock, for the progress line.
+using ReportClock = std::function<double()>;
+// The progress line while a report's records are read: nothing for a second
+// from when it is made, then " Reading WHAT: N records " in reverse on the
+// middle row, drawn again at most four times a second. `clock` null: the
+// steady clock.
+ReportProgress reportProgressLine(const std::string& what, ReportClock clock = nullptr);
+
 // Reads, runs and shows the report NAME in the viewer, with a progress line
-// while the records are read for more than a second. The store must be
-// configured. 0, or a kStore code (kStoreError for a bad report file) with `error` set.
-int reportShow(const std::string& name, std::string& error);
+// (by `clock`, as above) while the records are read for more than a second.
+// The store must be configured. 0, or a kStore code (kStoreError for a bad
+// report file) with `error` set.
+int reportShow(const std::string& name, std::string& error, const ReportClock& clock = nullptr);
 
 // zkreport with its arguments; the exit status.
 int reportMain(int argc, char** argv);
