@@ -97,24 +97,6 @@ StoreFilter reportStoreFilter(const ReportCondition& condition) {
 
 namespace {
 
-// The records up to the range's end (see pastEnd), which the store need
-// not send when it filters: a text before the end or beginning with it.
-StoreFilter rangeEnd(const ReportDefinition& report) {
-    StoreFilter end;
-    end.kind = StoreFilter::Compare;
-    end.field = report.design.schema.indexes[report.index].fields[0];
-    end.value = report.high;
-    end.op = StoreCompare::LessEqual;
-    if (!reportIsText(report.design.fields[end.field])) return end;
-    StoreFilter either;
-    either.kind = StoreFilter::Or;
-    end.op = StoreCompare::Less;
-    either.parts.push_back(end);
-    end.op = StoreCompare::Starts;
-    either.parts.push_back(end);
-    return either;
-}
-
 // The records of an order from the range's start on that the filter keeps,
 // read a page at a time; the pages grow, so that a short range reads little
 // and a long one takes few round trips.
@@ -124,8 +106,7 @@ public:
         ask_.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
         if (report.hasLow) ask_.key = {report.low};
         if (!report.hasWhere) return;
-        filter_.parts.push_back(reportStoreFilter(report.where));
-        if (report.hasHigh) filter_.parts.push_back(rangeEnd(report));
+        filter_ = reportStoreFilter(report.where);
         ask_.filter = &filter_;
     }
     Pages(const Pages&) = delete;

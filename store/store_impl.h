@@ -218,6 +218,10 @@ struct StoreDialect {
     // never for fewer. Null: no filter is sent.
     std::string (*compare)(const StoreField &field, const std::string &column, const char *sign,
                            const std::string &param, bool emptyPasses) = nullptr;
+    // Whether a filtered look-up reads the order first and filters what it
+    // reads, for a planner that would otherwise sort the whole table for a
+    // page of a filter it takes to keep few records.
+    bool orderFirst = false;
 };
 
 // A constant of a filter's condition, bound as a value of field `field`.

@@ -1496,6 +1496,7 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
     s.beginInsert = "SELECT txid_current(), nextval(" + sequence + ")";
     s.dialect = d;
     s.dialect.compare = filterCompare;
+    s.dialect.orderFirst = true;
     return s;
 }
 
