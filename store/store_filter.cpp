@@ -29,13 +29,8 @@ bool comparisonKeeps(const StoreFilter& c, bool text, const StoreValue& value) {
     return ordered(c.op, value.number < c.value.number ? -1 : value.number > c.value.number);
 }
 
-// The least text after every text that begins with `text`, in byte order,
-// among texts in UTF-8: its last character followed by the next character
-// (dropped, and the one before it followed, when it is the last there is).
-// False when there is none: `text` is empty, not UTF-8, or of the last
-// characters only.
-bool nextText(const std::string& text, std::string& out) {
-    std::vector<char32_t> chars;
+// The characters of a text in UTF-8; false when it is not.
+bool characters(const std::string& text, std::vector<char32_t>& chars) {
     for (size_t at = 0; at < text.size();) {
         char32_t u = static_cast<unsigned char>(text[at]);
         int length = u < 0x80 ? 1 : plUtf8Sequence(text, at, u);
@@ -43,6 +38,17 @@ bool nextText(const std::string& text, std::string& out) {
         chars.push_back(u);
         at += static_cast<size_t>(length);
     }
+    return true;
+}
+
+// The least text after every text that begins with `text`, in byte order,
+// among texts in UTF-8: its last character followed by the next character
+// (dropped, and the one before it followed, when it is the last there is).
+// False when there is none: `text` is empty, not UTF-8, or of the last
+// characters only.
+bool nextText(const std::string& text, std::string& out) {
+    std::vector<char32_t> chars;
+    if (!characters(text, chars)) return false;
     while (!chars.empty() && chars.back() == 0x10FFFF) chars.pop_back();
     if (chars.empty()) return false;
     chars.back() = chars.back() == 0xD7FF ? 0xE000 : chars.back() + 1;
@@ -74,6 +80,8 @@ struct FilterWriter {
     }
     std::string comparison(const StoreFilter& c) {
         bool text = storeIsText(schema.fields[c.field]);
+        std::vector<char32_t> chars;
+        if (text && dialect.utf8Only && !characters(c.value.text, chars)) return "1=1";
         if (c.op != StoreCompare::Starts)
             return compare(c, kSigns[static_cast<int>(c.op)], c.value, emptyPasses(c));
         if (!text || c.value.text.empty()) return "1=1"; // kept by the caller's check

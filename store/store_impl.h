@@ -222,6 +222,9 @@ struct StoreDialect {
     // reads, for a planner that would otherwise sort the whole table for a
     // page of a filter it takes to keep few records.
     bool orderFirst = false;
+    // Whether the database takes only texts in UTF-8: a comparison with
+    // another constant is left to the store's own check.
+    bool utf8Only = false;
 };
 
 // A constant of a filter's condition, bound as a value of field `field`.

@@ -1497,6 +1497,7 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
     s.dialect = d;
     s.dialect.compare = filterCompare;
     s.dialect.orderFirst = true;
+    s.dialect.utf8Only = true;
     return s;
 }
 
