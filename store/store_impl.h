@@ -218,10 +218,6 @@ struct StoreDialect {
     // never for fewer. Null: no filter is sent.
     std::string (*compare)(const StoreField &field, const std::string &column, const char *sign,
                            const std::string &param, bool emptyPasses) = nullptr;
-    // Whether a filtered look-up reads the order first and filters what it
-    // reads, for a planner that would otherwise sort the whole table for a
-    // page of a filter it takes to keep few records.
-    bool orderFirst = false;
     // Whether the database takes only texts in UTF-8: a comparison with
     // another constant is left to the store's own check.
     bool utf8Only = false;

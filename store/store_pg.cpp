@@ -1496,7 +1496,6 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
     s.beginInsert = "SELECT txid_current(), nextval(" + sequence + ")";
     s.dialect = d;
     s.dialect.compare = filterCompare;
-    s.dialect.orderFirst = true;
     s.dialect.utf8Only = true;
     return s;
 }

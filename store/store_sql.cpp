@@ -159,9 +159,6 @@ std::string storeFilteredLookUpText(const StoreSchema &schema, const StoreDialec
     std::string limit =
         (dialect.numbered ? "$" : "?") + std::to_string(used + constants.size() + 1);
     std::string orderBy = order.empty() ? "" : " ORDER BY " + order;
-    if (dialect.orderFirst) // OFFSET 0: the order is planned alone, then filtered
-        return "SELECT * FROM (" + dialect.head + (where.empty() ? "" : " WHERE " + where) +
-               orderBy + " OFFSET 0) AS listed WHERE " + kept + orderBy + " LIMIT " + limit;
     return dialect.head + " WHERE " + (where.empty() ? "" : "(" + where + ") AND ") + kept +
            orderBy + " LIMIT " + limit;
 }
