@@ -49,7 +49,7 @@ int reportCompare(const ReportField& field, const StoreValue& a, const StoreValu
 
 // --- The report file (report_file.cpp, report_where.cpp) --------------------
 
-enum class ReportOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Starts };
+using ReportOp = StoreCompare; // = <> < <= > >= starts
 
 // The filter: a comparison of a field with a constant, or `and` / `or` of parts.
 struct ReportCondition {
@@ -119,6 +119,9 @@ int reportParse(const std::string& file, const std::string& text, ReportDefiniti
 // True when a record passes the filter.
 bool reportMatches(const ReportDefinition& report, const ReportCondition& condition,
                    const StoreRow& row);
+// The filter as the store applies it, so that the database sends only the
+// records it keeps.
+StoreFilter reportStoreFilter(const ReportCondition& condition);
 // The field of a column: one of the design's, or one of `referred` past them.
 const ReportField& reportColumnField(const ReportDefinition& report, int field);
 // The heading of a field in totals and group headings: its column's heading
@@ -155,13 +158,15 @@ public:
 // Told the number of records read so far, every few records.
 using ReportProgress = std::function<void(long long read)>;
 
-// Streams the records of the report from `store` (opened on its design) to
-// `writer` (each row with the values of the referred fields after its own: a
-// referred record is looked up in its data file, opened for the run; an empty
-// or dangling reference gives empty values), in pages of the report's index from the start of its
-// range to its end, so that memory does not grow with the records. 0; a kStore code with `error`
-// set when reading failed; -1 with `error` empty when the writer failed.
-int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer,
+// Streams the records of the report from `store` (opened on its design; null
+// for a data file never made, which has none) to `writer` (each row with the
+// values of the referred fields after its own: a referred record is looked up
+// in its data file, opened for the run if it was ever made; an empty or
+// dangling reference gives empty values), in pages of the report's index from
+// the start of its range to its end, so that memory does not grow with the
+// records. 0; a kStore code with `error` set when reading failed; -1 with
+// `error` empty when the writer failed.
+int reportRun(const ReportDefinition& report, Store* store, ReportWriter& writer,
               std::string& error, const ReportProgress& progress = nullptr);
 
 // --- Writers (report_text.cpp, report_csv.cpp, report_html.cpp) -------------
@@ -197,10 +202,19 @@ std::string reportLine(const ReportText& text, size_t line);
 // left as the viewer drew it.
 void reportView(const std::string& title, const ReportText& text);
 
+// Seconds on a steady clock, for the progress line.
+using ReportClock = std::function<double()>;
+// The progress line while a report's records are read: nothing for a second
+// from when it is made, then " Reading WHAT: N records " in reverse on the
+// middle row, drawn again at most four times a second. `clock` null: the
+// steady clock.
+ReportProgress reportProgressLine(const std::string& what, ReportClock clock = nullptr);
+
 // Reads, runs and shows the report NAME in the viewer, with a progress line
-// while the records are read for more than a second. The store must be
-// configured. 0, or a kStore code (kStoreError for a bad report file) with `error` set.
-int reportShow(const std::string& name, std::string& error);
+// (by `clock`, as above) while the records are read for more than a second.
+// The store must be configured. 0, or a kStore code (kStoreError for a bad
+// report file) with `error` set.
+int reportShow(const std::string& name, std::string& error, const ReportClock& clock = nullptr);
 
 // zkreport with its arguments; the exit status.
 int reportMain(int argc, char** argv);

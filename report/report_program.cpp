@@ -59,20 +59,23 @@ std::string firstOf(const std::vector<std::string>& errors) {
     return text;
 }
 
-std::unique_ptr<Store> openStore(const ReportDefinition& report, std::string& error) {
-    return storeOpen(report.design.path, report.design.schema, error);
+// Opens the report's data file for reading; null, without a failure (0), for
+// one never made, which is not made now. -1 with `error` set.
+int openStore(const ReportDefinition& report, std::unique_ptr<Store>& store, std::string& error) {
+    bool absent = false;
+    store = storeOpenExisting(report.design.path, report.design.schema, absent, error);
+    return store || absent ? 0 : -1;
 }
 
-// The progress line on the screen while the records are read: after a
-// second, a few times a second.
+// The progress line on the screen while the records are read.
 struct ScreenProgress {
     std::string what;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), last = start;
+    ReportClock clock;
+    double start = clock(), last = start;
 
     void operator()(long long read) {
-        auto now = std::chrono::steady_clock::now();
-        auto seconds = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
-        if (seconds(start, now) < kProgressAfter || seconds(last, now) < kProgressEvery) return;
+        double now = clock();
+        if (now - start < kProgressAfter || now - last < kProgressEvery) return;
         last = now;
         std::string line = " Reading " + what + ": " + std::to_string(read) + " records ";
         FSprint(line.c_str(), 0x70, 12, static_cast<int16_t>((80 - line.size()) / 2));
@@ -80,9 +83,14 @@ struct ScreenProgress {
     }
 };
 
-int showReport(const ReportDefinition& report, std::string& error) {
-    std::unique_ptr<Store> store = openStore(report, error);
-    if (!store) return kStoreError;
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int showReport(const ReportDefinition& report, std::string& error, const ReportClock& clock) {
+    std::unique_ptr<Store> store;
+    if (openStore(report, store, error) != 0) return kStoreError;
     ReportText text;
     text.file = std::tmpfile();
     if (!text.file) {
@@ -90,9 +98,9 @@ int showReport(const ReportDefinition& report, std::string& error) {
         return kStoreError;
     }
     FSscroll(0, 0, 24, 79, 0);
-    ScreenProgress progress{report.design.name};
     auto writer = reportTextWriter(report, text.file, reportToday(), -1);
-    int rc = reportRun(report, *store, *writer, error, std::ref(progress));
+    int rc = reportRun(report, store.get(), *writer, error,
+                       reportProgressLine(report.design.name, clock));
     if (rc == 0 && reportIndexLines(text.file, text) != 0) rc = -1;
     if (rc == -1 && error.empty()) error = "no room for the report's text";
     if (rc != 0) return rc == -1 ? kStoreError : rc;
@@ -101,7 +109,7 @@ int showReport(const ReportDefinition& report, std::string& error) {
 }
 
 // Writes the report to `out` with `writer`; 0, or -1 after the message of a failed read.
-int writeReport(const ReportDefinition& report, Store& store, ReportWriter& writer) {
+int writeReport(const ReportDefinition& report, Store* store, ReportWriter& writer) {
     std::string error;
     int rc = reportRun(report, store, writer, error);
     if (rc != 0 && !error.empty()) tell(error);
@@ -117,14 +125,14 @@ std::unique_ptr<ReportWriter> writerFor(const ReportDefinition& report, const Re
 
 int writeTo(const ReportDefinition& report, const ReportArgs& args) {
     std::string error;
-    std::unique_ptr<Store> store = openStore(report, error);
-    if (!store) {
+    std::unique_ptr<Store> store;
+    if (openStore(report, store, error) != 0) {
         tell(error);
         return 1;
     }
     std::string file = !args.html.empty() ? args.html : args.output;
     auto write = [&](FILE* out) {
-        return writeReport(report, *store, *writerFor(report, args, out));
+        return writeReport(report, store.get(), *writerFor(report, args, out));
     };
     if (file.empty()) return write(stdout) == 0 ? 0 : 1;
     bool failedRead = false;
@@ -142,14 +150,18 @@ int writeTo(const ReportDefinition& report, const ReportArgs& args) {
 
 } // namespace
 
-int reportShow(const std::string& name, std::string& error) {
+ReportProgress reportProgressLine(const std::string& what, ReportClock clock) {
+    return ScreenProgress{what, clock ? std::move(clock) : steadySeconds};
+}
+
+int reportShow(const std::string& name, std::string& error, const ReportClock& clock) {
     ReportDefinition report;
     std::vector<std::string> errors;
     if (reportRead(reportFilePath(name), report, errors) != 0) {
         error = firstOf(errors);
         return kStoreError;
     }
-    return showReport(report, error);
+    return showReport(report, error, clock);
 }
 
 int reportMain(int argc, char** argv) {
@@ -176,7 +188,7 @@ int reportMain(int argc, char** argv) {
     bool view = args.html.empty() && !args.csv && args.output.empty() && plIsTerminal(stdout);
     if (!view) return writeTo(report, args);
     FSdetect();
-    int rc = showReport(report, error);
+    int rc = showReport(report, error, nullptr);
     FSend();
     if (rc != 0) tell(error);
     return rc == 0 ? 0 : 1;

@@ -80,15 +80,37 @@ bool pastEnd(const ReportDefinition& report, const StoreRow& row) {
     return text.compare(0, report.high.text.size(), report.high.text) > 0;
 }
 
-// The records of an order from the range's start on, read a page at a
-// time; the pages grow, so that a short range reads little and a long one
-// takes few round trips.
+} // namespace
+
+StoreFilter reportStoreFilter(const ReportCondition& condition) {
+    StoreFilter filter;
+    filter.kind = condition.kind == ReportCondition::Compare ? StoreFilter::Compare
+                  : condition.kind == ReportCondition::And   ? StoreFilter::And
+                                                             : StoreFilter::Or;
+    filter.field = condition.field;
+    filter.op = condition.op;
+    filter.value = condition.value;
+    for (const ReportCondition& part : condition.parts)
+        filter.parts.push_back(reportStoreFilter(part));
+    return filter;
+}
+
+namespace {
+
+// The records of an order from the range's start on that the filter keeps,
+// read a page at a time; the pages grow, so that a short range reads little
+// and a long one takes few round trips.
 class Pages {
 public:
-    Pages(const ReportDefinition& report, Store& store) : store_(store), index_(report.index) {
+    Pages(const ReportDefinition& report, Store* store) : store_(store), index_(report.index) {
         ask_.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
         if (report.hasLow) ask_.key = {report.low};
+        if (!report.hasWhere) return;
+        filter_ = reportStoreFilter(report.where);
+        ask_.filter = &filter_;
     }
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
     // The next record: kStoreOk, kStoreNoSuchRecord after the last, or a failure.
     int next(const StoreRow*& row) {
         if (next_ == page_.size()) {
@@ -103,7 +125,8 @@ public:
 private:
     int read() {
         ask_.count = size_;
-        int rc = store_.page(index_, ask_, page_);
+        if (!store_) return kStoreNoSuchRecord; // a data file never made
+        int rc = store_->page(index_, ask_, page_);
         next_ = 0;
         if (rc != kStoreOk) return rc;
         ended_ = page_.size() < static_cast<size_t>(size_);
@@ -112,8 +135,9 @@ private:
         size_ = std::min(size_ * 4, kLargestPage);
         return kStoreOk;
     }
-    Store& store_;
+    Store* store_;
     int index_;
+    StoreFilter filter_;
     StorePage ask_;
     std::vector<StoreListed> page_;
     size_t next_ = 0;
@@ -122,8 +146,9 @@ private:
 };
 
 // The records of the referred designs, each data file opened once for the
-// run (as the report's own, by storeOpen) and only read, by its key index; the last record read of
-// each is kept, as records in index order often refer to the same one in a row.
+// run and only read, by its key index (one never made has no records, and
+// is not made); the last record read of each is kept, as records in index
+// order often refer to the same one in a row.
 class Referred {
 public:
     explicit Referred(const ReportDefinition& report) : report_(report) {}
@@ -131,9 +156,10 @@ public:
     int open(std::string& error) {
         for (const ReportRefer& refer : report_.refers) {
             Source source;
-            source.store = storeOpen(refer.design.path, refer.design.schema, error);
-            if (!source.store) return kStoreError;
-            if (source.store->useIndex(refer.index) != kStoreOk) {
+            bool absent = false;
+            source.store = storeOpenExisting(refer.design.path, refer.design.schema, absent, error);
+            if (!source.store && !absent) return kStoreError;
+            if (source.store && source.store->useIndex(refer.index) != kStoreOk) {
                 error = source.store->lastError();
                 return kStoreError;
             }
@@ -181,7 +207,7 @@ private:
             for (int f : link.fields) key.push_back(row[f]);
             bool again = source.found && key == source.key;
             if (!again) source.found = false;
-            if (!again && !empty(key)) {
+            if (!again && source.store && !empty(key)) {
                 int rc = source.store->find(key, source.record);
                 if (rc != kStoreOk && rc != kStoreNoSuchRecord) return rc;
                 source.found = rc == kStoreOk;
@@ -234,7 +260,7 @@ std::string reportTotalsText(const ReportDefinition& report, const ReportTotals&
     return text;
 }
 
-int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer,
+int reportRun(const ReportDefinition& report, Store* store, ReportWriter& writer,
               std::string& error, const ReportProgress& progress) {
     error.clear();
     Run run{report, writer, {}, {}, {}};
@@ -259,7 +285,7 @@ int reportRun(const ReportDefinition& report, Store& store, ReportWriter& writer
         if (run.take(extended) != 0) return -1;
     }
     if (rc != kStoreOk && rc != kStoreNoSuchRecord) {
-        error = store.lastError();
+        error = store->lastError();
         return rc;
     }
     if (run.closeTo(0) != 0 || writer.end(run.grand) != 0) return -1;

@@ -91,6 +91,27 @@ struct StoreListed {
     long long rowId = 0;
 };
 
+// How a filter compares a field's value with its constant: as the value
+// orders against it (texts by their bytes, numbers as stored), or whether a
+// text begins with it.
+enum class StoreCompare { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Starts };
+
+// Which records a filtered page lists: a comparison of the field at
+// position `field` with `value` (of that field's kind), or all (And) or any
+// (Or) of `parts`; an And of no parts keeps every record. A value stored
+// otherwise than its field would is compared as read: a number field's
+// `number`, a text field's `text`.
+struct StoreFilter {
+    enum Kind { Compare, And, Or } kind = And;
+    int field = -1;
+    StoreCompare op = StoreCompare::Equal;
+    StoreValue value;
+    std::vector<StoreFilter> parts;
+};
+
+// True when the filter keeps the record `row` of a data file of `schema`.
+bool storeFilterKeeps(const StoreSchema &schema, const StoreFilter &filter, const StoreRow &row);
+
 // Where a page of a list begins. First and Last: at either end. After and
 // Before: next to `at`, a record of an earlier page. From: at `at` itself
 // (or the next one when it is gone). AtLeast: at the first record whose
@@ -106,6 +127,9 @@ struct StorePage {
     StoreListed at;
     StoreRow key;
     int count = 1;
+    // Only the records it keeps, when set: the database compares where it
+    // can compare as the filter does, so that only those records are sent.
+    const StoreFilter *filter = nullptr;
 };
 
 class Store {

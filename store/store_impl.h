@@ -81,6 +81,14 @@ protected:
     // first; none found is no failure. kStoreOk, or a failure code (after fail).
     virtual int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                        std::vector<StoreFound> &out) = 0;
+    // A look-up whose records the database has also checked against
+    // `filter`, where it can: the records it keeps, and perhaps others,
+    // which the caller checks again. By default the plain look-up.
+    virtual int lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
+                           const StoreFilter &filter, std::vector<StoreFound> &out) {
+        (void)filter;
+        return lookUp(how, index, from, limit, out);
+    }
     // Adds a record; its row id and version into `added`.
     virtual int add(const StoreRow &row, StoreFound &added) = 0;
     // Rewrites (`row` set) or deletes (`row` null) the record `read` unless
@@ -174,6 +182,8 @@ private:
     int lookUpOne(StoreLookup how, int index, const StoreMark &from, bool &got);
     int pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from, bool &none);
     int pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from);
+    int pageKept(int index, StoreLookup how, StoreMark from, const StorePage &ask,
+                 std::vector<StoreListed> &out);
     template <typename Write> int guarded(Write write);
     int checkUnforced(const StoreRow &row, const StoreRow *old, long long rowId);
 
@@ -200,7 +210,40 @@ struct StoreDialect {
     std::string table, row;           // quoted table and row id column
     std::string head;                 // SELECT row id[, version], fields FROM table
     std::vector<std::string> columns; // quoted field names, in design order
+    // How the database compares as a filter does: the condition that
+    // `column` (of `field`) stands as `sign` (= <> < <= > >=) to `param`, a
+    // value of the field's kind, true also for a value read as empty (NULL, or
+    // another kind in a number column) when `emptyPasses`. It may hold for
+    // more records (values of another kind), which the caller checks again;
+    // never for fewer. Null: no filter is sent.
+    std::string (*compare)(const StoreField &field, const std::string &column, const char *sign,
+                           const std::string &param, bool emptyPasses) = nullptr;
+    // Whether the database takes only texts in UTF-8: a comparison with
+    // another constant is left to the store's own check.
+    bool utf8Only = false;
 };
+
+// A constant of a filter's condition, bound as a value of field `field`.
+struct StoreFilterParam {
+    int field = -1;
+    StoreValue value;
+};
+
+// The condition of `filter` in the dialect's SQL, its constants numbered
+// from parameter `from` on and appended to `constants`: true for every
+// record the filter keeps, and as few others as the dialect can tell.
+std::string storeFilterCondition(const StoreSchema &schema, const StoreDialect &dialect,
+                                 const StoreFilter &filter, size_t from,
+                                 std::vector<StoreFilterParam> &constants);
+
+// The text of a look-up for `limit` records as storeLookUpTexts makes it
+// (with `nullable`; `nullAware` as for storeLookUpText), with the condition
+// of `filter` added: the look-up's own parameters (storeLookUpParams for a
+// limit of 1), then `constants`, then the limit.
+std::string storeFilteredLookUpText(const StoreSchema &schema, const StoreDialect &dialect,
+                                    const std::vector<bool> *nullable, StoreLookup how,
+                                    int index, bool nullAware, const StoreFilter &filter,
+                                    std::vector<StoreFilterParam> &constants);
 
 // `count` placeholders from parameter number `from` (1-based), comma separated.
 std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t count);

@@ -447,10 +447,33 @@ int StoreKeyed::page(int index, const StorePage &ask, std::vector<StoreListed> &
     StoreMark from;
     bool none = false;
     if (int rc = pageStart(index, ask, how, from, none)) return rc;
+    if (ask.filter && !none) return pageKept(index, how, std::move(from), ask, out);
     std::vector<StoreFound> found;
     if (!none && ask.count > 0)
         if (int rc = lookUp(how, index, from, ask.count, found)) return rc;
     for (StoreFound &f : found) out.push_back({std::move(f.row), f.rowId});
+    return kStoreOk;
+}
+
+// A filtered page: the records the database sends are checked again, and
+// while some were not kept, more are asked for after the last one sent.
+int StoreKeyed::pageKept(int index, StoreLookup how, StoreMark from, const StorePage &ask,
+                         std::vector<StoreListed> &out) {
+    std::vector<StoreFound> found;
+    bool backwards = how == StoreLookup::Last || how == StoreLookup::Before;
+    while (out.size() < static_cast<size_t>(std::max(ask.count, 0))) {
+        int limit = ask.count - static_cast<int>(out.size());
+        if (int rc = lookUpKept(how, index, from, limit, *ask.filter, found)) return rc;
+        if (found.size() == static_cast<size_t>(limit)) { // more may follow the last one
+            storeKeyInto(schema_, index, found.back().row, from.key);
+            from.rowId = found.back().rowId;
+            how = backwards ? StoreLookup::Before : StoreLookup::After;
+        }
+        for (StoreFound &f : found)
+            if (storeFilterKeeps(schema_, *ask.filter, f.row))
+                out.push_back({std::move(f.row), f.rowId});
+        if (found.size() < static_cast<size_t>(limit)) break;
+    }
     return kStoreOk;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -34,6 +35,7 @@ struct PgSql {
     std::string beginWrite;
     std::string count;
     std::string written, writtenInsert, tokenFound;
+    StoreDialect dialect; // for the texts of filtered look-ups
 };
 
 // The error of a guarded write that found no record as it was read: the
@@ -69,6 +71,8 @@ protected:
     }
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                std::vector<StoreFound> &out) override;
+    int lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
+                   const StoreFilter &filter, std::vector<StoreFound> &out) override;
     int add(const StoreRow &row, StoreFound &added) override;
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
@@ -115,6 +119,7 @@ private:
     PgSql sql_;
     long long txid_ = 0;    // the id of the open transaction
     std::string lastToken_; // of the last write outside one known to be made
+    std::map<std::string, std::string> kept_; // filtered look-ups: names by text
     // A bulk insert under way: the records of one COPY into the staging
     // table, numbered from `first`, some still held in `held`; or of one
     // straight into the table, all held in `held` (with their tags) until
@@ -361,6 +366,27 @@ int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit
         return rc;
     }
     out.resize(PQntuples(r.get())); // the elements kept are read over, their buffers reused
+    for (size_t k = 0; k < out.size(); ++k) readRow(schema(), r.get(), static_cast<int>(k), out[k]);
+    return kStoreOk;
+}
+
+int PgStore::lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
+                        const StoreFilter &filter, std::vector<StoreFound> &out) {
+    std::vector<StoreFilterParam> constants;
+    std::string text = storeFilteredLookUpText(schema(), sql_.dialect, nullptr, how, index, false,
+                                               filter, constants);
+    Params p;
+    size_t order = 0, kind = 0;
+    lookUpParams(how, index, from, 1, p, order, kind);
+    for (const StoreFilterParam &c : constants) p.addValue(schema().fields[c.field], c.value);
+    p.add(static_cast<long long>(limit));
+    auto named = kept_.emplace(text, "kept" + std::to_string(kept_.size()));
+    Result r;
+    if (int rc = run(named.first->second, text, p, r)) {
+        out.clear();
+        return rc;
+    }
+    out.resize(PQntuples(r.get()));
     for (size_t k = 0; k < out.size(); ++k) readRow(schema(), r.get(), static_cast<int>(k), out[k]);
     return kStoreOk;
 }
@@ -787,6 +813,15 @@ int PgStore::snapshot() {
     return kStoreOk;
 }
 
+// A comparison of a filter: a NULL (which another program may have
+// stored) reads as 0 or an empty text; texts compare by their bytes.
+std::string filterCompare(const StoreField &field, const std::string &column, const char *sign,
+                          const std::string &param, bool emptyPasses) {
+    std::string compared = storeIsText(field) ? column + " COLLATE \"C\"" + sign + param + "::text"
+                                              : column + sign + param + "::bigint";
+    return "(" + compared + ")" + (emptyPasses ? " OR " + column + " IS NULL" : "");
+}
+
 // The statement texts, with every name quoted by libpq.
 PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequence) {
     PgSql s;
@@ -828,6 +863,9 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
     s.writtenInsert = kept + "currval(" + sequence + ")) RETURNING xmin";
     s.tokenFound = "SELECT row_id,xmin FROM " + writes + " WHERE token=$1::uuid";
     s.count = "SELECT count(*) FROM " + s.table;
+    s.dialect = d;
+    s.dialect.compare = filterCompare;
+    s.dialect.utf8Only = true;
     return s;
 }
 

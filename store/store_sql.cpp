@@ -49,39 +49,52 @@ std::string nullableStep(const StoreSchema &schema, const StoreDialect &d, int i
     return out;
 }
 
-// The text of one look-up in the order of `index`, without its LIMIT; the
-// number of parameters it takes into `used`.
-std::string lookUpText(const StoreSchema &schema, const StoreDialect &d, StoreLookup how, int index,
-                       bool nullAware, size_t &used) {
+// The condition (empty for none) and the order (empty for none) of one
+// look-up in the order of `index`; the number of parameters it takes into `used`.
+void lookUpParts(const StoreSchema &schema, const StoreDialect &d, StoreLookup how, int index,
+                 bool nullAware, std::string &where, std::string &order, size_t &used) {
     std::string asc = orderColumns(schema, d, index, "");
     std::string desc = orderColumns(schema, d, index, " DESC");
     size_t keys = keyCount(schema, index);
     used = 0;
+    where.clear();
+    order = asc;
     switch (how) {
-    case StoreLookup::First: return d.head + " ORDER BY " + asc;
-    case StoreLookup::Last: return d.head + " ORDER BY " + desc;
+    case StoreLookup::First: return;
+    case StoreLookup::Last: order = desc; return;
     case StoreLookup::After:
     case StoreLookup::Before: {
         used = keys + 1;
         bool after = how == StoreLookup::After;
-        if (nullAware)
-            return d.head + " WHERE " + nullableStep(schema, d, index, after) + " ORDER BY " +
-                   (after ? asc : desc);
-        return d.head + " WHERE (" + asc + ")" + (after ? ">" : "<") + "(" +
-               storePlaceholders(d, 1, used) + ") ORDER BY " + (after ? asc : desc);
+        order = after ? asc : desc;
+        where = nullAware ? nullableStep(schema, d, index, after)
+                          : "(" + asc + ")" + (after ? ">" : "<") + "(" +
+                                storePlaceholders(d, 1, used) + ")";
+        return;
     }
     case StoreLookup::AtLeast: {
         used = keys;
-        if (!keys) return d.head + " ORDER BY " + asc;
+        if (!keys) return;
         std::string cols = asc.substr(0, asc.size() - d.row.size() - 1);
-        return d.head + " WHERE (" + cols + ")>=(" + storePlaceholders(d, 1, keys) + ") ORDER BY " +
-               asc;
+        where = "(" + cols + ")>=(" + storePlaceholders(d, 1, keys) + ")";
+        return;
     }
     case StoreLookup::ByRowId:
         used = 1;
-        return d.head + " WHERE " + d.row + "=" + placeholder(d, 1);
+        order.clear();
+        where = d.row + "=" + placeholder(d, 1);
+        return;
     }
-    return "";
+}
+
+// The text of one look-up in the order of `index`, without its LIMIT; the
+// number of parameters it takes into `used`.
+std::string lookUpText(const StoreSchema &schema, const StoreDialect &d, StoreLookup how, int index,
+                       bool nullAware, size_t &used) {
+    std::string where, order;
+    lookUpParts(schema, d, how, index, nullAware, where, order, used);
+    return d.head + (where.empty() ? "" : " WHERE " + where) +
+           (order.empty() ? "" : " ORDER BY " + order);
 }
 
 } // namespace
@@ -131,4 +144,21 @@ void storeLookUpParams(const StoreSchema &schema, StoreLookup how, int index, co
     if (how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::ByRowId)
         out.push_back({-1, nullptr, from.rowId});
     if (limit != 1) out.push_back({-1, nullptr, limit});
+}
+
+std::string storeFilteredLookUpText(const StoreSchema &schema, const StoreDialect &dialect,
+                                    const std::vector<bool> *nullable, StoreLookup how,
+                                    int index, bool nullAware, const StoreFilter &filter,
+                                    std::vector<StoreFilterParam> &constants) {
+    std::string where, order;
+    size_t used = 0;
+    nullAware = nullAware && nullableOrder(schema, nullable, index);
+    lookUpParts(schema, dialect, how, index, nullAware, where, order, used);
+    constants.clear();
+    std::string kept = storeFilterCondition(schema, dialect, filter, used + 1, constants);
+    std::string limit =
+        (dialect.numbered ? "$" : "?") + std::to_string(used + constants.size() + 1);
+    std::string orderBy = order.empty() ? "" : " ORDER BY " + order;
+    return dialect.head + " WHERE " + (where.empty() ? "" : "(" + where + ") AND ") + kept +
+           orderBy + " LIMIT " + limit;
 }

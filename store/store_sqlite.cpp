@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 using namespace storesqlite;
@@ -36,6 +37,8 @@ std::string fieldList(const StoreSchema &schema) {
 struct SqliteSql {
     StoreLookUpTexts lookUps;
     std::string insert, update, remove, count;
+    StoreDialect dialect;       // for the texts of filtered look-ups
+    std::vector<bool> nullable; // by field
 };
 
 class SqliteStore : public StoreKeyed {
@@ -51,6 +54,8 @@ public:
 protected:
     int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
                std::vector<StoreFound> &out) override;
+    int lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
+                   const StoreFilter &filter, std::vector<StoreFound> &out) override;
     int add(const StoreRow &row, StoreFound &added) override;
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
@@ -76,11 +81,13 @@ private:
     void readRow(sqlite3_stmt *s, StoreFound &out);
     int lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
                    std::vector<StoreFound> &out, size_t &n);
+    int readFound(sqlite3_stmt *s, std::vector<StoreFound> &out, size_t &n);
 
     DbHandle db_;
     SqliteSql sql_;
     std::vector<Stmt> lookUps_;      // by order, then by StoreLookup
     std::vector<StoreParam> params_; // of the last look-up, kept for the next
+    std::map<std::string, Stmt> kept_; // filtered look-ups, by their text
     Stmt insert_, update_, delete_, dataVersion_, count_;
     const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
     SqliteLinks links_;                                // declared last: closed before db_
@@ -254,6 +261,11 @@ int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark &from, i
         else
             sqlite3_bind_int64(s, at, params_[k].number);
     }
+    return readFound(s, out, n);
+}
+
+// Runs a bound look-up, its records into the first `n` of `out`.
+int SqliteStore::readFound(sqlite3_stmt *s, std::vector<StoreFound> &out, size_t &n) {
     bool found = false;
     if (int rc = run(s, found)) return rc;
     while (found) {
@@ -264,6 +276,32 @@ int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark &from, i
         found = rc == SQLITE_ROW;
     }
     return kStoreOk;
+}
+
+int SqliteStore::lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
+                            const StoreFilter &filter, std::vector<StoreFound> &out) {
+    bool nullAware = how == StoreLookup::Before;
+    for (const StoreValue &v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
+    std::vector<StoreFilterParam> constants;
+    std::string text = storeFilteredLookUpText(schema(), sql_.dialect, &sql_.nullable, how, index,
+                                               nullAware, filter, constants);
+    if (kept_.size() >= 16 && !kept_.count(text)) kept_.clear();
+    sqlite3_stmt *s = prepared(kept_[text], text);
+    if (!s) return kStoreError;
+    StmtUse use{s};
+    storeLookUpParams(schema(), how, index, from, 1, params_);
+    int at = 1;
+    for (const StoreParam &p : params_)
+        if (p.value)
+            bindValue(s, at++, p.field, *p.value);
+        else
+            sqlite3_bind_int64(s, at++, p.number);
+    for (const StoreFilterParam &c : constants) bindValue(s, at++, c.field, c.value);
+    sqlite3_bind_int64(s, at, limit);
+    size_t n = 0;
+    int rc = readFound(s, out, n);
+    out.resize(rc == kStoreOk ? n : 0);
+    return rc;
 }
 
 // The WAL-index header at the start of the database's shared memory, as the
@@ -388,6 +426,20 @@ int SqliteStore::snapshot() {
     return rc;
 }
 
+// A comparison of a filter, as exact as the values read: a number field's
+// value of another kind reads as 0, and a text field's other kinds than a
+// text or none are left to the store's own check.
+std::string filterCompare(const StoreField &field, const std::string &column, const char *sign,
+                          const std::string &param, bool emptyPasses) {
+    std::string type = "typeof(" + column + ")";
+    if (!storeIsText(field))
+        return "(" + type + "='integer' AND " + column + sign + param + ")" +
+               (emptyPasses ? " OR " + type + "<>'integer'" : "");
+    return "(" + type + "='text' AND " + column + " COLLATE BINARY" + sign + param + ")" +
+           (emptyPasses ? " OR " + column + " IS NULL" : "") + " OR " + type +
+           " NOT IN ('text','null')";
+}
+
 // The statement texts of a table, built once when it is opened.
 SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) {
     StoreDialect d;
@@ -403,6 +455,9 @@ SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) 
                  storePlaceholders(d, 1, d.columns.size()) + ")";
     sql.update = "UPDATE " + d.table + " SET " + sets + unchangedCondition(schema);
     sql.remove = "DELETE FROM " + d.table + unchangedCondition(schema);
+    sql.dialect = d;
+    sql.dialect.compare = filterCompare;
+    sql.nullable = nullable;
     sql.count = "SELECT count(*) FROM " + d.table;
     return sql;
 }

@@ -86,6 +86,8 @@ def compare(label, ours, theirs, small):
     print(f"{label}: zkreport {ot:.2f} s, {tt:.2f} s: {ot / tt:.2f} times (goal at most 1.5)")
     print(f"  peak memory: zkreport {om:.1f} MiB ({small:.1f} MiB for a tenth of the rows; "
           f"goal at most 20), the shell {tm:.1f} MiB")
+    print("  each run: zkreport " + " ".join(f"{t:.2f}" for t, _ in ours) + " s, the shell " +
+          " ".join(f"{t:.2f}" for t, _ in theirs) + " s")
 
 
 def shell_sqlite(name):

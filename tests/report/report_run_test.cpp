@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,7 @@ TEST_P(ReportRunTest, TheRangeIsReadThroughTheIndex) {
     CountingStore counting(*store);
     EventWriter writer(r);
     std::string error;
-    ASSERT_EQ(reportRun(r, counting, writer, error), 0) << error;
+    ASSERT_EQ(reportRun(r, &counting, writer, error), 0) << error;
     // From Mann on, in one page: Mann and Miller (M and everything that
     // begins with it), then Nabokov ends the range: four records read of sixteen.
     EXPECT_EQ(counting.reads, 4);
@@ -258,6 +259,48 @@ TEST_P(ReportRunTest, ColumnsOfTheMembersOfLoans) {
     expectGolden("LENT --html OUT.HTML", "loans.html", "OUT.HTML");
     GetParam().drop(loans);
     GetParam().drop(members);
+}
+
+// Whether the data file of `design` was made: its SQLite file, or its table on the server.
+bool made(const Backend& backend, const TempDir& dir, const std::string& design) {
+    if (!backend.server) return std::ifstream(dir.str(design + ".DB")).good();
+    return !backend.view(dir.path, design)->columns().empty();
+}
+
+// A report reads: a data file never made is an empty report, and a referred
+// one never made gives empty cells; neither is made by the report.
+TEST_P(ReportRunTest, DataFilesNeverMadeAreEmptyAndStaySo) {
+    const std::string never = name + "N", loans = name + "L", members = name + "M";
+    for (const std::string& d : {never, loans, members}) GetParam().drop(d);
+    reporttest::writeBooksDesign(dir.str(never));
+    report("EMPTY", "title Nothing after 3000\nfrom BOOKS by BYAUTHOR\n"
+                    "columns AUTHOR TITLE YEAR PRICE\ngroup AUTHOR\ntotal count, sum PRICE, max "
+                    "YEAR\npage 20\n");
+    std::string text = zkttest::readText(dir.str("EMPTY.RPT"));
+    zkttest::writeText(dir.str("EMPTY.RPT"), text.replace(text.find(name), name.size(), never));
+    expectGolden("EMPTY", "empty.txt");
+    EXPECT_FALSE(made(GetParam(), dir, never));
+
+    reporttest::writeLoansDesigns(dir.path, loans, members);
+    std::string rule = zkttest::readText(dir.str(loans + ".ZKR"));
+    std::remove(dir.str(loans + ".ZKR").c_str()); // the loan is stored as another program might
+    {
+        ReportDesign d;
+        std::string error;
+        ASSERT_EQ(reportLoadDesign(dir.str(loans), d, error), 0) << error;
+        auto store = GetParam().open(dir.path, d.schema, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_EQ(store->insert(reporttest::loan(1, "Pnin", 20260105)), kStoreOk)
+            << store->lastError();
+    }
+    zkttest::writeText(dir.str(loans + ".ZKR"), rule);
+    zkttest::writeText(dir.str("LENT.RPT"), "from " + loans + "\ncolumns TITLE " + members +
+                                                ".NAME " + members + ".FEE\n");
+    RunResult run = zkreport("LENT --csv");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "TITLE," + members + ".NAME," + members + ".FEE\r\nPnin,,\r\n");
+    EXPECT_FALSE(made(GetParam(), dir, members));
+    for (const std::string& d : {never, loans, members}) GetParam().drop(d);
 }
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {

@@ -150,6 +150,86 @@ TEST_F(ReportShowTest, TheReportIsShownFromItsDataFile) {
     EXPECT_EQ(trimmedRow(9), "Author: B\x94ll");
 }
 
+// The progress line by a clock of the test's: nothing before a second, then
+// the count of records read, drawn again no sooner than a quarter second on.
+TEST_F(ReportViewTest, TheProgressLineComesAfterASecond) {
+    double now = 100;
+    ReportProgress progress = reportProgressLine("BOOKS", [&] { return now; });
+    const std::string blank(80, ' ');
+    struct Step {
+        double at;
+        long long read;
+        int col;           // where row 12 shows
+        const char* shown; // that, or null for a blank row
+    };
+    const Step steps[] = {{100.5, 256, 0, nullptr},
+                          {100.999, 512, 0, nullptr},
+                          {101.0, 768, 26, " Reading BOOKS: 768 records "},
+                          {101.2, 1024, 26, " Reading BOOKS: 768 records "},
+                          {101.25, 1280, 25, " Reading BOOKS: 1280 records "}};
+    for (const Step& step : steps) {
+        now = step.at;
+        progress(step.read);
+        SCOPED_TRACE(step.at);
+        if (!step.shown) {
+            EXPECT_EQ(row(12), blank);
+            continue;
+        }
+        int size = static_cast<int>(std::string(step.shown).size());
+        EXPECT_EQ(con.text(12, step.col, size), step.shown);
+        EXPECT_EQ(con.attrAt(12, step.col - 1), 0x07);
+        EXPECT_EQ(con.attrAt(12, step.col), 0x70);
+        EXPECT_EQ(con.attrAt(12, step.col + size - 1), 0x70);
+        EXPECT_EQ(con.text(12, 0, step.col), std::string(step.col, ' '));
+    }
+}
+
+// While a long report is read the line shows; the viewer then covers it.
+TEST_F(ReportShowTest, TheProgressLineWhileALongReportIsRead) {
+    ReportDesign design;
+    std::string error;
+    ASSERT_EQ(reportLoadDesign(dir.str("BOOKS"), design, error), 0) << error;
+    {
+        auto store = storeOpen(dir.str("BOOKS"), design.schema, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_EQ(store->begin(), kStoreOk);
+        for (int k = 0; k < 1100; ++k)
+            ASSERT_EQ(store->insert(reporttest::book("Dunn", "Extra " + std::to_string(1000 + k),
+                                                     1960, 100, "A1", 20200101)),
+                      kStoreOk);
+        ASSERT_EQ(store->commit(), kStoreOk);
+    }
+    zkttest::writeText(dir.str("BYAUTH.RPT"), reporttest::exampleReport("BOOKS"));
+    // Each reading of the clock, half a second after the last, sees the
+    // middle row as drawn before it.
+    double now = 0;
+    std::vector<std::string> seen;
+    std::vector<int> attrs;
+    auto clock = [&] {
+        seen.push_back(con.text(12, 25, 30));
+        attrs.push_back(con.attrAt(12, 26));
+        return now += 0.5;
+    };
+    con.pushCodes({FS_ESC});
+    EXPECT_EQ(reportShow(dir.str("byauth"), error, clock), 0) << error;
+    // Made at 0.5; read at 1.0 (256 records), 1.5 (512: drawn), 2.0 (768: drawn), 2.5 (1024:
+    // drawn).
+    ASSERT_EQ(seen.size(), 5u);
+    const std::string blank(30, ' ');
+    EXPECT_EQ(seen[0], blank);
+    EXPECT_EQ(seen[1], blank);
+    EXPECT_EQ(seen[2], blank);
+    EXPECT_EQ(seen[3], "  Reading BOOKS: 512 records  ");
+    EXPECT_EQ(attrs[3], 0x70);
+    EXPECT_EQ(seen[4], "  Reading BOOKS: 768 records  ");
+    // The viewer over the whole screen, as without the line.
+    EXPECT_EQ(trimmedRow(0),
+              " Books by author                                             lines 1-23 of 1135");
+    EXPECT_EQ(trimmedRow(12),
+              "B\x94ll                 The \"Clown\", a novel            1963        13.25");
+    EXPECT_EQ(con.attrAt(12, 26), 0x07);
+}
+
 TEST_F(ReportShowTest, AReportWithMistakesGivesTheFirstOne) {
     zkttest::writeText(dir.str("BAD.RPT"), "from BOOKS\ncolumns AUTHR\ntotal sum TITLE\n");
     std::string error;

@@ -242,3 +242,10 @@ std::unique_ptr<Store> storeOpen(const std::string& designPath, const StoreSchem
     store->checkShared();
     return store;
 }
+
+std::unique_ptr<Store> storeOpenExisting(const std::string& designPath, const StoreSchema& schema,
+                                         bool& absent, std::string& error) {
+    absent = fakeTables().count(designPath) == 0 && designPath.find("BROKEN") == std::string::npos;
+    error.clear();
+    return absent ? nullptr : storeOpen(designPath, schema, error);
+}
