@@ -9,7 +9,6 @@
 namespace {
 
 constexpr long long kProgressEvery = 256;
-constexpr int kFirstPage = 64, kLargestPage = 4096; // records
 
 // The state of one run: the open groups, their first records and totals.
 struct Run {
@@ -97,52 +96,44 @@ StoreFilter reportStoreFilter(const ReportCondition& condition) {
 
 namespace {
 
-// The records of an order from the range's start on that the filter keeps,
-// read a page at a time; the pages grow, so that a short range reads little
-// and a long one takes few round trips.
-class Pages {
-public:
-    Pages(const ReportDefinition& report, Store* store) : store_(store), index_(report.index) {
-        ask_.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
-        if (report.hasLow) ask_.key = {report.low};
-        if (!report.hasWhere) return;
-        filter_ = reportStoreFilter(report.where);
-        ask_.filter = &filter_;
-    }
-    Pages(const Pages&) = delete;
-    Pages& operator=(const Pages&) = delete;
-    // The next record: kStoreOk, kStoreNoSuchRecord after the last, or a failure.
-    int next(const StoreRow*& row) {
-        if (next_ == page_.size()) {
-            if (ended_) return kStoreNoSuchRecord;
-            if (int rc = read()) return rc;
-            if (page_.empty()) return kStoreNoSuchRecord;
-        }
-        row = &page_[next_++].row;
-        return kStoreOk;
-    }
+// What the store is asked for: the order from the range's start on, the
+// records the filter keeps, and the range's end, which a store may use to
+// read no further (the run still stops at the first record past it).
+struct Asked {
+    StoreScan scan;
+    StoreFilter where, end;
 
-private:
-    int read() {
-        ask_.count = size_;
-        if (!store_) return kStoreNoSuchRecord; // a data file never made
-        int rc = store_->page(index_, ask_, page_);
-        next_ = 0;
-        if (rc != kStoreOk) return rc;
-        ended_ = page_.size() < static_cast<size_t>(size_);
-        if (!page_.empty()) ask_.at = page_.back();
-        ask_.from = StorePageFrom::After;
-        size_ = std::min(size_ * 4, kLargestPage);
-        return kStoreOk;
+    explicit Asked(const ReportDefinition& report) {
+        scan.index = report.index;
+        scan.start.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
+        if (report.hasLow) scan.start.key = {report.low};
+        if (report.hasWhere) {
+            where = reportStoreFilter(report.where);
+            scan.start.filter = &where;
+        }
+        if (!report.hasHigh) return;
+        end = rangeEnd(report);
+        scan.end = &end;
     }
-    Store* store_;
-    int index_;
-    StoreFilter filter_;
-    StorePage ask_;
-    std::vector<StoreListed> page_;
-    size_t next_ = 0;
-    int size_ = kFirstPage;
-    bool ended_ = false;
+    Asked(const Asked&) = delete;
+    Asked& operator=(const Asked&) = delete;
+
+    // The records not past the end, as pastEnd tells it: a number up to the
+    // end; a text up to it, or beginning with it.
+    static StoreFilter rangeEnd(const ReportDefinition& report) {
+        StoreFilter upTo;
+        upTo.kind = StoreFilter::Compare;
+        upTo.field = report.design.schema.indexes[report.index].fields[0];
+        upTo.op = StoreCompare::LessEqual;
+        upTo.value = report.high;
+        if (!reportIsText(report.design.fields[upTo.field])) return upTo;
+        StoreFilter begins = upTo;
+        begins.op = StoreCompare::Starts;
+        StoreFilter either;
+        either.kind = StoreFilter::Or;
+        either.parts = {upTo, begins};
+        return either;
+    }
 };
 
 // The records of the referred designs, each data file opened once for the
@@ -268,22 +259,24 @@ int reportRun(const ReportDefinition& report, Store* store, ReportWriter& writer
     Referred referred(report);
     if (int rc = referred.open(error)) return rc;
     if (writer.begin() != 0) return -1;
-    Pages pages(report, store);
-    const StoreRow* row = nullptr;
+    Asked asked(report);
     StoreRow extended;
     long long read = 0;
-    int rc;
-    while ((rc = pages.next(row)) == kStoreOk) {
+    int failed = 0;
+    auto take = [&](const StoreListed& record) {
+        const StoreRow& row = record.row;
         if (progress && ++read % kProgressEvery == 0) progress(read);
-        if (pastEnd(report, *row)) break;
-        if (report.hasWhere && !reportMatches(report, report.where, *row)) continue;
+        if (pastEnd(report, row)) return false;
+        if (report.hasWhere && !reportMatches(report, report.where, row)) return true;
         if (report.referred.empty()) {
-            if (run.take(*row) != 0) return -1;
-            continue;
+            failed = run.take(row);
+        } else if ((failed = referred.extend(row, extended, error)) == 0) {
+            failed = run.take(extended);
         }
-        if (int failed = referred.extend(*row, extended, error)) return failed;
-        if (run.take(extended) != 0) return -1;
-    }
+        return failed == 0;
+    };
+    int rc = store ? store->scan(asked.scan, take) : kStoreOk; // none: a data file never made
+    if (failed) return failed;
     if (rc != kStoreOk && rc != kStoreNoSuchRecord) {
         error = store->lastError();
         return rc;

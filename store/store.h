@@ -7,6 +7,7 @@
 // changes the file in between.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,17 @@ struct StorePage {
     const StoreFilter *filter = nullptr;
 };
 
+// What Store::scan reads: in the order of `index`, from `start.from` (First,
+// or AtLeast `start.key`) on, the records `start.filter` keeps (every one
+// without). `end`, when set, keeps the records of the order up to the last
+// one wanted and none after it: a store may leave out those it does not
+// keep, and the caller stops at the first past the end it is given.
+struct StoreScan {
+    int index = -1;
+    StorePage start;
+    const StoreFilter *end = nullptr;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -192,6 +204,12 @@ public:
     // Before. The position does not move. Fewer records when the order
     // ends; none is no failure.
     virtual int page(int index, const StorePage& ask, std::vector<StoreListed>& out) = 0;
+    // The records of `ask`, in their order, each handed to `take` until it
+    // returns false or the order ends. Where the database can send them in
+    // one stream it does (the server: one statement, so all as of one
+    // moment); else a page at a time, the pages growing. The position does
+    // not move.
+    virtual int scan(const StoreScan& ask, const std::function<bool(const StoreListed&)>& take);
     // Makes a record of a list the current one and reads it into `row`;
     // kStoreChanged (position unchanged) when another program deleted it.
     virtual int select(const StoreListed& record, StoreRow& row) = 0;

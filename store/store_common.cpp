@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
+
 namespace {
 
 // Characters of a UTF-8 text (bytes that continue a sequence are not counted).
@@ -15,7 +17,26 @@ size_t utf8Length(const std::string& text) {
     return count;
 }
 
+constexpr int kScanFirstPage = 64, kScanLargestPage = 4096; // records
+
 } // namespace
+
+// Pages that grow, so that a short scan reads little and a long one takes
+// few look-ups.
+int Store::scan(const StoreScan& ask, const std::function<bool(const StoreListed&)>& take) {
+    StorePage page = ask.start;
+    page.count = kScanFirstPage;
+    std::vector<StoreListed> got;
+    for (;;) {
+        if (int rc = this->page(ask.index, page, got)) return rc;
+        for (const StoreListed& record : got)
+            if (!take(record)) return kStoreOk;
+        if (got.size() < static_cast<size_t>(page.count)) return kStoreOk;
+        page.at = got.back();
+        page.from = StorePageFrom::After;
+        page.count = std::min(page.count * 4, kScanLargestPage);
+    }
+}
 
 bool storeIsText(const StoreField& field) {
     const FieldKind* kind = findFieldKind(field.type, field.size);

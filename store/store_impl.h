@@ -71,6 +71,7 @@ public:
     int bulkInsert(const StoreRow &row, long long tag, long long &refused) override;
     int bulkEnd(long long &refused) override;
     int page(int index, const StorePage &ask, std::vector<StoreListed> &out) override;
+    int scan(const StoreScan &ask, const std::function<bool(const StoreListed &)> &take) override;
     int select(const StoreListed &record, StoreRow &row) override;
     std::string lastError() const override { return error_; }
     std::vector<std::string> notices() const override { return notices_; }
@@ -88,6 +89,18 @@ protected:
                            const StoreFilter &filter, std::vector<StoreFound> &out) {
         (void)filter;
         return lookUp(how, index, from, limit, out);
+    }
+    // A look-up from `from` on without a limit, whose records the database
+    // checked against `filter` where it can (the caller checks them again),
+    // each handed to `take` until it returns false; `streamed` false when
+    // the database part cannot send them so (then pages are read). By
+    // default it cannot.
+    virtual int lookUpStream(StoreLookup how, int index, const StoreMark &from,
+                             const StoreFilter &filter,
+                             const std::function<bool(StoreFound &)> &take, bool &streamed) {
+        (void)how, (void)index, (void)from, (void)filter, (void)take;
+        streamed = false;
+        return kStoreOk;
     }
     // Adds a record; its row id and version into `added`.
     virtual int add(const StoreRow &row, StoreFound &added) = 0;

@@ -477,6 +477,30 @@ int StoreKeyed::pageKept(int index, StoreLookup how, StoreMark from, const Store
     return kStoreOk;
 }
 
+// A scan from the start of an order, or from a key, in one look-up where
+// the database part can stream it; the database checks the end too.
+int StoreKeyed::scan(const StoreScan &ask, const std::function<bool(const StoreListed &)> &take) {
+    StorePageFrom from = ask.start.from;
+    bool fromStart = from == StorePageFrom::First || from == StorePageFrom::AtLeast;
+    if (!fromStart || ask.index < -1 || ask.index >= static_cast<int>(schema_.indexes.size()))
+        return Store::scan(ask, take);
+    StoreLookup how;
+    StoreMark mark;
+    bool none = false;
+    if (int rc = pageStart(ask.index, ask.start, how, mark, none)) return rc;
+    StoreFilter sent; // the records kept and the end, both
+    if (ask.start.filter) sent.parts.push_back(*ask.start.filter);
+    if (ask.end) sent.parts.push_back(*ask.end);
+    const StoreFilter *kept = ask.start.filter;
+    auto each = [&](StoreFound &found) {
+        if (kept && !storeFilterKeeps(schema_, *kept, found.row)) return true;
+        return take(StoreListed{std::move(found.row), found.rowId});
+    };
+    bool streamed = false;
+    int rc = lookUpStream(how, ask.index, mark, sent, each, streamed);
+    return streamed ? rc : Store::scan(ask, take);
+}
+
 int StoreKeyed::select(const StoreListed &record, StoreRow &row) {
     moved();
     StoreMark at;

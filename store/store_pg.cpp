@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -73,6 +75,8 @@ protected:
                std::vector<StoreFound> &out) override;
     int lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
                    const StoreFilter &filter, std::vector<StoreFound> &out) override;
+    int lookUpStream(StoreLookup how, int index, const StoreMark &from, const StoreFilter &filter,
+                     const std::function<bool(StoreFound &)> &take, bool &streamed) override;
     int add(const StoreRow &row, StoreFound &added) override;
     int change(const StoreFound &read, const StoreRow *row, bool &done,
                long long &version) override;
@@ -88,6 +92,8 @@ private:
     void lookUpParams(StoreLookup how, int index, const StoreMark &from, int limit, Params &p,
                       size_t &order, size_t &kind) const;
     int answered(PgWait w, Result &out);
+    int statementLimit(bool lifted);
+    int streamRows(const std::function<bool(StoreFound &)> &take, Result &failed);
     int reconnect();
     int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
     int unanswered(PgWait w);
@@ -389,6 +395,69 @@ int PgStore::lookUpKept(StoreLookup how, int index, const StoreMark &from, int l
     out.resize(PQntuples(r.get()));
     for (size_t k = 0; k < out.size(); ++k) readRow(schema(), r.get(), static_cast<int>(k), out[k]);
     return kStoreOk;
+}
+
+// The session's limit on the time of one statement, lifted while a stream
+// of records is read (which may take longer than any one answer: each
+// wait for the next is bounded) and put back after.
+int PgStore::statementLimit(bool lifted) {
+    Params p;
+    p.add(lifted ? std::string("0") : std::to_string(link_.target.timeoutMs));
+    Result r;
+    counted();
+    return answered(link_.exec("SELECT set_config('statement_timeout', $1, false)", p, r), r);
+}
+
+// Reads the rows of the statement sent, each into `take` until it returns
+// false; the rest are dropped in a transaction, and outside one the
+// connection is given up instead (its statement and session end with it).
+// The server's failure into `failed`.
+int PgStore::streamRows(const std::function<bool(StoreFound &)> &take, Result &failed) {
+    StoreFound found;
+    for (bool taking = true;;) {
+        Result r;
+        PgWait w = link_.nextResult(r);
+        if (w != PgWait::Answered) return unanswered(w);
+        if (!r) return kStoreOk;
+        ExecStatusType st = PQresultStatus(r.get());
+        if (st == PGRES_SINGLE_TUPLE && taking) {
+            readRow(schema(), r.get(), 0, found);
+            taking = take(found);
+            if (!taking && !inTransaction()) {
+                link_.giveUp();
+                return kStoreOk;
+            }
+        } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK) {
+            failed = std::move(r);
+        }
+    }
+}
+
+// One statement for the whole look-up, its records read as they come: one
+// state of the table, and the database free to choose how to find them.
+int PgStore::lookUpStream(StoreLookup how, int index, const StoreMark &from,
+                          const StoreFilter &filter, const std::function<bool(StoreFound &)> &take,
+                          bool &streamed) {
+    streamed = true;
+    std::vector<StoreFilterParam> constants;
+    std::string text = storeFilteredLookUpText(schema(), sql_.dialect, nullptr, how, index, false,
+                                               filter, constants);
+    Params p;
+    size_t order = 0, kind = 0;
+    lookUpParams(how, index, from, 1, p, order, kind);
+    for (const StoreFilterParam &c : constants) p.addValue(schema().fields[c.field], c.value);
+    p.add(std::numeric_limits<long long>::max());
+    if (int rc = bulkFirst()) return rc;
+    if (int rc = reconnect()) return rc;
+    if (int rc = statementLimit(true)) return rc;
+    counted();
+    if (!link_.sendRows(text, p)) return unanswered(PgWait::Lost);
+    Result failed;
+    if (int rc = streamRows(take, failed)) return rc;
+    if (!link_.alive()) return kStoreOk; // given up after the last record wanted
+    if (failed && inTransaction()) return failResult(failed.get()); // its end puts the limit back
+    int restored = statementLimit(false);
+    return failed ? failResult(failed.get()) : restored;
 }
 
 // Sends the look-up of the next page while this one is served, when

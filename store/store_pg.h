@@ -115,6 +115,8 @@ struct PgLink {
     PgWait putCopy(const char *data, size_t size);
     PgWait endCopy(const char *abandoned, Result &out);
     PgWait flushAll(std::chrono::steady_clock::time_point start);
+    bool sendRows(const std::string &sql, const Params &p);
+    PgWait nextResult(Result &out);
     bool drain();
     bool sendSoon(const std::string &name, const Params &p, long long at);
     bool isSoon(const std::string &name, const Params &p) const {

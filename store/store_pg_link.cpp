@@ -233,6 +233,32 @@ PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
     return flushed == 0 ? PgWait::Answered : PgWait::Lost;
 }
 
+// Sends a statement whose rows come back one result each, as they come;
+// false when it could not be sent.
+bool PgLink::sendRows(const std::string &sql, const Params &p) {
+    if (!drain()) return false;
+    PGconn *c = conn.get();
+    std::vector<const char *> values = p.pointers();
+    return PQsendQueryParams(c, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
+                             nullptr, 0) &&
+           PQsetSingleRowMode(c) && flushAll(std::chrono::steady_clock::now()) == PgWait::Answered;
+}
+
+// The next result of what sendRows sent (a row, the end of the rows, or a
+// failure; null after the last), waiting for it within the time limit.
+PgWait PgLink::nextResult(Result &out) {
+    PGconn *c = conn.get();
+    auto start = std::chrono::steady_clock::now();
+    while (PQisBusy(c)) {
+        long long left = target.timeoutMs + 1000 - elapsedSince(start);
+        int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
+        if (ready == 0) return PgWait::TimedOut;
+        if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
+    }
+    out.reset(PQgetResult(c));
+    return out || alive() ? PgWait::Answered : PgWait::Lost;
+}
+
 // Starts a COPY FROM STDIN, after the statements before it in `sql`: `out`
 // is its first result (PGRES_COPY_IN, or the failure, whose answer is then
 // read to its end).

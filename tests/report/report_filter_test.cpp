@@ -130,6 +130,24 @@ protected:
                            : StorePageFrom::After;
         }
     }
+    // The records a scan of index 0 from `ask` hands over through `filter`,
+    // up to the first one that `end` does not keep.
+    std::vector<Listed> scanned(Store& store, StorePage ask, const StoreFilter* filter,
+                                const StoreFilter* end) {
+        StoreScan scan;
+        scan.index = 0;
+        scan.start = ask;
+        scan.start.filter = filter;
+        scan.end = end;
+        std::vector<Listed> out;
+        auto take = [&](const StoreListed& l) {
+            if (end && !storeFilterKeeps(design.schema, *end, l.row)) return false;
+            out.push_back({l.rowId, l.row});
+            return true;
+        };
+        EXPECT_EQ(store.scan(scan, take), kStoreOk) << store.lastError();
+        return out;
+    }
     // Every filter of the table, from each start, against the report's own check.
     void expectEveryFilter(Store& store) {
         StorePage first, last, fromM, beyond;
@@ -137,6 +155,15 @@ protected:
         fromM.from = beyond.from = StorePageFrom::AtLeast;
         fromM.key = {StoreValue{0, "Mann"}};
         beyond.key = {StoreValue{0, "\xF4\x8F\xBF\xBF"}};
+        // A range's end as a report asks for it: an author up to "M" or beginning with it.
+        StoreFilter upToM, beginsM, endM;
+        upToM.kind = beginsM.kind = StoreFilter::Compare;
+        upToM.field = beginsM.field = 0;
+        upToM.op = StoreCompare::LessEqual;
+        beginsM.op = StoreCompare::Starts;
+        upToM.value.text = beginsM.value.text = "M";
+        endM.kind = StoreFilter::Or;
+        endM.parts = {upToM, beginsM};
         for (const char* where : kFilters) {
             SCOPED_TRACE(where);
             ReportDefinition r;
@@ -150,6 +177,13 @@ protected:
                     if (reportMatches(r, r.where, l.row)) kept.push_back(l);
                 EXPECT_EQ(list(store, *from, &filter, 3), kept);
                 EXPECT_EQ(list(store, *from, &filter, 1000), kept);
+                EXPECT_EQ(scanned(store, *from, &filter, nullptr), kept);
+                std::vector<Listed> ended;
+                for (const Listed& l : kept) {
+                    if (!storeFilterKeeps(design.schema, endM, l.row)) break;
+                    ended.push_back(l);
+                }
+                EXPECT_EQ(scanned(store, *from, &filter, &endM), ended);
             }
         }
     }
