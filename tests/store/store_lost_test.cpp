@@ -647,3 +647,67 @@ TEST_F(ServerSilence, LostReadMessageIsShort) {
 }
 
 } // namespace
+
+// Fills the server's data file with `n` customers in one transaction,
+// enough that their rows fill the socket between the server and us.
+void fillCustomers(Store& s, int n) {
+    ASSERT_EQ(s.begin(), kStoreOk) << s.lastError();
+    long long refused = 0;
+    for (int k = 0; k < n; ++k) {
+        std::string code = std::to_string(100000 + k);
+        ASSERT_EQ(
+            s.bulkInsert(customer(code, k % 100, k, 20240101, "Customer " + code), k + 1, refused),
+            kStoreOk)
+            << s.lastError();
+    }
+    ASSERT_EQ(s.bulkEnd(refused), kStoreOk) << s.lastError();
+    ASSERT_EQ(s.commit(), kStoreOk) << s.lastError();
+}
+
+StoreScan scanOfCodes() {
+    StoreScan ask;
+    ask.index = 0;
+    return ask;
+}
+
+// A scan read slower than the session's time limit for one statement (a
+// second here) still hands over every record: the limit is lifted while
+// its rows come, each wait for them bounded as any answer.
+TEST_F(ServerSilence, ASlowScanOutlastsTheTimeLimitOfAStatement) {
+    auto s = openWith(serverConninfo(), dir(), customers(table_));
+    fillCustomers(*s, 30000);
+    long long taken = 0;
+    auto slow = [&](const StoreListed&) {
+        if (++taken == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return true;
+    };
+    EXPECT_EQ(s->scan(scanOfCodes(), slow), kStoreOk) << s->lastError();
+    EXPECT_EQ(taken, 30000);
+    StoreRow row;
+    ASSERT_EQ(s->useIndex(0), kStoreOk);
+    ASSERT_EQ(s->find({customer("130000", 0, 0, 0, "")[0]}, row), kStoreNoSuchRecord)
+        << s->lastError();
+}
+
+// A scan stopped early: outside a transaction its connection is given up
+// and the next operation connects again; in one, the rest is read and
+// dropped, and the transaction goes on.
+TEST_F(ServerSilence, AScanStoppedEarlyLeavesTheStoreAsItWas) {
+    auto s = openWith(serverConninfo(), dir(), customers(table_));
+    fillCustomers(*s, 30000);
+    long long taken = 0;
+    auto ten = [&](const StoreListed&) { return ++taken < 10; };
+    EXPECT_EQ(s->scan(scanOfCodes(), ten), kStoreOk) << s->lastError();
+    EXPECT_EQ(taken, 10);
+    StoreRow row;
+    ASSERT_EQ(s->useIndex(0), kStoreOk);
+    ASSERT_EQ(s->find({customer("100005", 0, 0, 0, "")[0]}, row), kStoreOk) << s->lastError();
+    ASSERT_EQ(s->begin(), kStoreOk) << s->lastError();
+    taken = 0;
+    EXPECT_EQ(s->scan(scanOfCodes(), ten), kStoreOk) << s->lastError();
+    EXPECT_EQ(taken, 10);
+    ASSERT_EQ(s->insert(customer("A1", 1, 0, 0, "In the transaction")), kStoreOk) << s->lastError();
+    ASSERT_EQ(s->commit(), kStoreOk) << s->lastError();
+    ASSERT_EQ(s->find({customer("A1", 0, 0, 0, "")[0]}, row), kStoreOk) << s->lastError();
+    EXPECT_EQ(row[4].text, "In the transaction");
+}
