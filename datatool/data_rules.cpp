@@ -259,6 +259,5 @@ int dataReplace(Store& store, const DataDesign& design, const StoreRow& row) {
 bool dataRowRefused(int rc) {
     // The rules are checked before each write; the store refuses too when
     // another program changed the data file since (its message names the rule).
-    return rc == kStoreTooLarge || rc == kStoreDuplicate || rc == kStoreNoRef ||
-           rc == kStoreInUse;
+    return rc == kStoreTooLarge || rc == kStoreDuplicate || rc == kStoreNoRef || rc == kStoreInUse;
 }

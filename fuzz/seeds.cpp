@@ -37,7 +37,7 @@ int recipeSeeds(const stdfs::path& corpus) {
                                                                   : nullptr;
             if (!target || !file.is_regular_file()) continue;
             stdfs::copy_file(file.path(), corpus / target / ("seed-" + std::to_string(++n)),
-                          stdfs::copy_options::overwrite_existing);
+                             stdfs::copy_options::overwrite_existing);
         }
         stdfs::remove_all(work);
     }

@@ -13,7 +13,6 @@ std::string maintNamePart(const std::string& argument);
 // any directory, so the source is always written in the current directory.
 std::string maintSourceName(const std::string& argument);
 
-
 // Empty when every key field of the first index is a field of the design;
 // otherwise the message that rejects the design (naming the index).
 std::string maintKeyFieldProblem(const Design& design);

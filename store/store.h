@@ -111,7 +111,7 @@ struct StoreFilter {
 };
 
 // True when the filter keeps the record `row` of a data file of `schema`.
-bool storeFilterKeeps(const StoreSchema &schema, const StoreFilter &filter, const StoreRow &row);
+bool storeFilterKeeps(const StoreSchema& schema, const StoreFilter& filter, const StoreRow& row);
 
 // Where a page of a list begins. First and Last: at either end. After and
 // Before: next to `at`, a record of an earlier page. From: at `at` itself
@@ -130,7 +130,7 @@ struct StorePage {
     int count = 1;
     // Only the records it keeps, when set: the database compares where it
     // can compare as the filter does, so that only those records are sent.
-    const StoreFilter *filter = nullptr;
+    const StoreFilter* filter = nullptr;
 };
 
 // What Store::scan reads: in the order of `index`, from `start.from` (First,
@@ -141,7 +141,7 @@ struct StorePage {
 struct StoreScan {
     int index = -1;
     StorePage start;
-    const StoreFilter *end = nullptr;
+    const StoreFilter* end = nullptr;
 };
 
 class Store {

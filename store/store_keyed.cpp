@@ -5,7 +5,7 @@
 #include <cassert>
 
 // The text is written over the last one, in its place.
-int StoreKeyed::fail(int code, const char *text) {
+int StoreKeyed::fail(int code, const char* text) {
     storeMessageInto(error_, schema_, text);
     return code;
 }
@@ -44,7 +44,7 @@ void StoreKeyed::moved() {
 
 // The found record becomes the current record and is read into `row`;
 // `found` is left with the record current before (its buffers are reused).
-void StoreKeyed::land(StoreFound &found, StoreRow &row) {
+void StoreKeyed::land(StoreFound& found, StoreRow& row) {
     assert(found.row.size() == schema_.fields.size());
     std::swap(read_, found);
     row = read_.row;
@@ -54,7 +54,7 @@ void StoreKeyed::land(StoreFound &found, StoreRow &row) {
 }
 
 // One record into one_.front(), `got` when there was one.
-int StoreKeyed::lookUpOne(StoreLookup how, int index, const StoreMark &from, bool &got) {
+int StoreKeyed::lookUpOne(StoreLookup how, int index, const StoreMark& from, bool& got) {
     int rc = lookUp(how, index, from, 1, one_);
     got = rc == kStoreOk && !one_.empty();
     return rc;
@@ -75,7 +75,7 @@ int StoreKeyed::rewind() {
 
 // The next record from those read ahead in this direction, when they still
 // show what a fresh look-up would; `served` false when a look-up is needed.
-int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
+int StoreKeyed::stepFromAhead(StoreRow& row, bool forward, bool& served) {
     served = false;
     if (ahead_.forward != forward || ahead_.run == 0) {
         ahead_ = StoreAhead();
@@ -98,7 +98,7 @@ int StoreKeyed::stepFromAhead(StoreRow &row, bool forward, bool &served) {
 }
 
 // A page of the records ahead, its size growing with the steps made.
-int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &got) {
+int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow& row, bool& got) {
     assert(ahead_.run >= 1);
     int limit = kAheadPages[std::min(ahead_.pages++, kAheadSizes - 1)];
     long long now = 0;
@@ -123,7 +123,7 @@ int StoreKeyed::readAhead(StoreLookup how, bool forward, StoreRow &row, bool &go
     return kStoreOk;
 }
 
-int StoreKeyed::step(StoreRow &row, bool forward) {
+int StoreKeyed::step(StoreRow& row, bool forward) {
     checkPosition();
     justRead_ = false;
     StorePlace end = forward ? StorePlace::After : StorePlace::Before;
@@ -153,7 +153,7 @@ int StoreKeyed::step(StoreRow &row, bool forward) {
     return kStoreOk;
 }
 
-int StoreKeyed::find(const StoreRow &key, StoreRow &row) {
+int StoreKeyed::find(const StoreRow& key, StoreRow& row) {
     moved();
     size_t keys = index_ >= 0 ? schema_.indexes[index_].fields.size() : 0;
     if (key.size() != keys) return fail(kStoreError, "a key of the wrong length");
@@ -170,7 +170,7 @@ int StoreKeyed::find(const StoreRow &key, StoreRow &row) {
     return fail(kStoreNoSuchRecord, "no record with this key; the next one is shown");
 }
 
-int StoreKeyed::current(StoreRow &row) {
+int StoreKeyed::current(StoreRow& row) {
     checkPosition();
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
     if (justRead_) {
@@ -216,7 +216,7 @@ template <typename Write> int StoreKeyed::guarded(Write write) {
 // A unique index that is not in force (or, where the database asks for it,
 // any unique index): a record whose key there is new (inserted, or changed
 // from `old`) must not share it with another.
-int StoreKeyed::checkUnforced(const StoreRow &row, const StoreRow *old, long long rowId) {
+int StoreKeyed::checkUnforced(const StoreRow& row, const StoreRow* old, long long rowId) {
     bool all = checksUniqueFirst();
     for (int x = 0; x < static_cast<int>(schema_.indexes.size()); ++x) {
         bool unforced = std::find(unforced_.begin(), unforced_.end(), x) != unforced_.end();
@@ -226,7 +226,7 @@ int StoreKeyed::checkUnforced(const StoreRow &row, const StoreRow *old, long lon
         if (old && storeKeyOf(schema_, x, *old) == at.key) continue;
         std::vector<StoreFound> found;
         if (int rc = lookUp(StoreLookup::AtLeast, x, at, 2, found)) return rc;
-        for (const StoreFound &f : found)
+        for (const StoreFound& f : found)
             if (f.rowId != rowId && storeKeyOf(schema_, x, f.row) == at.key)
                 return failWhole(kStoreDuplicate,
                                  storeDuplicateText(schema_, schema_.indexes[x], &row));
@@ -237,8 +237,8 @@ int StoreKeyed::checkUnforced(const StoreRow &row, const StoreRow *old, long lon
 // Each reference of the record names a record of the other file: one
 // inserted, or one whose referring fields the amend changes (an empty
 // reference is none).
-int StoreKeyed::checkRefers(const StoreRow &row, const StoreRow *old) {
-    for (const StoreLink &link : schema_.refers) {
+int StoreKeyed::checkRefers(const StoreRow& row, const StoreRow* old) {
+    for (const StoreLink& link : schema_.refers) {
         StoreRow values = storeLinkValues(link, row);
         if (storeEmptyValues(values) || (old && storeLinkValues(link, *old) == values)) continue;
         long long n = 0;
@@ -250,9 +250,9 @@ int StoreKeyed::checkRefers(const StoreRow &row, const StoreRow *old) {
 
 // No record of another file refers to the record read by a key that the
 // write deletes or changes.
-int StoreKeyed::checkReferred(const StoreRow &old, const StoreRow *row) {
+int StoreKeyed::checkReferred(const StoreRow& old, const StoreRow* row) {
     bool locked = false;
-    for (const StoreLink &link : schema_.referredBy) {
+    for (const StoreLink& link : schema_.referredBy) {
         StoreRow values = storeLinkValues(link, old);
         if (storeEmptyValues(values) || (row && storeLinkValues(link, *row) == values)) continue;
         if (!locked) {
@@ -266,7 +266,7 @@ int StoreKeyed::checkReferred(const StoreRow &old, const StoreRow *row) {
     return kStoreOk;
 }
 
-int StoreKeyed::insert(const StoreRow &row) {
+int StoreKeyed::insert(const StoreRow& row) {
     moved();
     if (int rc = storeCheckRow(schema_, row, error_)) return rc;
     StoreFound added;
@@ -284,7 +284,7 @@ int StoreKeyed::insert(const StoreRow &row) {
     return kStoreOk;
 }
 
-int StoreKeyed::bulkInsert(const StoreRow &row, long long tag, long long &refused) {
+int StoreKeyed::bulkInsert(const StoreRow& row, long long tag, long long& refused) {
     moved();
     refused = tag;
     if (!inTransaction_) return fail(kStoreError, "no transaction is open");
@@ -296,7 +296,7 @@ int StoreKeyed::bulkInsert(const StoreRow &row, long long tag, long long &refuse
 // A record of a bulk insert into a data file with rules that the database
 // does not keep itself (references, a unique index not in force): checked
 // and added as insert does, one at a time, never held.
-int StoreKeyed::addChecked(const StoreRow &row, long long tag, long long &refused) {
+int StoreKeyed::addChecked(const StoreRow& row, long long tag, long long& refused) {
     writing_ = &row;
     int rc = checkUnforced(row, nullptr, 0);
     if (rc == kStoreOk) rc = checkRefers(row, nullptr);
@@ -307,20 +307,20 @@ int StoreKeyed::addChecked(const StoreRow &row, long long tag, long long &refuse
     return rc;
 }
 
-int StoreKeyed::bulkEnd(long long &refused) {
+int StoreKeyed::bulkEnd(long long& refused) {
     moved();
     refused = 0;
     return endBulk(refused);
 }
 
-int StoreKeyed::addBulk(const StoreRow &row, long long tag, long long &refused) {
+int StoreKeyed::addBulk(const StoreRow& row, long long tag, long long& refused) {
     StoreFound added;
     int rc = add(row, added);
     refused = rc == kStoreOk ? 0 : tag;
     return rc;
 }
 
-int StoreKeyed::update(const StoreRow &row) {
+int StoreKeyed::update(const StoreRow& row) {
     moved();
     if (mark_.place != StorePlace::On) return fail(kStoreNoRecordSelected, "no record selected");
     if (int rc = storeCheckRow(schema_, row, error_, &read_.row)) return rc;
@@ -396,8 +396,8 @@ int StoreKeyed::rollback() {
 
 // The first look-up of a page and the mark it starts from; `none` when the
 // page is empty without a look-up.
-int StoreKeyed::pageStart(int index, const StorePage &ask, StoreLookup &how, StoreMark &from,
-                          bool &none) {
+int StoreKeyed::pageStart(int index, const StorePage& ask, StoreLookup& how, StoreMark& from,
+                          bool& none) {
     none = false;
     from.key = storeKeyOf(schema_, index, ask.at.row);
     from.rowId = ask.at.rowId;
@@ -424,7 +424,7 @@ int StoreKeyed::pageStart(int index, const StorePage &ask, StoreLookup &how, Sto
 }
 
 // An AtLeast look-up on the leading fields of a key; the others at their lowest.
-int StoreKeyed::pageKey(int index, const StoreRow &key, StoreLookup &how, StoreMark &from) {
+int StoreKeyed::pageKey(int index, const StoreRow& key, StoreLookup& how, StoreMark& from) {
     std::vector<int> fields = index >= 0 ? schema_.indexes[index].fields : std::vector<int>();
     if (key.size() > fields.size()) return fail(kStoreError, "a key of the wrong length");
     how = StoreLookup::AtLeast;
@@ -439,7 +439,7 @@ int StoreKeyed::pageKey(int index, const StoreRow &key, StoreLookup &how, StoreM
     return kStoreOk;
 }
 
-int StoreKeyed::page(int index, const StorePage &ask, std::vector<StoreListed> &out) {
+int StoreKeyed::page(int index, const StorePage& ask, std::vector<StoreListed>& out) {
     out.clear();
     if (index < -1 || index >= static_cast<int>(schema_.indexes.size()))
         return fail(kStoreError, "no index number " + std::to_string(index));
@@ -451,14 +451,14 @@ int StoreKeyed::page(int index, const StorePage &ask, std::vector<StoreListed> &
     std::vector<StoreFound> found;
     if (!none && ask.count > 0)
         if (int rc = lookUp(how, index, from, ask.count, found)) return rc;
-    for (StoreFound &f : found) out.push_back({std::move(f.row), f.rowId});
+    for (StoreFound& f : found) out.push_back({std::move(f.row), f.rowId});
     return kStoreOk;
 }
 
 // A filtered page: the records the database sends are checked again, and
 // while some were not kept, more are asked for after the last one sent.
-int StoreKeyed::pageKept(int index, StoreLookup how, StoreMark from, const StorePage &ask,
-                         std::vector<StoreListed> &out) {
+int StoreKeyed::pageKept(int index, StoreLookup how, StoreMark from, const StorePage& ask,
+                         std::vector<StoreListed>& out) {
     std::vector<StoreFound> found;
     bool backwards = how == StoreLookup::Last || how == StoreLookup::Before;
     while (out.size() < static_cast<size_t>(std::max(ask.count, 0))) {
@@ -469,7 +469,7 @@ int StoreKeyed::pageKept(int index, StoreLookup how, StoreMark from, const Store
             from.rowId = found.back().rowId;
             how = backwards ? StoreLookup::Before : StoreLookup::After;
         }
-        for (StoreFound &f : found)
+        for (StoreFound& f : found)
             if (storeFilterKeeps(schema_, *ask.filter, f.row))
                 out.push_back({std::move(f.row), f.rowId});
         if (found.size() < static_cast<size_t>(limit)) break;
@@ -479,7 +479,7 @@ int StoreKeyed::pageKept(int index, StoreLookup how, StoreMark from, const Store
 
 // A scan from the start of an order, or from a key, in one look-up where
 // the database part can stream it; the database checks the end too.
-int StoreKeyed::scan(const StoreScan &ask, const std::function<bool(const StoreListed &)> &take) {
+int StoreKeyed::scan(const StoreScan& ask, const std::function<bool(const StoreListed&)>& take) {
     StorePageFrom from = ask.start.from;
     bool fromStart = from == StorePageFrom::First || from == StorePageFrom::AtLeast;
     if (!fromStart || ask.index < -1 || ask.index >= static_cast<int>(schema_.indexes.size()))
@@ -491,8 +491,8 @@ int StoreKeyed::scan(const StoreScan &ask, const std::function<bool(const StoreL
     StoreFilter sent; // the records kept and the end, both
     if (ask.start.filter) sent.parts.push_back(*ask.start.filter);
     if (ask.end) sent.parts.push_back(*ask.end);
-    const StoreFilter *kept = ask.start.filter;
-    auto each = [&](StoreFound &found) {
+    const StoreFilter* kept = ask.start.filter;
+    auto each = [&](StoreFound& found) {
         if (kept && !storeFilterKeeps(schema_, *kept, found.row)) return true;
         return take(StoreListed{std::move(found.row), found.rowId});
     };
@@ -501,7 +501,7 @@ int StoreKeyed::scan(const StoreScan &ask, const std::function<bool(const StoreL
     return streamed ? rc : Store::scan(ask, take);
 }
 
-int StoreKeyed::select(const StoreListed &record, StoreRow &row) {
+int StoreKeyed::select(const StoreListed& record, StoreRow& row) {
     moved();
     StoreMark at;
     at.rowId = record.rowId;

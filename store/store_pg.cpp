@@ -42,89 +42,89 @@ struct PgSql {
 
 // The error of a guarded write that found no record as it was read: the
 // division by the zero rows it wrote.
-const char *const kUnmatchedState = "22012";
+const char* const kUnmatchedState = "22012";
 
-const char *const kLostText = "the connection was lost; try again";
-const char *const kSilentText = "the server did not answer in time; try again";
-const char *const kUnknownText = "the connection was lost; check before retrying";
-const char *const kNotWrittenText = "the connection was lost; nothing was written";
-const char *const kUndoneText = "the connection was lost; nothing was committed";
+const char* const kLostText = "the connection was lost; try again";
+const char* const kSilentText = "the server did not answer in time; try again";
+const char* const kUnknownText = "the connection was lost; check before retrying";
+const char* const kNotWrittenText = "the connection was lost; nothing was written";
+const char* const kUndoneText = "the connection was lost; nothing was committed";
 
-long long numberAt(PGresult *r, int row, int column) {
+long long numberAt(PGresult* r, int row, int column) {
     return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
 }
 
 class PgStore : public StoreKeyed {
 public:
-    PgStore(const StoreSchema &schema, PgLink link, PgSql sql)
+    PgStore(const StoreSchema& schema, PgLink link, PgSql sql)
         : StoreKeyed(schema), link_(std::move(link)), sql_(std::move(sql)) {}
     using StoreKeyed::unforced;
-    int count(long long &n) override;
+    int count(long long& n) override;
 
 protected:
     // A statement the server refuses ends the transaction it is in.
     bool checksUniqueFirst() const override { return inTransaction(); }
-    int countLinked(const StoreLink &link, const StoreRow &values, bool referred,
-                    long long &n) override;
+    int countLinked(const StoreLink& link, const StoreRow& values, bool referred,
+                    long long& n) override;
     int lockReferred() override;
     bool guardsWrites() const override {
         return StoreKeyed::guardsWrites() || !schema().refers.empty() ||
                !schema().referredBy.empty();
     }
-    int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
-               std::vector<StoreFound> &out) override;
-    int lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
-                   const StoreFilter &filter, std::vector<StoreFound> &out) override;
-    int lookUpStream(StoreLookup how, int index, const StoreMark &from, const StoreFilter &filter,
-                     const std::function<bool(StoreFound &)> &take, bool &streamed) override;
-    int add(const StoreRow &row, StoreFound &added) override;
-    int change(const StoreFound &read, const StoreRow *row, bool &done,
-               long long &version) override;
-    int addBulk(const StoreRow &row, long long tag, long long &refused) override;
-    int endBulk(long long &refused) override;
+    int lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
+               std::vector<StoreFound>& out) override;
+    int lookUpKept(StoreLookup how, int index, const StoreMark& from, int limit,
+                   const StoreFilter& filter, std::vector<StoreFound>& out) override;
+    int lookUpStream(StoreLookup how, int index, const StoreMark& from, const StoreFilter& filter,
+                     const std::function<bool(StoreFound&)>& take, bool& streamed) override;
+    int add(const StoreRow& row, StoreFound& added) override;
+    int change(const StoreFound& read, const StoreRow* row, bool& done,
+               long long& version) override;
+    int addBulk(const StoreRow& row, long long tag, long long& refused) override;
+    int endBulk(long long& refused) override;
     int transact(StoreTx step) override;
     int snapshot() override;
-    int stamp(long long &now) override;
-    int stillFresh(long long stamp, bool &fresh) override;
-    void lookUpSoon(StoreLookup how, int index, const StoreMark &from, int limit) override;
+    int stamp(long long& now) override;
+    int stillFresh(long long stamp, bool& fresh) override;
+    void lookUpSoon(StoreLookup how, int index, const StoreMark& from, int limit) override;
 
 private:
-    void lookUpParams(StoreLookup how, int index, const StoreMark &from, int limit, Params &p,
-                      size_t &order, size_t &kind) const;
-    int answered(PgWait w, Result &out);
+    void lookUpParams(StoreLookup how, int index, const StoreMark& from, int limit, Params& p,
+                      size_t& order, size_t& kind) const;
+    int answered(PgWait w, Result& out);
     int statementLimit(bool lifted);
-    int streamRows(const std::function<bool(StoreFound &)> &take, Result &failed);
+    int streamRows(const std::function<bool(StoreFound&)>& take, Result& failed);
     int reconnect();
-    int run(const std::string &name, const std::string &sql, const Params &p, Result &out);
+    int run(const std::string& name, const std::string& sql, const Params& p, Result& out);
     int unanswered(PgWait w);
-    int failResult(PGresult *r);
+    int failResult(PGresult* r);
     int settle(long long txid);
-    int settleWrite(const std::string &token, StoreFound &written);
-    int writeAlone(const std::string &name, const std::string &sql, const Params &p, bool insert,
-                   StoreFound &written, bool &matched);
-    int answeredAlone(const std::vector<Result> &out, bool insert, const std::string &token,
-                      StoreFound &written, bool &matched);
+    int settleWrite(const std::string& token, StoreFound& written);
+    int writeAlone(const std::string& name, const std::string& sql, const Params& p, bool insert,
+                   StoreFound& written, bool& matched);
+    int answeredAlone(const std::vector<Result>& out, bool insert, const std::string& token,
+                      StoreFound& written, bool& matched);
     void rollBack();
-    int linked(const StoreLink &link, const StoreRow &values, const char *lock, long long except,
-               long long &n);
-    int query(const std::string &sql, const Params &p, Result &r);
+    int linked(const StoreLink& link, const StoreRow& values, const char* lock, long long except,
+               long long& n);
+    int query(const std::string& sql, const Params& p, Result& r);
     int bulkStart(bool straight);
     int bulkSend();
     int straightStart();
-    int addStraight(const StoreRow &row, long long tag, long long &refused);
+    int addStraight(const StoreRow& row, long long tag, long long& refused);
     int straightSend();
-    int straightEnd(long long &refused);
-    int restage(long long &refused);
-    int bulkMove(long long &refused);
-    int bulkSeek(long long &refused);
+    int straightEnd(long long& refused);
+    int restage(long long& refused);
+    int bulkMove(long long& refused);
+    int bulkSeek(long long& refused);
     int bulkFirst();
     void bulkAbandon();
-    int execAll(const std::vector<std::pair<std::string, Params>> &statements, Result &out);
+    int execAll(const std::vector<std::pair<std::string, Params>>& statements, Result& out);
 
     PgLink link_;
     PgSql sql_;
-    long long txid_ = 0;    // the id of the open transaction
-    std::string lastToken_; // of the last write outside one known to be made
+    long long txid_ = 0;                      // the id of the open transaction
+    std::string lastToken_;                   // of the last write outside one known to be made
     std::map<std::string, std::string> kept_; // filtered look-ups: names by text
     // A bulk insert under way: the records of one COPY into the staging
     // table, numbered from `first`, some still held in `held`; or of one
@@ -144,7 +144,7 @@ private:
     } bulk_;
 };
 
-int PgStore::failResult(PGresult *r) {
+int PgStore::failResult(PGresult* r) {
     std::string state = trimmed(PQresultErrorField(r, PG_DIAG_SQLSTATE));
     if (state == "53100") return fail(kStoreFull, "the server's disk is full");
     if (state == "55P03" || state == "40P01")
@@ -153,7 +153,7 @@ int PgStore::failResult(PGresult *r) {
     if (state == "22003") return fail(kStoreTooLarge, "a value does not fit its field");
     if (state == "23505") {
         std::string index = trimmed(PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME));
-        for (const StoreIndex &x : schema().indexes)
+        for (const StoreIndex& x : schema().indexes)
             if (x.unique && index == serverIndexName(schema().table, x.name + kUniqueSuffix))
                 return failWhole(kStoreDuplicate, storeDuplicateText(schema(), x, writing()));
     }
@@ -180,14 +180,14 @@ int PgStore::reconnect() {
     return link_.connect(why) ? fail(kStoreLost, why) : kStoreOk;
 }
 
-int PgStore::run(const std::string &name, const std::string &sql, const Params &p, Result &out) {
+int PgStore::run(const std::string& name, const std::string& sql, const Params& p, Result& out) {
     if (int rc = bulkFirst()) return rc;
     if (int rc = reconnect()) return rc;
     counted();
     return answered(link_.execPrepared(name, sql, p, out), out);
 }
 
-int PgStore::answered(PgWait w, Result &out) {
+int PgStore::answered(PgWait w, Result& out) {
     if (w != PgWait::Answered) return unanswered(w);
     ExecStatusType st = PQresultStatus(out.get());
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return kStoreOk;
@@ -223,7 +223,7 @@ void PgStore::rollBack() {
 // After a write outside a transaction got no answer: on a new connection,
 // with the old session ended, whether its token was committed with it; its
 // row version (and row id) into `written` when it was.
-int PgStore::settleWrite(const std::string &token, StoreFound &written) {
+int PgStore::settleWrite(const std::string& token, StoreFound& written) {
     std::string why;
     if (link_.connect(why) || !link_.endLostSession()) return fail(kStoreLost, kUnknownText);
     Params p;
@@ -240,7 +240,7 @@ int PgStore::settleWrite(const std::string &token, StoreFound &written) {
 }
 
 // 128 random bits as the text of a uuid.
-int newToken(std::string &token) {
+int newToken(std::string& token) {
     unsigned char bits[16];
     if (plRandomBytes(bits, sizeof bits)) return -1;
     char text[37];
@@ -253,8 +253,8 @@ int newToken(std::string &token) {
 }
 
 // The first failure among the results of statements run together, or null.
-PGresult *firstFailure(const std::vector<Result> &all) {
-    for (const Result &r : all)
+PGresult* firstFailure(const std::vector<Result>& all) {
+    for (const Result& r : all)
         if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR) return r.get();
     return nullptr;
 }
@@ -266,8 +266,8 @@ PGresult *firstFailure(const std::vector<Result> &all) {
 // write to the data file can change; a guarded write commits only when it
 // was made. `matched` false when the record changed since it was read. The
 // new row version (and, for an insert, the row id) into `written`.
-int PgStore::writeAlone(const std::string &name, const std::string &sql, const Params &p,
-                        bool insert, StoreFound &written, bool &matched) {
+int PgStore::writeAlone(const std::string& name, const std::string& sql, const Params& p,
+                        bool insert, StoreFound& written, bool& matched) {
     matched = false;
     if (int rc = reconnect()) return rc;
     std::string token;
@@ -292,13 +292,13 @@ int PgStore::writeAlone(const std::string &name, const std::string &sql, const P
 }
 
 // The answer of a write outside a transaction and of its token `token`.
-int PgStore::answeredAlone(const std::vector<Result> &out, bool insert, const std::string &token,
-                           StoreFound &written, bool &matched) {
+int PgStore::answeredAlone(const std::vector<Result>& out, bool insert, const std::string& token,
+                           StoreFound& written, bool& matched) {
     auto row = [&out](size_t k) {
         return k < out.size() && PQresultStatus(out[k].get()) == PGRES_TUPLES_OK &&
                PQntuples(out[k].get()) == 1;
     };
-    PGresult *failed = firstFailure(out);
+    PGresult* failed = firstFailure(out);
     if (!failed && row(0) && row(1)) {
         matched = true;
         lastToken_ = token;
@@ -314,12 +314,12 @@ int PgStore::answeredAlone(const std::vector<Result> &out, bool insert, const st
 }
 
 // Row `at` of a result of `head`: row id, version, the fields.
-void readRow(const StoreSchema &schema, PGresult *r, int at, StoreFound &out) {
+void readRow(const StoreSchema& schema, PGresult* r, int at, StoreFound& out) {
     out.rowId = numberAt(r, at, 0);
     out.version = numberAt(r, at, 1);
     out.row.assign(schema.fields.size(), StoreValue());
     for (size_t k = 0; k < out.row.size(); ++k) {
-        const char *v = PQgetvalue(r, at, static_cast<int>(k) + 2);
+        const char* v = PQgetvalue(r, at, static_cast<int>(k) + 2);
         if (storeIsText(schema.fields[k]))
             out.row[k].text = v;
         else
@@ -339,11 +339,11 @@ long long steadyMillis() {
         .count();
 }
 
-void PgStore::lookUpParams(StoreLookup how, int index, const StoreMark &from, int limit, Params &p,
-                           size_t &order, size_t &kind) const {
+void PgStore::lookUpParams(StoreLookup how, int index, const StoreMark& from, int limit, Params& p,
+                           size_t& order, size_t& kind) const {
     std::vector<StoreParam> params;
     storeLookUpParams(schema(), how, index, from, limit, params);
-    for (const StoreParam &param : params)
+    for (const StoreParam& param : params)
         if (param.value)
             p.addValue(schema().fields[param.field], *param.value);
         else
@@ -353,12 +353,12 @@ void PgStore::lookUpParams(StoreLookup how, int index, const StoreMark &from, in
 }
 
 // A look-up sent before it was needed is taken when it is the one asked for.
-int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
-                    std::vector<StoreFound> &out) {
+int PgStore::lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
+                    std::vector<StoreFound>& out) {
     Params p;
     size_t order = 0, kind = 0;
     lookUpParams(how, index, from, limit, p, order, kind);
-    const std::string &name = sql_.lookUpNames[order][kind];
+    const std::string& name = sql_.lookUpNames[order][kind];
     Result r;
     int rc = kStoreOk;
     if (link_.isSoon(name, p)) {
@@ -376,15 +376,15 @@ int PgStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit
     return kStoreOk;
 }
 
-int PgStore::lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
-                        const StoreFilter &filter, std::vector<StoreFound> &out) {
+int PgStore::lookUpKept(StoreLookup how, int index, const StoreMark& from, int limit,
+                        const StoreFilter& filter, std::vector<StoreFound>& out) {
     std::vector<StoreFilterParam> constants;
     std::string text = storeFilteredLookUpText(schema(), sql_.dialect, nullptr, how, index, false,
                                                filter, constants);
     Params p;
     size_t order = 0, kind = 0;
     lookUpParams(how, index, from, 1, p, order, kind);
-    for (const StoreFilterParam &c : constants) p.addValue(schema().fields[c.field], c.value);
+    for (const StoreFilterParam& c : constants) p.addValue(schema().fields[c.field], c.value);
     p.add(static_cast<long long>(limit));
     auto named = kept_.emplace(text, "kept" + std::to_string(kept_.size()));
     Result r;
@@ -412,7 +412,7 @@ int PgStore::statementLimit(bool lifted) {
 // false; the rest are dropped in a transaction, and outside one the
 // connection is given up instead (its statement and session end with it).
 // The server's failure into `failed`.
-int PgStore::streamRows(const std::function<bool(StoreFound &)> &take, Result &failed) {
+int PgStore::streamRows(const std::function<bool(StoreFound&)>& take, Result& failed) {
     StoreFound found;
     for (bool taking = true;;) {
         Result r;
@@ -435,9 +435,9 @@ int PgStore::streamRows(const std::function<bool(StoreFound &)> &take, Result &f
 
 // One statement for the whole look-up, its records read as they come: one
 // state of the table, and the database free to choose how to find them.
-int PgStore::lookUpStream(StoreLookup how, int index, const StoreMark &from,
-                          const StoreFilter &filter, const std::function<bool(StoreFound &)> &take,
-                          bool &streamed) {
+int PgStore::lookUpStream(StoreLookup how, int index, const StoreMark& from,
+                          const StoreFilter& filter, const std::function<bool(StoreFound&)>& take,
+                          bool& streamed) {
     streamed = true;
     std::vector<StoreFilterParam> constants;
     std::string text = storeFilteredLookUpText(schema(), sql_.dialect, nullptr, how, index, false,
@@ -445,7 +445,7 @@ int PgStore::lookUpStream(StoreLookup how, int index, const StoreMark &from,
     Params p;
     size_t order = 0, kind = 0;
     lookUpParams(how, index, from, 1, p, order, kind);
-    for (const StoreFilterParam &c : constants) p.addValue(schema().fields[c.field], c.value);
+    for (const StoreFilterParam& c : constants) p.addValue(schema().fields[c.field], c.value);
     p.add(std::numeric_limits<long long>::max());
     if (int rc = bulkFirst()) return rc;
     if (int rc = reconnect()) return rc;
@@ -462,12 +462,12 @@ int PgStore::lookUpStream(StoreLookup how, int index, const StoreMark &from,
 
 // Sends the look-up of the next page while this one is served, when
 // nothing else is under way and its statement is prepared already.
-void PgStore::lookUpSoon(StoreLookup how, int index, const StoreMark &from, int limit) {
+void PgStore::lookUpSoon(StoreLookup how, int index, const StoreMark& from, int limit) {
     if (!link_.alive() || link_.soon.sent || bulk_.copying || link_.inPipeline()) return;
     Params p;
     size_t order = 0, kind = 0;
     lookUpParams(how, index, from, limit, p, order, kind);
-    const std::string &name = sql_.lookUpNames[order][kind];
+    const std::string& name = sql_.lookUpNames[order][kind];
     if (!link_.prepared.count(name)) return;
     counted();
     if (!link_.sendSoon(name, p, steadyMillis())) link_.giveUp();
@@ -477,7 +477,7 @@ void PgStore::lookUpSoon(StoreLookup how, int index, const StoreMark &from, int 
 // for a short time after they were read. A page asked for before it was
 // needed counts as read when it was asked for; one older than a page may
 // be is dropped.
-int PgStore::stamp(long long &now) {
+int PgStore::stamp(long long& now) {
     now = steadyMillis();
     if (!link_.soon.sent) return kStoreOk;
     if (now - link_.soon.at < link_.target.readAheadMs) {
@@ -488,13 +488,13 @@ int PgStore::stamp(long long &now) {
     return kStoreOk;
 }
 
-int PgStore::stillFresh(long long stamp, bool &fresh) {
+int PgStore::stillFresh(long long stamp, bool& fresh) {
     fresh = steadyMillis() - stamp < link_.target.readAheadMs;
     return kStoreOk;
 }
 
 // The server gives the row id (0 asks for a new one).
-int PgStore::add(const StoreRow &row, StoreFound &added) {
+int PgStore::add(const StoreRow& row, StoreFound& added) {
     Params p;
     p.add(0LL);
     for (size_t k = 0; k < row.size(); ++k) p.addValue(schema().fields[k], row[k]);
@@ -513,7 +513,7 @@ int PgStore::add(const StoreRow &row, StoreFound &added) {
     return rc;
 }
 
-int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, long long &version) {
+int PgStore::change(const StoreFound& read, const StoreRow* row, bool& done, long long& version) {
     Params p;
     for (size_t k = 0; row && k < row->size(); ++k) p.addValue(schema().fields[k], (*row)[k]);
     p.add(read.rowId);
@@ -534,7 +534,7 @@ int PgStore::change(const StoreFound &read, const StoreRow *row, bool &done, lon
     return rc;
 }
 
-int PgStore::count(long long &n) {
+int PgStore::count(long long& n) {
     n = 0;
     Result r;
     if (int rc = run("count", sql_.count, Params(), r)) return rc;
@@ -543,7 +543,7 @@ int PgStore::count(long long &n) {
 }
 
 // One statement of the checks of the rules, in the write's transaction.
-int PgStore::query(const std::string &sql, const Params &p, Result &r) {
+int PgStore::query(const std::string& sql, const Params& p, Result& r) {
     counted();
     PgWait w = link_.exec(sql, p, r);
     if (w != PgWait::Answered) return unanswered(w);
@@ -553,9 +553,9 @@ int PgStore::query(const std::string &sql, const Params &p, Result &r) {
 // The records of the link's other table whose columns hold `values` into
 // `n` (of this table itself, the record `except` not counted); `lock` ends
 // the look-up ("" for none). A table not made yet has none.
-int PgStore::linked(const StoreLink &link, const StoreRow &values, const char *lock,
-                    long long except, long long &n) {
-    PGconn *c = link_.conn.get();
+int PgStore::linked(const StoreLink& link, const StoreRow& values, const char* lock,
+                    long long except, long long& n) {
+    PGconn* c = link_.conn.get();
     Params p;
     p.add(quoteName(c, link.table));
     Result r;
@@ -582,8 +582,8 @@ int PgStore::linked(const StoreLink &link, const StoreRow &values, const char *l
 
 // A record referred to is locked against a delete or a change of its key
 // until the write's transaction ends.
-int PgStore::countLinked(const StoreLink &link, const StoreRow &values, bool referred,
-                         long long &n) {
+int PgStore::countLinked(const StoreLink& link, const StoreRow& values, bool referred,
+                         long long& n) {
     return referred ? linked(link, values, "", readRowId(), n)
                     : linked(link, values, " LIMIT 1 FOR KEY SHARE", -1, n);
 }
@@ -647,7 +647,7 @@ constexpr long long kBulkPart = 10000;  // records moved into the table by one s
 constexpr size_t kStraightPart = 50000;
 constexpr size_t kStraightBytes = 2 << 20;
 
-int PgStore::addBulk(const StoreRow &row, long long tag, long long &refused) {
+int PgStore::addBulk(const StoreRow& row, long long tag, long long& refused) {
     refused = 0;
     if (!bulk_.copying)
         if (int rc = bulkStart(bulk_.loaded >= kBulkPart)) return rc;
@@ -659,7 +659,7 @@ int PgStore::addBulk(const StoreRow &row, long long tag, long long &refused) {
     return bulk_.count - bulk_.first + 1 >= kBulkPart ? bulkMove(refused) : kStoreOk;
 }
 
-int PgStore::endBulk(long long &refused) {
+int PgStore::endBulk(long long& refused) {
     return bulk_.copying ? bulkMove(refused) : kStoreOk;
 }
 
@@ -719,7 +719,7 @@ int PgStore::straightStart() {
     return kStoreOk;
 }
 
-int PgStore::addStraight(const StoreRow &row, long long tag, long long &refused) {
+int PgStore::addStraight(const StoreRow& row, long long tag, long long& refused) {
     storePgCopyFields(schema(), row, bulk_.held);
     bulk_.tags.push_back(tag);
     if (bulk_.held.size() - bulk_.sent >= kBulkHeld)
@@ -737,7 +737,7 @@ int PgStore::straightSend() {
 // Ends a straight part: its records are in the table; or the table refused
 // one, and the part, undone, goes again by the staging table, which finds
 // the record.
-int PgStore::straightEnd(long long &refused) {
+int PgStore::straightEnd(long long& refused) {
     refused = 0;
     if (bulk_.sent < bulk_.held.size())
         if (int rc = straightSend()) return rc;
@@ -760,7 +760,7 @@ int PgStore::straightEnd(long long &refused) {
 }
 
 // The records of a straight part, numbered on and tagged, by the staging table.
-int PgStore::restage(long long &refused) {
+int PgStore::restage(long long& refused) {
     std::string part;
     std::vector<long long> tags;
     part.swap(bulk_.held);
@@ -770,8 +770,8 @@ int PgStore::restage(long long &refused) {
     size_t at = 0;
     for (long long tag : tags) {
         size_t end = part.find('\n', at) + 1;
-        bulk_.held += std::to_string(++bulk_.count) + '\t' + std::to_string(tag) +
-                      (end - at > 1 ? "\t" : "");
+        bulk_.held +=
+            std::to_string(++bulk_.count) + '\t' + std::to_string(tag) + (end - at > 1 ? "\t" : "");
         bulk_.held.append(part, at, end - at);
         at = end;
         if (bulk_.held.size() >= kBulkHeld)
@@ -788,11 +788,11 @@ int PgStore::bulkSend() {
 
 // Statements sent together in one pipeline, run in the open transaction; the
 // last one's result (or the first failure) into `out`.
-int PgStore::execAll(const std::vector<std::pair<std::string, Params>> &statements, Result &out) {
-    PGconn *c = link_.conn.get();
+int PgStore::execAll(const std::vector<std::pair<std::string, Params>>& statements, Result& out) {
+    PGconn* c = link_.conn.get();
     int sent = link_.drain() && PQenterPipelineMode(c);
-    for (const auto &st : statements) {
-        std::vector<const char *> values = st.second.pointers();
+    for (const auto& st : statements) {
+        std::vector<const char*> values = st.second.pointers();
         sent = sent && PQsendQueryParams(c, st.first.c_str(), int(values.size()), nullptr,
                                          values.data(), nullptr, nullptr, 0);
     }
@@ -805,13 +805,13 @@ int PgStore::execAll(const std::vector<std::pair<std::string, Params>> &statemen
     return kStoreOk;
 }
 
-bool isFailure(const Result &r) {
+bool isFailure(const Result& r) {
     return PQresultStatus(r.get()) == PGRES_FATAL_ERROR;
 }
 
 // Ends the COPY and moves its records into the table in one statement; a
 // record the table refuses is sought, its tag into `refused`.
-int PgStore::bulkMove(long long &refused) {
+int PgStore::bulkMove(long long& refused) {
     if (bulk_.straight) return straightEnd(refused);
     refused = 0;
     if (!bulk_.held.empty())
@@ -839,7 +839,7 @@ int PgStore::bulkMove(long long &refused) {
 
 // Which record of the COPY the table refuses: the first that fails when the
 // ones before it are in, found by halving. Its tag into `refused`.
-int PgStore::bulkSeek(long long &refused) {
+int PgStore::bulkSeek(long long& refused) {
     Result r;
     if (int rc = execAll({{"ROLLBACK TO SAVEPOINT zkt_bulk", {}}}, r)) return rc;
     long long low = bulk_.first, high = bulk_.count;
@@ -884,20 +884,20 @@ int PgStore::snapshot() {
 
 // A comparison of a filter: a NULL (which another program may have
 // stored) reads as 0 or an empty text; texts compare by their bytes.
-std::string filterCompare(const StoreField &field, const std::string &column, const char *sign,
-                          const std::string &param, bool emptyPasses) {
+std::string filterCompare(const StoreField& field, const std::string& column, const char* sign,
+                          const std::string& param, bool emptyPasses) {
     std::string compared = storeIsText(field) ? column + " COLLATE \"C\"" + sign + param + "::text"
                                               : column + sign + param + "::bigint";
     return "(" + compared + ")" + (emptyPasses ? " OR " + column + " IS NULL" : "");
 }
 
 // The statement texts, with every name quoted by libpq.
-PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequence) {
+PgSql makeSql(PGconn* conn, const StoreSchema& schema, const std::string& sequence) {
     PgSql s;
     s.table = quoteName(conn, schema.table);
     s.row = quoteName(conn, kRowColumn);
     s.version = quoteName(conn, kVersionColumn);
-    for (const StoreField &f : schema.fields) {
+    for (const StoreField& f : schema.fields) {
         s.columns.push_back(quoteName(conn, f.name));
         s.fields += (s.fields.empty() ? "" : ",") + s.columns.back();
     }
@@ -940,8 +940,8 @@ PgSql makeSql(PGconn *conn, const StoreSchema &schema, const std::string &sequen
 
 } // namespace
 
-std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchema &schema,
-                                   std::string &error) {
+std::unique_ptr<Store> storeOpenPg(const StorePgTarget& target, const StoreSchema& schema,
+                                   std::string& error) {
     PgLink link;
     link.target = target;
     std::string why;
@@ -958,7 +958,7 @@ std::unique_ptr<Store> storeOpenPg(const StorePgTarget &target, const StoreSchem
     return store;
 }
 
-int storePgIdentity(const StorePgTarget &target, std::string &identity, std::string &error) {
+int storePgIdentity(const StorePgTarget& target, std::string& identity, std::string& error) {
     PgLink link;
     link.target = target;
     std::string why;
@@ -969,13 +969,13 @@ int storePgIdentity(const StorePgTarget &target, std::string &identity, std::str
     // The system identifier is kept from those without the right to read it;
     // then the server's address (or socket directory) and port stand in. The
     // schema the tables are found in is part of it.
-    const char *const queries[] = {
+    const char* const queries[] = {
         "SELECT (SELECT system_identifier::text FROM pg_control_system()) || '/' || oid::text "
         "|| '/' || current_schema() FROM pg_database WHERE datname = current_database()",
         "SELECT coalesce(host(inet_server_addr()), current_setting('unix_socket_directories')) "
         "|| ':' || current_setting('port') || '/' || oid::text || '/' || current_schema() "
         "FROM pg_database WHERE datname = current_database()"};
-    for (const char *sql : queries) {
+    for (const char* sql : queries) {
         Result r;
         PgWait w = link.exec(sql, Params(), r);
         if (w != PgWait::Answered) break;

@@ -3,7 +3,7 @@
 
 namespace {
 
-void escapedInto(const std::string &text, std::string &out) {
+void escapedInto(const std::string& text, std::string& out) {
     for (char c : text) {
         switch (c) {
         case '\0': return; // a parameter ends there too
@@ -18,8 +18,8 @@ void escapedInto(const std::string &text, std::string &out) {
 
 } // namespace
 
-StorePgBulkSql storePgBulkSql(const StoreSchema &schema, const std::string &table,
-                              const std::vector<std::string> &columns) {
+StorePgBulkSql storePgBulkSql(const StoreSchema& schema, const std::string& table,
+                              const std::vector<std::string>& columns) {
     const std::string stage = "pg_temp.zkt_bulk";
     std::string defined, fields;
     for (size_t k = 0; k < columns.size(); ++k) {
@@ -42,8 +42,8 @@ StorePgBulkSql storePgBulkSql(const StoreSchema &schema, const std::string &tabl
     return s;
 }
 
-void storePgCopyLine(const StoreSchema &schema, const StoreRow &row, long long n, long long tag,
-                     std::string &out) {
+void storePgCopyLine(const StoreSchema& schema, const StoreRow& row, long long n, long long tag,
+                     std::string& out) {
     out += std::to_string(n);
     out += '\t';
     out += std::to_string(tag);
@@ -51,7 +51,7 @@ void storePgCopyLine(const StoreSchema &schema, const StoreRow &row, long long n
     storePgCopyFields(schema, row, out);
 }
 
-void storePgCopyFields(const StoreSchema &schema, const StoreRow &row, std::string &out) {
+void storePgCopyFields(const StoreSchema& schema, const StoreRow& row, std::string& out) {
     for (size_t k = 0; k < row.size(); ++k) {
         if (k) out += '\t';
         if (storeIsText(schema.fields[k]))
@@ -62,9 +62,9 @@ void storePgCopyFields(const StoreSchema &schema, const StoreRow &row, std::stri
     out += '\n';
 }
 
-bool storePgRefusal(const std::string &state) {
+bool storePgRefusal(const std::string& state) {
     // Classes of the server's state, its connection, its resources and locks.
-    for (const char *notRows : {"08", "40", "53", "55", "57", "58", "XX"})
+    for (const char* notRows : {"08", "40", "53", "55", "57", "58", "XX"})
         if (state.compare(0, 2, notRows) == 0) return false;
     return state.size() == 5;
 }

@@ -12,11 +12,11 @@
 namespace storepg {
 
 // Server notices ("already exists, skipping") would land on the program's screen.
-void ignoreNotice(void *, const char *) {}
+void ignoreNotice(void*, const char*) {}
 
-std::string trimmed(const char *text) {
+std::string trimmed(const char* text) {
     std::string out;
-    for (const char *c = text ? text : ""; *c; ++c) {
+    for (const char* c = text ? text : ""; *c; ++c) {
         bool space = *c == '\n' || *c == '\t' || *c == ' ';
         if (!space)
             out += *c;
@@ -27,13 +27,13 @@ std::string trimmed(const char *text) {
     return out;
 }
 
-std::string resultText(PGconn *conn, PGresult *r) {
-    const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+std::string resultText(PGconn* conn, PGresult* r) {
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
     return trimmed(primary ? primary : PQerrorMessage(conn));
 }
 
-std::string quoteName(PGconn *conn, const std::string &name) {
-    char *q = PQescapeIdentifier(conn, name.c_str(), name.size());
+std::string quoteName(PGconn* conn, const std::string& name) {
+    char* q = PQescapeIdentifier(conn, name.c_str(), name.size());
     if (!q) return "";
     std::string out = q;
     PQfreemem(q);
@@ -50,8 +50,8 @@ long long elapsedSince(std::chrono::steady_clock::time_point start) {
 // pipeline up to its sync, or (`open`, no sync sent) to the end of the one
 // statement sent. The server's own timeout comes a second before ours, so
 // that a slow statement ends as its error.
-PgWait PgLink::awaitAll(int sent, std::vector<Result> &out, bool open) {
-    PGconn *c = conn.get();
+PgWait PgLink::awaitAll(int sent, std::vector<Result>& out, bool open) {
+    PGconn* c = conn.get();
     bool pipeline = PQpipelineStatus(c) != PQ_PIPELINE_OFF;
     auto start = std::chrono::steady_clock::now();
     long long limit = target.timeoutMs + 1000;
@@ -67,7 +67,7 @@ PgWait PgLink::awaitAll(int sent, std::vector<Result> &out, bool open) {
             if (ready == 0) return PgWait::TimedOut;
             if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
         }
-        PGresult *r = PQgetResult(c);
+        PGresult* r = PQgetResult(c);
         if (!r && (!pipeline || ended || open)) break;
         ended = !r;
         if (!r) continue;
@@ -79,9 +79,9 @@ PgWait PgLink::awaitAll(int sent, std::vector<Result> &out, bool open) {
     return alive() && synced && !out.empty() ? PgWait::Answered : PgWait::Lost;
 }
 
-Result picked(std::vector<Result> &all) {
+Result picked(std::vector<Result>& all) {
     Result out;
-    for (Result &r : all)
+    for (Result& r : all)
         if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC &&
             (!out || PQresultStatus(out.get()) != PGRES_FATAL_ERROR))
             out = std::move(r);
@@ -89,7 +89,7 @@ Result picked(std::vector<Result> &all) {
 }
 
 // The answer as one result.
-PgWait PgLink::await(int sent, Result &out) {
+PgWait PgLink::await(int sent, Result& out) {
     std::vector<Result> all;
     PgWait w = awaitAll(sent, all);
     out = picked(all);
@@ -97,7 +97,7 @@ PgWait PgLink::await(int sent, Result &out) {
 }
 
 // Waits for a pipeline up to its sync, and leaves pipeline mode.
-PgWait PgLink::awaitPipeline(int sent, std::vector<Result> &out) {
+PgWait PgLink::awaitPipeline(int sent, std::vector<Result>& out) {
     PgWait w = awaitAll(sent, out);
     if (w == PgWait::Answered && !PQexitPipelineMode(conn.get())) w = PgWait::Lost;
     return w;
@@ -113,9 +113,9 @@ bool PgLink::drain() {
 }
 
 // Sends a prepared look-up without waiting for its answer.
-bool PgLink::sendSoon(const std::string &name, const Params &p, long long at) {
-    PGconn *c = conn.get();
-    std::vector<const char *> values = p.pointers();
+bool PgLink::sendSoon(const std::string& name, const Params& p, long long at) {
+    PGconn* c = conn.get();
+    std::vector<const char*> values = p.pointers();
     if (!PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(), nullptr, nullptr,
                              0) ||
         PQflush(c) < 0)
@@ -124,9 +124,9 @@ bool PgLink::sendSoon(const std::string &name, const Params &p, long long at) {
     return true;
 }
 
-PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
+PgWait PgLink::exec(const std::string& sql, const Params& p, Result& out) {
     if (!drain()) return PgWait::Lost;
-    std::vector<const char *> values = p.pointers();
+    std::vector<const char*> values = p.pointers();
     return await(PQsendQueryParams(conn.get(), sql.c_str(), int(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0),
                  out);
@@ -134,7 +134,7 @@ PgWait PgLink::exec(const std::string &sql, const Params &p, Result &out) {
 
 // Prepares a statement on first use on this connection; a failure the
 // server answered is left in `out`.
-PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &out) {
+PgWait PgLink::prepare(const std::string& name, const std::string& sql, Result& out) {
     out.reset();
     if (!drain()) return PgWait::Lost;
     if (prepared.count(name)) return PgWait::Answered;
@@ -147,11 +147,11 @@ PgWait PgLink::prepare(const std::string &name, const std::string &sql, Result &
 
 // Runs a prepared statement; on its first use on this connection it is
 // prepared in the same pipeline, so that it takes no round trip of its own.
-PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, const Params &p,
-                            Result &out) {
+PgWait PgLink::execPrepared(const std::string& name, const std::string& sql, const Params& p,
+                            Result& out) {
     if (!drain()) return PgWait::Lost;
-    PGconn *c = conn.get();
-    std::vector<const char *> values = p.pointers();
+    PGconn* c = conn.get();
+    std::vector<const char*> values = p.pointers();
     if (prepared.count(name))
         return await(PQsendQueryPrepared(c, name.c_str(), int(values.size()), values.data(),
                                          nullptr, nullptr, 0),
@@ -170,10 +170,10 @@ PgWait PgLink::execPrepared(const std::string &name, const std::string &sql, con
 
 // A transaction begun and a prepared statement without parameters run in
 // it, sent together; the statement's result (or the failure) into `out`.
-PgWait PgLink::execBegun(const std::string &name, const std::string &sql, Result &out) {
+PgWait PgLink::execBegun(const std::string& name, const std::string& sql, Result& out) {
     PgWait w = prepare(name, sql, out);
     if (w != PgWait::Answered || out) return w;
-    PGconn *c = conn.get();
+    PGconn* c = conn.get();
     int sent = PQenterPipelineMode(c) &&
                PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
                PQsendQueryPrepared(c, name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
@@ -189,15 +189,15 @@ PgWait PgLink::execBegun(const std::string &name, const std::string &sql, Result
 // transaction, or ends it after a failure. The result of each statement
 // into `out`, in their order, then any result the sync brought (a failed
 // commit).
-PgWait PgLink::execCommitting(const std::vector<PgRun> &runs, std::vector<Result> &out) {
+PgWait PgLink::execCommitting(const std::vector<PgRun>& runs, std::vector<Result>& out) {
     out.clear();
     if (!drain()) return PgWait::Lost;
-    PGconn *c = conn.get();
+    PGconn* c = conn.get();
     std::vector<bool> parsed;
     int sent = PQenterPipelineMode(c);
-    for (const PgRun &r : runs) {
+    for (const PgRun& r : runs) {
         parsed.push_back(!prepared.count(r.name));
-        std::vector<const char *> values = r.params.pointers();
+        std::vector<const char*> values = r.params.pointers();
         sent = sent &&
                (!parsed.back() || PQsendPrepare(c, r.name.c_str(), r.sql.c_str(), 0, nullptr)) &&
                PQsendQueryPrepared(c, r.name.c_str(), int(values.size()), values.data(), nullptr,
@@ -222,7 +222,7 @@ PgWait PgLink::execCommitting(const std::vector<PgRun> &runs, std::vector<Result
 // Sends what libpq holds, waiting within the time limit from `start` while
 // the server does not take it.
 PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
-    PGconn *c = conn.get();
+    PGconn* c = conn.get();
     int flushed = PQflush(c);
     for (; flushed == 1; flushed = PQflush(c)) {
         long long left = target.timeoutMs + 1000 - elapsedSince(start);
@@ -235,10 +235,10 @@ PgWait PgLink::flushAll(std::chrono::steady_clock::time_point start) {
 
 // Sends a statement whose rows come back one result each, as they come;
 // false when it could not be sent.
-bool PgLink::sendRows(const std::string &sql, const Params &p) {
+bool PgLink::sendRows(const std::string& sql, const Params& p) {
     if (!drain()) return false;
-    PGconn *c = conn.get();
-    std::vector<const char *> values = p.pointers();
+    PGconn* c = conn.get();
+    std::vector<const char*> values = p.pointers();
     return PQsendQueryParams(c, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
                              nullptr, 0) &&
            PQsetSingleRowMode(c) && flushAll(std::chrono::steady_clock::now()) == PgWait::Answered;
@@ -246,8 +246,8 @@ bool PgLink::sendRows(const std::string &sql, const Params &p) {
 
 // The next result of what sendRows sent (a row, the end of the rows, or a
 // failure; null after the last), waiting for it within the time limit.
-PgWait PgLink::nextResult(Result &out) {
-    PGconn *c = conn.get();
+PgWait PgLink::nextResult(Result& out) {
+    PGconn* c = conn.get();
     auto start = std::chrono::steady_clock::now();
     while (PQisBusy(c)) {
         long long left = target.timeoutMs + 1000 - elapsedSince(start);
@@ -262,9 +262,9 @@ PgWait PgLink::nextResult(Result &out) {
 // Starts a COPY FROM STDIN, after the statements before it in `sql`: `out`
 // is its first result (PGRES_COPY_IN, or the failure, whose answer is then
 // read to its end).
-PgWait PgLink::startCopy(const std::string &sql, Result &out) {
+PgWait PgLink::startCopy(const std::string& sql, Result& out) {
     if (!drain()) return PgWait::Lost;
-    PGconn *c = conn.get();
+    PGconn* c = conn.get();
     auto start = std::chrono::steady_clock::now();
     if (!PQsendQuery(c, sql.c_str())) return PgWait::Lost;
     if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
@@ -280,14 +280,14 @@ PgWait PgLink::startCopy(const std::string &sql, Result &out) {
     } while (PQresultStatus(out.get()) == PGRES_COMMAND_OK);
     if (PQresultStatus(out.get()) == PGRES_COPY_IN) return PgWait::Answered;
     std::vector<Result> rest;
-    while (PGresult *r = PQgetResult(c)) rest.emplace_back(r); // ended by the failure
+    while (PGresult* r = PQgetResult(c)) rest.emplace_back(r); // ended by the failure
     return alive() ? PgWait::Answered : PgWait::Lost;
 }
 
 // Sends rows of a COPY under way. A failure of the server shows when the
 // COPY ends: libpq reads no answer before.
-PgWait PgLink::putCopy(const char *data, size_t size) {
-    PGconn *c = conn.get();
+PgWait PgLink::putCopy(const char* data, size_t size) {
+    PGconn* c = conn.get();
     auto start = std::chrono::steady_clock::now();
     for (;;) {
         int put = PQputCopyData(c, data, int(size));
@@ -299,8 +299,8 @@ PgWait PgLink::putCopy(const char *data, size_t size) {
 
 // Ends a COPY under way, or (`abandoned` set) makes it fail with that text;
 // its result into `out`.
-PgWait PgLink::endCopy(const char *abandoned, Result &out) {
-    PGconn *c = conn.get();
+PgWait PgLink::endCopy(const char* abandoned, Result& out) {
+    PGconn* c = conn.get();
     auto start = std::chrono::steady_clock::now();
     int put;
     while ((put = PQputCopyEnd(c, abandoned)) == 0)
@@ -338,17 +338,17 @@ bool PgLink::endLostSession() {
 
 // The connection keys our defaults go under; the connection string given
 // comes after them and so decides.
-int PgLink::connect(std::string &why) {
+int PgLink::connect(std::string& why) {
     prepared.clear();
     soon.sent = false;
     int seconds = (target.timeoutMs + 999) / 1000;
     std::string connectWait = std::to_string(std::max(2, std::min(15, seconds)));
     std::string idle = std::to_string(std::max(1, seconds / 3));
     std::string user = std::to_string(target.timeoutMs);
-    const char *keys[] = {
+    const char* keys[] = {
         "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
         "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
-    const char *values[] = {
+    const char* values[] = {
         connectWait.c_str(),     "1",    idle.c_str(), idle.c_str(), "3", user.c_str(),
         target.conninfo.c_str(), nullptr};
     conn.reset(PQconnectdbParams(keys, values, 1));
@@ -367,7 +367,7 @@ int PgLink::connect(std::string &why) {
 // The session's time limits, and what names the session on the server. A
 // wait for a lock ends well before the statement's own limit, so that it is
 // told as a lock.
-int PgLink::prepareSession(std::string &why) {
+int PgLink::prepareSession(std::string& why) {
     Params p;
     p.add(std::to_string(std::min(5000, std::max(1, target.timeoutMs / 2))) + "ms");
     p.add(std::to_string(target.timeoutMs) + "ms");

@@ -24,7 +24,7 @@ bool wordChar(unsigned char c) {
 
 // The end of a quoted part that opens at `at` and closes with `close`, a
 // doubled close standing for itself; npos when it does not close.
-size_t quotedEnd(const std::string &sql, size_t at, char close) {
+size_t quotedEnd(const std::string& sql, size_t at, char close) {
     for (size_t k = at + 1; k < sql.size(); ++k) {
         if (sql[k] != close) continue;
         if (close != ']' && k + 1 < sql.size() && sql[k + 1] == close) {
@@ -37,7 +37,7 @@ size_t quotedEnd(const std::string &sql, size_t at, char close) {
 }
 
 // The end of the space and comments from `at` on; npos for a comment that does not close.
-size_t spaceEnd(const std::string &sql, size_t at) {
+size_t spaceEnd(const std::string& sql, size_t at) {
     while (at < sql.size()) {
         if (std::isspace(static_cast<unsigned char>(sql[at]))) {
             ++at;
@@ -55,7 +55,7 @@ size_t spaceEnd(const std::string &sql, size_t at) {
 }
 
 // The tokens of the text; false when a quote does not close.
-bool tokenize(const std::string &sql, std::vector<Token> &out) {
+bool tokenize(const std::string& sql, std::vector<Token>& out) {
     for (size_t at = spaceEnd(sql, 0); at < sql.size(); at = spaceEnd(sql, at)) {
         char c = sql[at];
         size_t end = at + 1;
@@ -84,12 +84,12 @@ struct Edit {
     std::string with;
 };
 
-std::string applied(const std::string &sql, std::vector<Edit> edits) {
+std::string applied(const std::string& sql, std::vector<Edit> edits) {
     std::stable_sort(edits.begin(), edits.end(),
-                     [](const Edit &a, const Edit &b) { return a.begin < b.begin; });
+                     [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
     std::string out;
     size_t at = 0;
-    for (const Edit &e : edits) {
+    for (const Edit& e : edits) {
         out.append(sql, at, e.begin - at).append(e.with);
         at = e.end;
     }
@@ -97,14 +97,14 @@ std::string applied(const std::string &sql, std::vector<Edit> edits) {
 }
 
 struct Parse {
-    const std::string &sql;
+    const std::string& sql;
     std::vector<Token> tokens;
     std::vector<Edit> edits;
 
     std::string text(size_t k) const {
         return sql.substr(tokens[k].begin, tokens[k].end - tokens[k].begin);
     }
-    bool is(size_t k, const char *word) const {
+    bool is(size_t k, const char* word) const {
         return k < tokens.size() && tokens[k].kind == TokenKind::Word &&
                storeSameName(text(k), word);
     }
@@ -126,7 +126,7 @@ struct Parse {
 };
 
 // The first token after a bracketed group that opens at `k`, or after the one token at `k`.
-size_t skipGroup(const Parse &p, size_t k) {
+size_t skipGroup(const Parse& p, size_t k) {
     if (!p.mark(k, '(')) return k + 1;
     int depth = 0;
     for (; k < p.tokens.size(); ++k) {
@@ -136,8 +136,8 @@ size_t skipGroup(const Parse &p, size_t k) {
     return k;
 }
 
-bool constraintWord(const Parse &p, size_t k) {
-    for (const char *w : {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT",
+bool constraintWord(const Parse& p, size_t k) {
+    for (const char* w : {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT",
                           "COLLATE", "REFERENCES", "GENERATED", "AS", "FOREIGN"})
         if (p.is(k, w)) return true;
     return false;
@@ -146,7 +146,7 @@ bool constraintWord(const Parse &p, size_t k) {
 // Makes a PRIMARY KEY among the tokens [k, end) of one definition a UNIQUE,
 // without its order and AUTOINCREMENT (the rebuilt table's row id is the
 // only key); its conflict clause stays.
-void keyAsUnique(Parse &p, size_t k, size_t end) {
+void keyAsUnique(Parse& p, size_t k, size_t end) {
     for (; k < end; k = skipGroup(p, k)) {
         if (p.is(k, "PRIMARY") && p.is(k + 1, "KEY")) {
             p.edits.push_back({p.tokens[k].begin, p.tokens[k + 1].end, "UNIQUE"});
@@ -160,13 +160,13 @@ void keyAsUnique(Parse &p, size_t k, size_t end) {
 
 // One column definition [k, end): its declared type becomes INTEGER when
 // the column is one of `integers`, and its key a UNIQUE.
-void rewriteColumn(Parse &p, size_t k, size_t end, const std::vector<std::string> &integers) {
+void rewriteColumn(Parse& p, size_t k, size_t end, const std::vector<std::string>& integers) {
     size_t type = k + 1, typeEnd = type;
     while (typeEnd < end && !constraintWord(p, typeEnd) &&
            (p.tokens[typeEnd].kind == TokenKind::Word || p.mark(typeEnd, '(')))
         typeEnd = skipGroup(p, typeEnd);
     bool integer = false;
-    for (const std::string &n : integers) integer = integer || storeSameName(n, p.name(k));
+    for (const std::string& n : integers) integer = integer || storeSameName(n, p.name(k));
     if (integer && typeEnd > type)
         p.edits.push_back({p.tokens[type].begin, p.tokens[typeEnd - 1].end, "INTEGER"});
     keyAsUnique(p, typeEnd, end);
@@ -174,7 +174,7 @@ void rewriteColumn(Parse &p, size_t k, size_t end, const std::vector<std::string
 
 // The tokens of CREATE TABLE up to the opening bracket of the definitions;
 // the name's tokens replaced by `name`. The bracket's token, or 0 with `why`.
-size_t tableHead(Parse &p, const std::string &name, std::string &why) {
+size_t tableHead(Parse& p, const std::string& name, std::string& why) {
     size_t k = 0;
     if (p.is(1, "VIRTUAL")) {
         why = "it is a virtual table";
@@ -193,9 +193,9 @@ size_t tableHead(Parse &p, const std::string &name, std::string &why) {
 
 } // namespace
 
-int storeRebuiltTable(const std::string &created, const std::string &name,
-                      const std::string &rowColumn, const std::vector<std::string> &integers,
-                      std::string &out, std::string &why) {
+int storeRebuiltTable(const std::string& created, const std::string& name,
+                      const std::string& rowColumn, const std::vector<std::string>& integers,
+                      std::string& out, std::string& why) {
     Parse p{created, {}, {}};
     why = "its definition could not be read";
     if (!tokenize(created, p.tokens)) return -1;

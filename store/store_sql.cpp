@@ -5,24 +5,24 @@
 
 namespace {
 
-std::string placeholder(const StoreDialect &dialect, size_t number) {
+std::string placeholder(const StoreDialect& dialect, size_t number) {
     return dialect.numbered ? "$" + std::to_string(number) : "?";
 }
 
 // The columns of an order: the index's fields, then the row id.
-std::string orderColumns(const StoreSchema &schema, const StoreDialect &dialect, int index,
-                         const char *suffix) {
+std::string orderColumns(const StoreSchema& schema, const StoreDialect& dialect, int index,
+                         const char* suffix) {
     std::string out;
     if (index >= 0)
         for (int f : schema.indexes[index].fields) out += dialect.columns[f] + suffix + ",";
     return out + dialect.row + suffix;
 }
 
-size_t keyCount(const StoreSchema &schema, int index) {
+size_t keyCount(const StoreSchema& schema, int index) {
     return index >= 0 ? schema.indexes[index].fields.size() : 0;
 }
 
-bool nullableOrder(const StoreSchema &schema, const std::vector<bool> *nullable, int index) {
+bool nullableOrder(const StoreSchema& schema, const std::vector<bool>* nullable, int index) {
     if (index < 0 || !nullable) return false;
     for (int f : schema.indexes[index].fields)
         if ((*nullable)[f]) return true;
@@ -33,8 +33,8 @@ bool nullableOrder(const StoreSchema &schema, const std::vector<bool> *nullable,
 // NULL, which sorts first and compares as nothing: column by column, the
 // mark's values equal so far and this one greater (less). Each parameter is
 // named by its number, as it is used more than once.
-std::string nullableStep(const StoreSchema &schema, const StoreDialect &d, int index, bool after) {
-    const std::vector<int> &fields = schema.indexes[index].fields;
+std::string nullableStep(const StoreSchema& schema, const StoreDialect& d, int index, bool after) {
+    const std::vector<int>& fields = schema.indexes[index].fields;
     std::string out, same;
     for (size_t k = 0; k <= fields.size(); ++k) {
         std::string p = (d.numbered ? "$" : "?") + std::to_string(k + 1);
@@ -51,8 +51,8 @@ std::string nullableStep(const StoreSchema &schema, const StoreDialect &d, int i
 
 // The condition (empty for none) and the order (empty for none) of one
 // look-up in the order of `index`; the number of parameters it takes into `used`.
-void lookUpParts(const StoreSchema &schema, const StoreDialect &d, StoreLookup how, int index,
-                 bool nullAware, std::string &where, std::string &order, size_t &used) {
+void lookUpParts(const StoreSchema& schema, const StoreDialect& d, StoreLookup how, int index,
+                 bool nullAware, std::string& where, std::string& order, size_t& used) {
     std::string asc = orderColumns(schema, d, index, "");
     std::string desc = orderColumns(schema, d, index, " DESC");
     size_t keys = keyCount(schema, index);
@@ -89,8 +89,8 @@ void lookUpParts(const StoreSchema &schema, const StoreDialect &d, StoreLookup h
 
 // The text of one look-up in the order of `index`, without its LIMIT; the
 // number of parameters it takes into `used`.
-std::string lookUpText(const StoreSchema &schema, const StoreDialect &d, StoreLookup how, int index,
-                       bool nullAware, size_t &used) {
+std::string lookUpText(const StoreSchema& schema, const StoreDialect& d, StoreLookup how, int index,
+                       bool nullAware, size_t& used) {
     std::string where, order;
     lookUpParts(schema, d, how, index, nullAware, where, order, used);
     return d.head + (where.empty() ? "" : " WHERE " + where) +
@@ -99,7 +99,7 @@ std::string lookUpText(const StoreSchema &schema, const StoreDialect &d, StoreLo
 
 } // namespace
 
-std::string storePlaceholders(const StoreDialect &dialect, size_t from, size_t count) {
+std::string storePlaceholders(const StoreDialect& dialect, size_t from, size_t count) {
     std::string out;
     for (size_t k = 0; k < count; ++k) out += (k ? "," : "") + placeholder(dialect, from + k);
     return out;
@@ -111,8 +111,8 @@ size_t storeLookUpText(StoreLookup how, int limit, bool nullAware) {
     return static_cast<size_t>(how) * 2 + (limit == 1 ? 1 : 0);
 }
 
-StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect &dialect,
-                                  const std::vector<bool> *nullable) {
+StoreLookUpTexts storeLookUpTexts(const StoreSchema& schema, const StoreDialect& dialect,
+                                  const std::vector<bool>* nullable) {
     const StoreLookup all[] = {StoreLookup::First,  StoreLookup::Last,    StoreLookup::After,
                                StoreLookup::Before, StoreLookup::AtLeast, StoreLookup::ByRowId};
     StoreLookUpTexts out(schema.indexes.size() + 1);
@@ -133,8 +133,8 @@ StoreLookUpTexts storeLookUpTexts(const StoreSchema &schema, const StoreDialect 
     return out;
 }
 
-void storeLookUpParams(const StoreSchema &schema, StoreLookup how, int index, const StoreMark &from,
-                       int limit, std::vector<StoreParam> &out) {
+void storeLookUpParams(const StoreSchema& schema, StoreLookup how, int index, const StoreMark& from,
+                       int limit, std::vector<StoreParam>& out) {
     out.clear();
     bool withKey =
         how == StoreLookup::After || how == StoreLookup::Before || how == StoreLookup::AtLeast;
@@ -146,10 +146,10 @@ void storeLookUpParams(const StoreSchema &schema, StoreLookup how, int index, co
     if (limit != 1) out.push_back({-1, nullptr, limit});
 }
 
-std::string storeFilteredLookUpText(const StoreSchema &schema, const StoreDialect &dialect,
-                                    const std::vector<bool> *nullable, StoreLookup how,
-                                    int index, bool nullAware, const StoreFilter &filter,
-                                    std::vector<StoreFilterParam> &constants) {
+std::string storeFilteredLookUpText(const StoreSchema& schema, const StoreDialect& dialect,
+                                    const std::vector<bool>* nullable, StoreLookup how, int index,
+                                    bool nullAware, const StoreFilter& filter,
+                                    std::vector<StoreFilterParam>& constants) {
     std::string where, order;
     size_t used = 0;
     nullAware = nullAware && nullableOrder(schema, nullable, index);

@@ -20,16 +20,16 @@ namespace {
 
 // Resets a statement when a use of it ends.
 struct StmtUse {
-    sqlite3_stmt *s;
+    sqlite3_stmt* s;
     ~StmtUse() {
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
     }
 };
 
-std::string fieldList(const StoreSchema &schema) {
+std::string fieldList(const StoreSchema& schema) {
     std::string out;
-    for (const StoreField &f : schema.fields) out += (out.empty() ? "" : ",") + quoteName(f.name);
+    for (const StoreField& f : schema.fields) out += (out.empty() ? "" : ",") + quoteName(f.name);
     return out;
 }
 
@@ -43,53 +43,53 @@ struct SqliteSql {
 
 class SqliteStore : public StoreKeyed {
 public:
-    SqliteStore(const StoreSchema &schema, DbHandle db, SqliteSql sql,
-                const std::string &designPath, int busyMillis)
+    SqliteStore(const StoreSchema& schema, DbHandle db, SqliteSql sql,
+                const std::string& designPath, int busyMillis)
         : StoreKeyed(schema), db_(std::move(db)), sql_(std::move(sql)),
           lookUps_(sql_.lookUps.size() * sql_.lookUps[0].size()),
           links_(this->schema(), designPath, db_.get(), busyMillis) {}
     using StoreKeyed::unforced;
-    int count(long long &n) override;
+    int count(long long& n) override;
 
 protected:
-    int lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
-               std::vector<StoreFound> &out) override;
-    int lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
-                   const StoreFilter &filter, std::vector<StoreFound> &out) override;
-    int add(const StoreRow &row, StoreFound &added) override;
-    int change(const StoreFound &read, const StoreRow *row, bool &done,
-               long long &version) override;
+    int lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
+               std::vector<StoreFound>& out) override;
+    int lookUpKept(StoreLookup how, int index, const StoreMark& from, int limit,
+                   const StoreFilter& filter, std::vector<StoreFound>& out) override;
+    int add(const StoreRow& row, StoreFound& added) override;
+    int change(const StoreFound& read, const StoreRow* row, bool& done,
+               long long& version) override;
     int transact(StoreTx step) override;
     int snapshot() override;
-    int stamp(long long &now) override;
-    int stillFresh(long long stamp, bool &fresh) override;
-    int countLinked(const StoreLink &link, const StoreRow &values, bool referred,
-                    long long &n) override;
+    int stamp(long long& now) override;
+    int stillFresh(long long stamp, bool& fresh) override;
+    int countLinked(const StoreLink& link, const StoreRow& values, bool referred,
+                    long long& n) override;
     bool guardsWrites() const override {
         return StoreKeyed::guardsWrites() || !schema().refers.empty() ||
                !schema().referredBy.empty();
     }
 
 private:
-    const volatile unsigned char *walIndex();
-    sqlite3_stmt *prepared(Stmt &slot, const std::string &sql);
-    int run(sqlite3_stmt *s, bool &gotRow);
+    const volatile unsigned char* walIndex();
+    sqlite3_stmt* prepared(Stmt& slot, const std::string& sql);
+    int run(sqlite3_stmt* s, bool& gotRow);
     int failSql();
-    int failUnique(const std::string &message);
-    void bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v);
-    int bindRow(sqlite3_stmt *s, int at, const StoreRow &row);
-    void readRow(sqlite3_stmt *s, StoreFound &out);
-    int lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
-                   std::vector<StoreFound> &out, size_t &n);
-    int readFound(sqlite3_stmt *s, std::vector<StoreFound> &out, size_t &n);
+    int failUnique(const std::string& message);
+    void bindValue(sqlite3_stmt* s, int at, size_t field, const StoreValue& v);
+    int bindRow(sqlite3_stmt* s, int at, const StoreRow& row);
+    void readRow(sqlite3_stmt* s, StoreFound& out);
+    int lookUpInto(StoreLookup how, int index, const StoreMark& from, int limit,
+                   std::vector<StoreFound>& out, size_t& n);
+    int readFound(sqlite3_stmt* s, std::vector<StoreFound>& out, size_t& n);
 
     DbHandle db_;
     SqliteSql sql_;
-    std::vector<Stmt> lookUps_;      // by order, then by StoreLookup
-    std::vector<StoreParam> params_; // of the last look-up, kept for the next
+    std::vector<Stmt> lookUps_;        // by order, then by StoreLookup
+    std::vector<StoreParam> params_;   // of the last look-up, kept for the next
     std::map<std::string, Stmt> kept_; // filtered look-ups, by their text
     Stmt insert_, update_, delete_, dataVersion_, count_;
-    const volatile unsigned char *walIndex_ = nullptr; // mapped by SQLite, while db_ is open
+    const volatile unsigned char* walIndex_ = nullptr; // mapped by SQLite, while db_ is open
     SqliteLinks links_;                                // declared last: closed before db_
 };
 
@@ -105,9 +105,9 @@ int SqliteStore::failSql() {
     return fail(kStoreError, sqlite3_errmsg(db_.get()));
 }
 
-std::string joined(const std::vector<std::string> &names, const std::string &before) {
+std::string joined(const std::vector<std::string>& names, const std::string& before) {
     std::string out;
-    for (const std::string &n : names) out += (out.empty() ? "" : ", ") + before + n;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + before + n;
     return out;
 }
 
@@ -115,22 +115,22 @@ std::string joined(const std::vector<std::string> &names, const std::string &bef
 // columns, "TABLE.A, TABLE.B", or an index over expressions by its name.
 // One of the library's, which the rules made unique, is kStoreDuplicate
 // with the key; a user's own is named in the message.
-int SqliteStore::failUnique(const std::string &message) {
+int SqliteStore::failUnique(const std::string& message) {
     const std::string head = "UNIQUE constraint failed: ";
     std::string failed =
         message.compare(0, head.size(), head) == 0 ? message.substr(head.size()) : message;
-    sqlite3_stmt *raw = nullptr;
+    sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), "SELECT name FROM pragma_index_list(?) WHERE \"unique\"", -1,
                            &raw, nullptr) != SQLITE_OK)
         return fail(kStoreError, message + "; nothing was written");
     Stmt s(raw);
     sqlite3_bind_text(raw, 1, schema().table.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(raw) == SQLITE_ROW) {
-        const unsigned char *name = sqlite3_column_text(raw, 0);
-        std::string index = name ? reinterpret_cast<const char *>(name) : "";
+        const unsigned char* name = sqlite3_column_text(raw, 0);
+        std::string index = name ? reinterpret_cast<const char*>(name) : "";
         std::vector<std::string> columns = indexColumnNames(db_.get(), index);
         bool byColumns = failed == joined(columns, schema().table + ".");
-        for (const StoreIndex &x : schema().indexes)
+        for (const StoreIndex& x : schema().indexes)
             if (byColumns && x.unique && storeSameName(index, kIndexPrefix + x.name))
                 return failWhole(kStoreDuplicate, storeDuplicateText(schema(), x, writing()));
         if (byColumns || failed == "index '" + index + "'")
@@ -141,9 +141,9 @@ int SqliteStore::failUnique(const std::string &message) {
     return fail(kStoreError, message + "; nothing was written");
 }
 
-sqlite3_stmt *SqliteStore::prepared(Stmt &slot, const std::string &sql) {
+sqlite3_stmt* SqliteStore::prepared(Stmt& slot, const std::string& sql) {
     if (slot) return slot.get();
-    sqlite3_stmt *s = nullptr;
+    sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v3(db_.get(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
         SQLITE_OK) {
         failSql();
@@ -153,7 +153,7 @@ sqlite3_stmt *SqliteStore::prepared(Stmt &slot, const std::string &sql) {
     return s;
 }
 
-int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
+int SqliteStore::run(sqlite3_stmt* s, bool& gotRow) {
     counted();
     int rc = sqlite3_step(s);
     gotRow = rc == SQLITE_ROW;
@@ -165,18 +165,18 @@ int SqliteStore::run(sqlite3_stmt *s, bool &gotRow) {
 // other as it was read (another tool stored it), so that it compares equal
 // to itself and an amend that leaves it keeps it (the record checks let such
 // a value through only unchanged).
-void SqliteStore::bindValue(sqlite3_stmt *s, int at, size_t field, const StoreValue &v) {
+void SqliteStore::bindValue(sqlite3_stmt* s, int at, size_t field, const StoreValue& v) {
     storeSqliteBind(s, at, schema().fields[field], v);
 }
 
 // Binds the values of a whole record from parameter `at` on; the next free one.
-int SqliteStore::bindRow(sqlite3_stmt *s, int at, const StoreRow &row) {
+int SqliteStore::bindRow(sqlite3_stmt* s, int at, const StoreRow& row) {
     for (size_t k = 0; k < row.size(); ++k) bindValue(s, at++, k, row[k]);
     return at;
 }
 
 // The shortest decimal that reads back as `d` exactly.
-void realText(double d, std::string &out) {
+void realText(double d, std::string& out) {
     char buffer[32];
     for (int digits = 15; digits <= 17; ++digits) {
         std::snprintf(buffer, sizeof buffer, "%.*g", digits, d);
@@ -186,7 +186,7 @@ void realText(double d, std::string &out) {
 }
 
 // A value stored as another kind than its field's (`type`, SQLite's).
-void readOther(sqlite3_stmt *s, int col, int type, StoreValue &out) {
+void readOther(sqlite3_stmt* s, int col, int type, StoreValue& out) {
     switch (type) {
     case SQLITE_NULL: out.stored = StoreKind::Null; return;
     case SQLITE_INTEGER:
@@ -201,21 +201,20 @@ void readOther(sqlite3_stmt *s, int col, int type, StoreValue &out) {
     default: break;
     }
     out.stored = type == SQLITE_BLOB ? StoreKind::Blob : StoreKind::Text;
-    const void *bytes = type == SQLITE_BLOB
-                            ? sqlite3_column_blob(s, col)
-                            : static_cast<const void *>(sqlite3_column_text(s, col));
+    const void* bytes = type == SQLITE_BLOB ? sqlite3_column_blob(s, col)
+                                            : static_cast<const void*>(sqlite3_column_text(s, col));
     if (bytes)
-        out.text.assign(static_cast<const char *>(bytes),
+        out.text.assign(static_cast<const char*>(bytes),
                         static_cast<size_t>(sqlite3_column_bytes(s, col)));
 }
 
 // One value: a text field's text or a number field's integer, or a value
 // of another kind as stored.
-void readValue(sqlite3_stmt *s, int col, bool isText, StoreValue &out) {
+void readValue(sqlite3_stmt* s, int col, bool isText, StoreValue& out) {
     int type = sqlite3_column_type(s, col);
     if (isText && type == SQLITE_TEXT) {
-        const unsigned char *text = sqlite3_column_text(s, col);
-        out.text.assign(reinterpret_cast<const char *>(text),
+        const unsigned char* text = sqlite3_column_text(s, col);
+        out.text.assign(reinterpret_cast<const char*>(text),
                         static_cast<size_t>(sqlite3_column_bytes(s, col)));
     } else if (!isText && type == SQLITE_INTEGER) {
         out.number = sqlite3_column_int64(s, col);
@@ -224,7 +223,7 @@ void readValue(sqlite3_stmt *s, int col, bool isText, StoreValue &out) {
     }
 }
 
-void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
+void SqliteStore::readRow(sqlite3_stmt* s, StoreFound& out) {
     out.rowId = sqlite3_column_int64(s, 0);
     out.version = 0;
     out.row.assign(schema().fields.size(), StoreValue());
@@ -232,8 +231,8 @@ void SqliteStore::readRow(sqlite3_stmt *s, StoreFound &out) {
         readValue(s, static_cast<int>(k) + 1, storeIsText(schema().fields[k]), out.row[k]);
 }
 
-int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int limit,
-                        std::vector<StoreFound> &out) {
+int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark& from, int limit,
+                        std::vector<StoreFound>& out) {
     size_t n = 0;
     int rc = lookUpInto(how, index, from, limit, out, n);
     out.resize(rc == kStoreOk ? n : 0);
@@ -242,15 +241,15 @@ int SqliteStore::lookUp(StoreLookup how, int index, const StoreMark &from, int l
 
 // The records found into the first `n` of `out`, whose elements (and their
 // buffers) are reused from the last look-up.
-int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark &from, int limit,
-                            std::vector<StoreFound> &out, size_t &n) {
-    const std::vector<std::string> &texts = sql_.lookUps[index + 1];
+int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark& from, int limit,
+                            std::vector<StoreFound>& out, size_t& n) {
+    const std::vector<std::string>& texts = sql_.lookUps[index + 1];
     // Rows with NULL in the key are missed by the plain texts only before a
     // record, or after one whose key holds NULL.
     bool nullAware = how == StoreLookup::Before;
-    for (const StoreValue &v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
+    for (const StoreValue& v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
     size_t text = storeLookUpText(how, limit, nullAware);
-    sqlite3_stmt *s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
+    sqlite3_stmt* s = prepared(lookUps_[(index + 1) * texts.size() + text], texts[text]);
     if (!s) return kStoreError;
     StmtUse use{s};
     storeLookUpParams(schema(), how, index, from, limit, params_);
@@ -265,7 +264,7 @@ int SqliteStore::lookUpInto(StoreLookup how, int index, const StoreMark &from, i
 }
 
 // Runs a bound look-up, its records into the first `n` of `out`.
-int SqliteStore::readFound(sqlite3_stmt *s, std::vector<StoreFound> &out, size_t &n) {
+int SqliteStore::readFound(sqlite3_stmt* s, std::vector<StoreFound>& out, size_t& n) {
     bool found = false;
     if (int rc = run(s, found)) return rc;
     while (found) {
@@ -278,25 +277,25 @@ int SqliteStore::readFound(sqlite3_stmt *s, std::vector<StoreFound> &out, size_t
     return kStoreOk;
 }
 
-int SqliteStore::lookUpKept(StoreLookup how, int index, const StoreMark &from, int limit,
-                            const StoreFilter &filter, std::vector<StoreFound> &out) {
+int SqliteStore::lookUpKept(StoreLookup how, int index, const StoreMark& from, int limit,
+                            const StoreFilter& filter, std::vector<StoreFound>& out) {
     bool nullAware = how == StoreLookup::Before;
-    for (const StoreValue &v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
+    for (const StoreValue& v : from.key) nullAware = nullAware || v.stored == StoreKind::Null;
     std::vector<StoreFilterParam> constants;
     std::string text = storeFilteredLookUpText(schema(), sql_.dialect, &sql_.nullable, how, index,
                                                nullAware, filter, constants);
     if (kept_.size() >= 16 && !kept_.count(text)) kept_.clear();
-    sqlite3_stmt *s = prepared(kept_[text], text);
+    sqlite3_stmt* s = prepared(kept_[text], text);
     if (!s) return kStoreError;
     StmtUse use{s};
     storeLookUpParams(schema(), how, index, from, 1, params_);
     int at = 1;
-    for (const StoreParam &p : params_)
+    for (const StoreParam& p : params_)
         if (p.value)
             bindValue(s, at++, p.field, *p.value);
         else
             sqlite3_bind_int64(s, at++, p.number);
-    for (const StoreFilterParam &c : constants) bindValue(s, at++, c.field, c.value);
+    for (const StoreFilterParam& c : constants) bindValue(s, at++, c.field, c.value);
     sqlite3_bind_int64(s, at, limit);
     size_t n = 0;
     int rc = readFound(s, out, n);
@@ -308,29 +307,29 @@ int SqliteStore::lookUpKept(StoreLookup how, int index, const StoreMark &from, i
 // file format describes it: SQLite rewrites it with every commit of any
 // connection. Null when the database has none (not in WAL mode) or it is
 // not mapped yet.
-const volatile unsigned char *SqliteStore::walIndex() {
+const volatile unsigned char* SqliteStore::walIndex() {
     if (walIndex_) return walIndex_;
-    sqlite3_file *file = nullptr;
+    sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
         return nullptr;
-    void volatile *region = nullptr;
+    void volatile* region = nullptr;
     if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK) return nullptr;
-    walIndex_ = static_cast<const volatile unsigned char *>(region);
+    walIndex_ = static_cast<const volatile unsigned char*>(region);
     return walIndex_;
 }
 
 // What changes when another connection commits: the first copy of the
 // WAL-index header (48 bytes), or else the data version, which costs a
 // read transaction.
-int SqliteStore::stamp(long long &now) {
-    if (const volatile unsigned char *header = walIndex()) {
+int SqliteStore::stamp(long long& now) {
+    if (const volatile unsigned char* header = walIndex()) {
         unsigned long long h = 14695981039346656037ULL;
         for (int k = 0; k < 48; ++k) h = (h ^ header[k]) * 1099511628211ULL;
         now = static_cast<long long>(h >> 1);
         return kStoreOk;
     }
-    sqlite3_stmt *s = prepared(dataVersion_, "PRAGMA data_version");
+    sqlite3_stmt* s = prepared(dataVersion_, "PRAGMA data_version");
     if (!s) return kStoreError;
     StmtUse use{s};
     if (sqlite3_step(s) != SQLITE_ROW) return failSql();
@@ -338,15 +337,15 @@ int SqliteStore::stamp(long long &now) {
     return kStoreOk;
 }
 
-int SqliteStore::stillFresh(long long stamp, bool &fresh) {
+int SqliteStore::stillFresh(long long stamp, bool& fresh) {
     long long now = 0;
     if (int rc = this->stamp(now)) return rc;
     fresh = now == stamp;
     return kStoreOk;
 }
 
-int SqliteStore::add(const StoreRow &row, StoreFound &added) {
-    sqlite3_stmt *s = prepared(insert_, sql_.insert);
+int SqliteStore::add(const StoreRow& row, StoreFound& added) {
+    sqlite3_stmt* s = prepared(insert_, sql_.insert);
     if (!s) return kStoreError;
     StmtUse use{s};
     bindRow(s, 1, row);
@@ -356,9 +355,9 @@ int SqliteStore::add(const StoreRow &row, StoreFound &added) {
     return kStoreOk;
 }
 
-int SqliteStore::count(long long &n) {
+int SqliteStore::count(long long& n) {
     n = 0;
-    sqlite3_stmt *s = prepared(count_, sql_.count);
+    sqlite3_stmt* s = prepared(count_, sql_.count);
     if (!s) return kStoreError;
     StmtUse use{s};
     bool gotRow = false;
@@ -368,15 +367,15 @@ int SqliteStore::count(long long &n) {
 }
 
 // The condition that a record is still as it was read: its row id and every value.
-std::string unchangedCondition(const StoreSchema &schema) {
+std::string unchangedCondition(const StoreSchema& schema) {
     std::string out = std::string(" WHERE ") + kRowColumn + "=?";
-    for (const StoreField &f : schema.fields) out += " AND " + quoteName(f.name) + " IS ?";
+    for (const StoreField& f : schema.fields) out += " AND " + quoteName(f.name) + " IS ?";
     return out;
 }
 
-int SqliteStore::change(const StoreFound &read, const StoreRow *row, bool &done,
-                        long long &version) {
-    sqlite3_stmt *s = row ? prepared(update_, sql_.update) : prepared(delete_, sql_.remove);
+int SqliteStore::change(const StoreFound& read, const StoreRow* row, bool& done,
+                        long long& version) {
+    sqlite3_stmt* s = row ? prepared(update_, sql_.update) : prepared(delete_, sql_.remove);
     if (!s) return kStoreError;
     StmtUse use{s};
     int at = row ? bindRow(s, 1, *row) : 1;
@@ -390,7 +389,7 @@ int SqliteStore::change(const StoreFound &read, const StoreRow *row, bool &done,
 }
 
 int SqliteStore::transact(StoreTx step) {
-    const char *sql = step == StoreTx::Begin    ? "BEGIN IMMEDIATE"
+    const char* sql = step == StoreTx::Begin    ? "BEGIN IMMEDIATE"
                       : step == StoreTx::Commit ? "COMMIT"
                                                 : "ROLLBACK";
     counted();
@@ -407,8 +406,8 @@ int SqliteStore::transact(StoreTx step) {
 // locks this one before it looks, so the two never pass each other. A count
 // of records referring to this one locks their file until the end of the
 // write's transaction.
-int SqliteStore::countLinked(const StoreLink &link, const StoreRow &values, bool referred,
-                             long long &n) {
+int SqliteStore::countLinked(const StoreLink& link, const StoreRow& values, bool referred,
+                             long long& n) {
     std::string why;
     if (int rc = links_.count(link, values, referred, referred ? readRowId() : -1, n, why))
         return fail(rc, link.name + ": " + why);
@@ -429,8 +428,8 @@ int SqliteStore::snapshot() {
 // A comparison of a filter, as exact as the values read: a number field's
 // value of another kind reads as 0, and a text field's other kinds than a
 // text or none are left to the store's own check.
-std::string filterCompare(const StoreField &field, const std::string &column, const char *sign,
-                          const std::string &param, bool emptyPasses) {
+std::string filterCompare(const StoreField& field, const std::string& column, const char* sign,
+                          const std::string& param, bool emptyPasses) {
     std::string type = "typeof(" + column + ")";
     if (!storeIsText(field))
         return "(" + type + "='integer' AND " + column + sign + param + ")" +
@@ -441,16 +440,16 @@ std::string filterCompare(const StoreField &field, const std::string &column, co
 }
 
 // The statement texts of a table, built once when it is opened.
-SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) {
+SqliteSql makeSql(const StoreSchema& schema, const std::vector<bool>& nullable) {
     StoreDialect d;
     d.table = quoteName(schema.table);
     d.row = kRowColumn;
-    for (const StoreField &f : schema.fields) d.columns.push_back(quoteName(f.name));
+    for (const StoreField& f : schema.fields) d.columns.push_back(quoteName(f.name));
     d.head = std::string("SELECT ") + kRowColumn + "," + fieldList(schema) + " FROM " + d.table;
     SqliteSql sql;
     sql.lookUps = storeLookUpTexts(schema, d, &nullable);
     std::string sets;
-    for (const std::string &c : d.columns) sets += (sets.empty() ? "" : ",") + c + "=?";
+    for (const std::string& c : d.columns) sets += (sets.empty() ? "" : ",") + c + "=?";
     sql.insert = "INSERT INTO " + d.table + "(" + fieldList(schema) + ") VALUES(" +
                  storePlaceholders(d, 1, d.columns.size()) + ")";
     sql.update = "UPDATE " + d.table + " SET " + sets + unchangedCondition(schema);
@@ -464,8 +463,8 @@ SqliteSql makeSql(const StoreSchema &schema, const std::vector<bool> &nullable) 
 
 } // namespace
 
-std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const StoreSchema &schema,
-                                       std::string &error) {
+std::unique_ptr<Store> storeOpenSqlite(const std::string& designPath, const StoreSchema& schema,
+                                       std::string& error) {
     std::string dosName = designPath + ".DB";
     std::string path = plHostPath(dosName);
     Opener o(schema, dosName, error);
@@ -476,7 +475,7 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
         return nullptr;
     }
     if (checkFieldNames(o)) return nullptr;
-    sqlite3 *raw = nullptr;
+    sqlite3* raw = nullptr;
     // A store's connection is used by one thread only: no lock around each call.
     int rc =
         sqlite3_open_v2(path.c_str(), &raw,
@@ -498,15 +497,15 @@ std::unique_ptr<Store> storeOpenSqlite(const std::string &designPath, const Stor
     return store;
 }
 
-int storeSqliteExists(const std::string &designPath, const StoreSchema &schema, bool &exists) {
+int storeSqliteExists(const std::string& designPath, const StoreSchema& schema, bool& exists) {
     exists = false;
     if (!plFileExists(designPath + ".DB")) return 0;
     exists = true;
-    sqlite3 *raw = nullptr;
+    sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(plHostPath(designPath + ".DB").c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
-    sqlite3_stmt *s = nullptr;
+    sqlite3_stmt* s = nullptr;
     if (rc != SQLITE_OK ||
         sqlite3_prepare_v2(raw,
                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-void storeSqliteBind(sqlite3_stmt *s, int at, const StoreField &field, const StoreValue &v) {
-    const std::string &t = v.text;
+void storeSqliteBind(sqlite3_stmt* s, int at, const StoreField& field, const StoreValue& v) {
+    const std::string& t = v.text;
     switch (v.stored) {
     case StoreKind::Field:
         if (storeIsText(field)) break;
@@ -26,21 +26,21 @@ void storeSqliteBind(sqlite3_stmt *s, int at, const StoreField &field, const Sto
 
 namespace {
 
-std::string quoted(const std::string &name) {
+std::string quoted(const std::string& name) {
     std::string out = "\"";
     for (char c : name) out += c == '"' ? "\"\"" : std::string(1, c);
     return out + "\"";
 }
 
-int failure(sqlite3 *db, std::string &why) {
+int failure(sqlite3* db, std::string& why) {
     int code = sqlite3_errcode(db) & 0xFF;
     why = sqlite3_errmsg(db);
     return code == SQLITE_BUSY || code == SQLITE_LOCKED ? kStoreBusy : kStoreError;
 }
 
 // True when the database holds the table; false also when it cannot tell.
-bool hasTable(sqlite3 *db, const std::string &table) {
-    sqlite3_stmt *s = nullptr;
+bool hasTable(sqlite3* db, const std::string& table) {
+    sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
                            "COLLATE NOCASE",
@@ -56,20 +56,20 @@ bool hasTable(sqlite3 *db, const std::string &table) {
 
 SqliteLinks::~SqliteLinks() {
     end();
-    for (Other &o : others_) sqlite3_close_v2(o.db);
+    for (Other& o : others_) sqlite3_close_v2(o.db);
 }
 
 // The database of the link's other data file (this one's own for a link to
 // itself), locked when asked; null when its file does not exist yet.
-sqlite3 *SqliteLinks::databaseOf(const StoreLink &link, bool lock, int &rc, std::string &why) {
+sqlite3* SqliteLinks::databaseOf(const StoreLink& link, bool lock, int& rc, std::string& why) {
     rc = kStoreOk;
     if (plSameNoCase(link.design, designPath_)) return own_;
-    Other *other = nullptr;
-    for (Other &o : others_)
+    Other* other = nullptr;
+    for (Other& o : others_)
         if (plSameNoCase(o.design, link.design)) other = &o;
     if (!other || !other->db) {
         std::string file = link.design + ".DB";
-        sqlite3 *db = nullptr;
+        sqlite3* db = nullptr;
         if (!plFileExists(file) ||
             sqlite3_open_v2(plHostPath(file).c_str(), &db,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -91,17 +91,17 @@ sqlite3 *SqliteLinks::databaseOf(const StoreLink &link, bool lock, int &rc, std:
     return other->db;
 }
 
-int SqliteLinks::count(const StoreLink &link, const StoreRow &values, bool lock,
-                       long long exceptRow, long long &n, std::string &why) {
+int SqliteLinks::count(const StoreLink& link, const StoreRow& values, bool lock,
+                       long long exceptRow, long long& n, std::string& why) {
     n = 0;
     int rc = kStoreOk;
-    sqlite3 *db = databaseOf(link, lock, rc, why);
+    sqlite3* db = databaseOf(link, lock, rc, why);
     if (!db || !hasTable(db, link.table)) return rc;
     std::string sql = "SELECT count(*) FROM " + quoted(link.table) + " WHERE ";
     for (size_t k = 0; k < link.columns.size(); ++k)
         sql += (k ? " AND " : "") + quoted(link.columns[k]) + "=?";
     if (db == own_) sql += " AND _zkt_row<>?";
-    sqlite3_stmt *s = nullptr;
+    sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return failure(db, why);
     for (size_t k = 0; k < values.size(); ++k)
         storeSqliteBind(s, static_cast<int>(k) + 1, schema_.fields[link.fields[k]], values[k]);
@@ -113,7 +113,7 @@ int SqliteLinks::count(const StoreLink &link, const StoreRow &values, bool lock,
 }
 
 void SqliteLinks::end() {
-    for (Other &o : others_)
+    for (Other& o : others_)
         if (o.locked) {
             sqlite3_exec(o.db, "ROLLBACK", nullptr, nullptr, nullptr);
             o.locked = false;

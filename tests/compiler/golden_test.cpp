@@ -32,7 +32,8 @@ bool isInput(const stdfs::path& path) {
 void copyInputs(const std::string& from, const std::string& to) {
     for (const stdfs::directory_entry& entry : stdfs::directory_iterator(from)) {
         if (!isInput(entry.path())) continue;
-        stdfs::copy(entry.path(), stdfs::path(to) / entry.path().filename(), stdfs::copy_options::recursive);
+        stdfs::copy(entry.path(), stdfs::path(to) / entry.path().filename(),
+                    stdfs::copy_options::recursive);
     }
 }
 

@@ -25,7 +25,8 @@ std::string quoteWord(const std::string& word) {
 
 Scratch::Scratch(const std::string& tag) {
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    root = (stdfs::temp_directory_path() / ("zkcomp-" + tag + "-" + std::to_string(stamp))).string();
+    root =
+        (stdfs::temp_directory_path() / ("zkcomp-" + tag + "-" + std::to_string(stamp))).string();
     work = root + "/work";
     stdfs::create_directories(work);
 }

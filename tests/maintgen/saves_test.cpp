@@ -29,7 +29,8 @@ TEST(ZkmaintOnFullDisk, ReportsTheNameKeepsTheOldSourceAndRunsNoZkc) {
     EXPECT_EQ(result.err, "Error writing file CUST.ZKT\n");
     EXPECT_EQ(readText(disk.path + "/CUST.ZKT"), kOldSource);
     EXPECT_EQ(disk.files(), (Names{"CUST.SCR", "CUST.ZKD", "CUST.ZKT"})) << "no temporary file";
-    EXPECT_FALSE(stdfs::exists(tools.str("zkc.args"))) << "zkc ran on a source that was not written";
+    EXPECT_FALSE(stdfs::exists(tools.str("zkc.args")))
+        << "zkc ran on a source that was not written";
 }
 
 TEST(ZkmaintSaves, ADirectoryInThePlaceOfTheSourceCannotBeCreated) {
