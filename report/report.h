@@ -51,14 +51,9 @@ int reportCompare(const ReportField& field, const StoreValue& a, const StoreValu
 
 using ReportOp = StoreCompare; // = <> < <= > >= starts
 
-// The filter: a comparison of a field with a constant, or `and` / `or` of parts.
-struct ReportCondition {
-    enum Kind { Compare, And, Or } kind = Compare;
-    int field = -1;
-    ReportOp op = ReportOp::Equal;
-    StoreValue value;
-    std::vector<ReportCondition> parts;
-};
+// The filter: a comparison of a field with a constant, or `and` / `or` of
+// parts; the store's filter itself, so that the database can apply it.
+using ReportCondition = StoreFilter;
 
 struct ReportColumn {
     int field = -1;      // in the row as the writers see it (see ReportDefinition::referred)
@@ -119,9 +114,6 @@ int reportParse(const std::string& file, const std::string& text, ReportDefiniti
 // True when a record passes the filter.
 bool reportMatches(const ReportDefinition& report, const ReportCondition& condition,
                    const StoreRow& row);
-// The filter as the store applies it, so that the database sends only the
-// records it keeps.
-StoreFilter reportStoreFilter(const ReportCondition& condition);
 // The field of a column: one of the design's, or one of `referred` past them.
 const ReportField& reportColumnField(const ReportDefinition& report, int field);
 // The heading of a field in totals and group headings: its column's heading

@@ -79,37 +79,19 @@ bool pastEnd(const ReportDefinition& report, const StoreRow& row) {
     return text.compare(0, report.high.text.size(), report.high.text) > 0;
 }
 
-} // namespace
-
-StoreFilter reportStoreFilter(const ReportCondition& condition) {
-    StoreFilter filter;
-    filter.kind = condition.kind == ReportCondition::Compare ? StoreFilter::Compare
-                  : condition.kind == ReportCondition::And   ? StoreFilter::And
-                                                             : StoreFilter::Or;
-    filter.field = condition.field;
-    filter.op = condition.op;
-    filter.value = condition.value;
-    for (const ReportCondition& part : condition.parts)
-        filter.parts.push_back(reportStoreFilter(part));
-    return filter;
-}
-
-namespace {
-
 // What the store is asked for: the order from the range's start on, the
 // records the filter keeps, and the range's end, which a store may use to
 // read no further (the run still stops at the first record past it).
 struct Asked {
     StoreScan scan;
-    StoreFilter where, end;
+    StoreFilter end;
 
     explicit Asked(const ReportDefinition& report) {
         scan.index = report.index;
         scan.start.from = report.hasLow ? StorePageFrom::AtLeast : StorePageFrom::First;
         if (report.hasLow) scan.start.key = {report.low};
         if (report.hasWhere) {
-            where = reportStoreFilter(report.where);
-            scan.start.filter = &where;
+            scan.start.filter = &report.where;
         }
         if (!report.hasHigh) return;
         end = rangeEnd(report);

@@ -114,6 +114,7 @@ int WhereReader::comparison(ReportCondition& out) {
     if (at >= tokens.size() || tokens[at].kind != ReportToken::Word)
         return fail("where", "a field is needed at " + here());
     const std::string& name = tokens[at++].text;
+    out.kind = ReportCondition::Compare;
     out.field = reportFieldOf(report.design, name);
     if (out.field < 0) return fail(name, reportNoSuchField(report, name));
     bool sign = at < tokens.size() && (tokens[at].kind == ReportToken::Sign || isWord("starts"));
@@ -137,22 +138,6 @@ int WhereReader::value(ReportCondition& out, const std::string& item) {
         return fail(typed, field.name + " is not a text");
     if (reportParseValue(field, text, out.value, why) != 0) return fail(typed, why);
     return 0;
-}
-
-bool matchesOne(const ReportDefinition& report, const ReportCondition& c, const StoreRow& row) {
-    const ReportField& field = report.design.fields[c.field];
-    const StoreValue& value = row[c.field];
-    if (c.op == ReportOp::Starts)
-        return value.text.compare(0, c.value.text.size(), c.value.text) == 0;
-    int order = reportCompare(field, value, c.value);
-    switch (c.op) {
-    case ReportOp::Equal: return order == 0;
-    case ReportOp::NotEqual: return order != 0;
-    case ReportOp::Less: return order < 0;
-    case ReportOp::LessEqual: return order <= 0;
-    case ReportOp::Greater: return order > 0;
-    default: return order >= 0;
-    }
 }
 
 // The token that starts at `i` (no blank); `i` moves past it. -1 for an unclosed quote.
@@ -214,9 +199,5 @@ int reportParseWhere(ReportDefinition& report, const std::vector<ReportToken>& t
 
 bool reportMatches(const ReportDefinition& report, const ReportCondition& condition,
                    const StoreRow& row) {
-    if (condition.kind == ReportCondition::Compare) return matchesOne(report, condition, row);
-    bool all = condition.kind == ReportCondition::And;
-    for (const ReportCondition& part : condition.parts)
-        if (reportMatches(report, part, row) != all) return !all;
-    return all;
+    return storeFilterKeeps(report.design.schema, condition, row);
 }

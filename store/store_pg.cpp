@@ -89,6 +89,8 @@ protected:
     void lookUpSoon(StoreLookup how, int index, const StoreMark& from, int limit) override;
 
 private:
+    std::string keptText(StoreLookup how, int index, const StoreMark& from,
+                         const StoreFilter& filter, long long limit, Params& p) const;
     void lookUpParams(StoreLookup how, int index, const StoreMark& from, int limit, Params& p,
                       size_t& order, size_t& kind) const;
     int answered(PgWait w, Result& out);
@@ -376,16 +378,24 @@ int PgStore::lookUp(StoreLookup how, int index, const StoreMark& from, int limit
     return kStoreOk;
 }
 
-int PgStore::lookUpKept(StoreLookup how, int index, const StoreMark& from, int limit,
-                        const StoreFilter& filter, std::vector<StoreFound>& out) {
+// The text of a look-up through a filter, and its parameters into `p`:
+// the look-up's own, the filter's constants, the limit.
+std::string PgStore::keptText(StoreLookup how, int index, const StoreMark& from,
+                              const StoreFilter& filter, long long limit, Params& p) const {
     std::vector<StoreFilterParam> constants;
     std::string text = storeFilteredLookUpText(schema(), sql_.dialect, nullptr, how, index, false,
                                                filter, constants);
-    Params p;
     size_t order = 0, kind = 0;
     lookUpParams(how, index, from, 1, p, order, kind);
     for (const StoreFilterParam& c : constants) p.addValue(schema().fields[c.field], c.value);
-    p.add(static_cast<long long>(limit));
+    p.add(limit);
+    return text;
+}
+
+int PgStore::lookUpKept(StoreLookup how, int index, const StoreMark& from, int limit,
+                        const StoreFilter& filter, std::vector<StoreFound>& out) {
+    Params p;
+    std::string text = keptText(how, index, from, filter, limit, p);
     auto named = kept_.emplace(text, "kept" + std::to_string(kept_.size()));
     Result r;
     if (int rc = run(named.first->second, text, p, r)) {
@@ -439,14 +449,8 @@ int PgStore::lookUpStream(StoreLookup how, int index, const StoreMark& from,
                           const StoreFilter& filter, const std::function<bool(StoreFound&)>& take,
                           bool& streamed) {
     streamed = true;
-    std::vector<StoreFilterParam> constants;
-    std::string text = storeFilteredLookUpText(schema(), sql_.dialect, nullptr, how, index, false,
-                                               filter, constants);
     Params p;
-    size_t order = 0, kind = 0;
-    lookUpParams(how, index, from, 1, p, order, kind);
-    for (const StoreFilterParam& c : constants) p.addValue(schema().fields[c.field], c.value);
-    p.add(std::numeric_limits<long long>::max());
+    std::string text = keptText(how, index, from, filter, std::numeric_limits<long long>::max(), p);
     if (int rc = bulkFirst()) return rc;
     if (int rc = reconnect()) return rc;
     if (int rc = statementLimit(true)) return rc;

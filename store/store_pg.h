@@ -115,6 +115,7 @@ struct PgLink {
     PgWait putCopy(const char* data, size_t size);
     PgWait endCopy(const char* abandoned, Result& out);
     PgWait flushAll(std::chrono::steady_clock::time_point start);
+    PgWait readyBy(std::chrono::steady_clock::time_point start);
     bool sendRows(const std::string& sql, const Params& p);
     PgWait nextResult(Result& out);
     bool drain();

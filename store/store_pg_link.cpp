@@ -61,12 +61,7 @@ PgWait PgLink::awaitAll(int sent, std::vector<Result>& out, bool open) {
             return PgWait::TimedOut;
     if (flushed < 0) return PgWait::Lost;
     for (bool ended = false;;) { // in a pipeline, each statement's results end with a null
-        while (PQisBusy(c)) {
-            long long left = limit - elapsedSince(start);
-            int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
-            if (ready == 0) return PgWait::TimedOut;
-            if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
-        }
+        if (PgWait w = readyBy(start); w != PgWait::Answered) return w;
         PGresult* r = PQgetResult(c);
         if (!r && (!pipeline || ended || open)) break;
         ended = !r;
@@ -247,16 +242,21 @@ bool PgLink::sendRows(const std::string& sql, const Params& p) {
 // The next result of what sendRows sent (a row, the end of the rows, or a
 // failure; null after the last), waiting for it within the time limit.
 PgWait PgLink::nextResult(Result& out) {
+    if (PgWait w = readyBy(std::chrono::steady_clock::now()); w != PgWait::Answered) return w;
+    out.reset(PQgetResult(conn.get()));
+    return out || alive() ? PgWait::Answered : PgWait::Lost;
+}
+
+// Waits, within the time limit from `start`, until libpq holds a whole result.
+PgWait PgLink::readyBy(std::chrono::steady_clock::time_point start) {
     PGconn* c = conn.get();
-    auto start = std::chrono::steady_clock::now();
     while (PQisBusy(c)) {
         long long left = target.timeoutMs + 1000 - elapsedSince(start);
         int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
         if (ready == 0) return PgWait::TimedOut;
         if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
     }
-    out.reset(PQgetResult(c));
-    return out || alive() ? PgWait::Answered : PgWait::Lost;
+    return PgWait::Answered;
 }
 
 // Starts a COPY FROM STDIN, after the statements before it in `sql`: `out`
@@ -269,12 +269,7 @@ PgWait PgLink::startCopy(const std::string& sql, Result& out) {
     if (!PQsendQuery(c, sql.c_str())) return PgWait::Lost;
     if (PgWait w = flushAll(start); w != PgWait::Answered) return w;
     do { // past the results of the statements sent before the COPY
-        while (PQisBusy(c)) {
-            long long left = target.timeoutMs + 1000 - elapsedSince(start);
-            int ready = left > 0 ? plWaitSocket(PQsocket(c), false, int(left)) : 0;
-            if (ready == 0) return PgWait::TimedOut;
-            if (ready < 0 || !PQconsumeInput(c)) return PgWait::Lost;
-        }
+        if (PgWait w = readyBy(start); w != PgWait::Answered) return w;
         out.reset(PQgetResult(c));
         if (!out) return PgWait::Lost;
     } while (PQresultStatus(out.get()) == PGRES_COMMAND_OK);

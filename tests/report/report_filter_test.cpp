@@ -170,7 +170,7 @@ protected:
             std::vector<std::string> errors;
             std::string text = "from " + name + " by BYAUTHOR\nwhere " + where + "\n";
             ASSERT_EQ(reportParse(dir.str("F.RPT"), text, r, errors), 0) << errors[0];
-            StoreFilter filter = reportStoreFilter(r.where);
+            const StoreFilter& filter = r.where;
             for (const StorePage* from : {&first, &last, &fromM, &beyond}) {
                 std::vector<Listed> kept;
                 for (const Listed& l : list(store, *from, nullptr, 1000))
@@ -254,7 +254,7 @@ TEST_P(ReportFilterTest, StepsAreNotMovedByAFilteredPage) {
     std::vector<std::string> errors;
     ASSERT_EQ(reportParse(dir.str("F.RPT"), "from " + name + "\nwhere YEAR >= 1950\n", r, errors),
               0);
-    StoreFilter filter = reportStoreFilter(r.where);
+    const StoreFilter& filter = r.where;
     StorePage ask;
     ask.filter = &filter;
     ask.count = 2;
