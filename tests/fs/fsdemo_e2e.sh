@@ -81,7 +81,10 @@ status=$?
 grep -q 'needs a terminal' "$work/err" || fail "without a terminal: $(cat "$work/err")"
 
 # --- the terminal gone away, with SIGHUP ignored: a message and status 1 ---------
-start gone 80 25
+# In a sanitizer build the leak check at exit stops every thread by ptrace, and
+# the hang-up of the session around it can keep it from ever finishing; leaks
+# are checked by the runs above, so not here.
+session gone 80 25 "$work" "LSAN_OPTIONS=suppressions=$here/lsan.supp" "ASAN_OPTIONS=detect_leaks=0"
 keys "cd $work && (trap '' HUP; $demo 2>gone.err; echo \$? >gone.status)" Enter
 wait_for 'Open   Save   Exit'
 tm kill-session -t "$pane"
