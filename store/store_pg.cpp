@@ -947,12 +947,7 @@ PgSql makeSql(PGconn* conn, const StoreSchema& schema, const std::string& sequen
 std::unique_ptr<Store> storeOpenPg(const StorePgTarget& target, const StoreSchema& schema,
                                    std::string& error) {
     PgLink link;
-    link.target = target;
-    std::string why;
-    if (link.connect(why)) {
-        error = storeMessage(schema, why);
-        return nullptr;
-    }
+    if (connectFor(link, target, schema, error)) return nullptr;
     PgOpener o(link, schema, error);
     if (preparePgTable(o) || prepareWrites(o)) return nullptr;
     PgSql sql = makeSql(link.conn.get(), schema, o.sequence);

@@ -132,6 +132,10 @@ struct PgLink {
     std::string errorText() const { return clean(trimmed(PQerrorMessage(conn.get()))); }
 };
 
+// Connects `link` to `target`; -1 with the failure, naming the data file, in `error`.
+int connectFor(PgLink& link, const StorePgTarget& target, const StoreSchema& schema,
+               std::string& error);
+
 // Of the results of an answer, the last statement's, or the first failure.
 Result picked(std::vector<Result>& all);
 

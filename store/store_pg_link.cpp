@@ -239,6 +239,15 @@ bool PgLink::sendRows(const std::string& sql, const Params& p) {
            PQsetSingleRowMode(c) && flushAll(std::chrono::steady_clock::now()) == PgWait::Answered;
 }
 
+int connectFor(PgLink& link, const StorePgTarget& target, const StoreSchema& schema,
+               std::string& error) {
+    link.target = target;
+    std::string why;
+    if (!link.connect(why)) return 0;
+    error = storeMessage(schema, why);
+    return -1;
+}
+
 // The next result of what sendRows sent (a row, the end of the rows, or a
 // failure; null after the last), waiting for it within the time limit.
 PgWait PgLink::nextResult(Result& out) {

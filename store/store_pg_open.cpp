@@ -332,12 +332,7 @@ using namespace storepg;
 int storePgExists(const StorePgTarget& target, const StoreSchema& schema, bool& exists,
                   std::string& error) {
     PgLink link;
-    link.target = target;
-    std::string why;
-    if (link.connect(why)) {
-        error = storeMessage(schema, why);
-        return -1;
-    }
+    if (connectFor(link, target, schema, error)) return -1;
     PgOpener o(link, schema, error);
     Rows columns;
     if (o.query(kColumnsQuery, schema.table, columns)) return -1;
