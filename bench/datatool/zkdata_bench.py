@@ -29,18 +29,23 @@ INDEXES = [(b"BYCODE", [1]), (b"BYNAME", [5, 2])]
 COLUMNS = ",".join(f[0].decode() for f in FIELDS)
 
 
-def write_design(path):
-    def field(name, kind, size, special):
-        text = name.ljust(25, b"\0")
-        return text + text + kind + struct.pack("<h", size) + special + struct.pack("<h", 0) + b"\0" * 6
+def design_bytes(fields, indexes):
+    """A design file's bytes: fields as (name, title, type, size, special), indexes as
+    (name, 1-based field numbers)."""
+    def field(name, title, kind, size, special):
+        return (name.ljust(25, b"\0") + title.ljust(25, b"\0") + kind + struct.pack("<h", size) +
+                special + struct.pack("<h", 0) + b"\0" * 6)
 
     def index(name, numbers):
         return name.ljust(23, b"\0") + struct.pack("<10h", *(numbers + [0] * (10 - len(numbers))))
 
+    return (struct.pack("<hh", len(fields), len(indexes)) +
+            b"".join(field(*f) for f in fields) + b"".join(index(*x) for x in indexes))
+
+
+def write_design(path):
     with open(path, "wb") as out:
-        out.write(struct.pack("<hh", len(FIELDS), len(INDEXES)))
-        out.write(b"".join(field(*f) for f in FIELDS))
-        out.write(b"".join(index(*x) for x in INDEXES))
+        out.write(design_bytes([(f[0], f[0]) + f[1:] for f in FIELDS], INDEXES))
 
 
 def write_rows(path, rows):

@@ -10,14 +10,13 @@ Usage: report_bench.py [--bin DIR] [--rows 1000000] [--repeat 3] [--server CONNI
 """
 import argparse
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 
 # The timed runs under /usr/bin/time, as the zkdata benchmark makes them.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "datatool"))
-from zkdata_bench import best, run  # noqa: E402
+from zkdata_bench import best, design_bytes, run  # noqa: E402
 
 FIELDS = [  # name, title, type, size, special
     (b"AUTHOR", b"Author", b"s", 20, b"\0"),
@@ -49,17 +48,8 @@ SURNAMES = ["Adams", "Baker", "Carver", "Dunn", "Ellis", "Frost", "Grant", "Hale
 
 
 def write_design(path):
-    def field(name, title, kind, size, special):
-        return (name.ljust(25, b"\0") + title.ljust(25, b"\0") + kind + struct.pack("<h", size) +
-                special + struct.pack("<h", 0) + b"\0" * 6)
-
-    def index(name, numbers):
-        return name.ljust(23, b"\0") + struct.pack("<10h", *(numbers + [0] * (10 - len(numbers))))
-
     with open(path, "wb") as out:
-        out.write(struct.pack("<hh", len(FIELDS), len(INDEXES)))
-        out.write(b"".join(field(*f) for f in FIELDS))
-        out.write(b"".join(index(*x) for x in INDEXES))
+        out.write(design_bytes(FIELDS, INDEXES))
 
 
 def write_rows(path, rows):
