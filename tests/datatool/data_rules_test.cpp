@@ -1,6 +1,7 @@
 // zkdata and the rules of a lending library: unique keys and references kept by import, copy
 // and check, on both stores.
 #include "tests/datatool/data_testing.h"
+#include "tests/support/test_name.h"
 
 #include <cstdio>
 
@@ -57,13 +58,7 @@ class DataRules : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         if (!GetParam().available()) GTEST_SKIP() << "no test server";
-        std::string initials;
-        for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-            if (c == '/')
-                break;
-            else if (c >= 'A' && c <= 'Z')
-                initials += c;
-        std::string base = "ZR" + initials.substr(0, 12);
+        std::string base = "ZR" + testInitials().substr(0, 12);
         m = base + "M", b = base + "B", l = base + "L";
         writeLibrary(dir, m, b, l);
         dropAll();

@@ -5,6 +5,7 @@
 #include "tests/store/store_testing.h"
 #include "tests/support/designs.h"
 #include "tests/support/run.h"
+#include "tests/support/test_name.h"
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,7 @@ protected:
     }
     void SetUp() override {
         if (!GetParam().available()) GTEST_SKIP() << "no test server";
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        // The capitals of the test's name, short enough for a DOS name part.
-        std::string initials;
-        for (char c : test.substr(0, test.find('/')))
-            if (c >= 'A' && c <= 'Z') initials += c;
-        useName("ZD" + initials.substr(0, 20));
+        useName("ZD" + testInitials().substr(0, 20));
     }
     void TearDown() override {
         if (GetParam().available()) GetParam().drop(name);
@@ -123,8 +119,7 @@ protected:
     void SetUp() override {
         server = storetest::serverConninfo();
         if (server.empty()) GTEST_SKIP() << "no test server";
-        for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-            if (c >= 'A' && c <= 'Z') table += c;
+        table += testInitials();
         writePartsDesign(here.str(table));
         writePartsDesign(there.str(table));
         Backend{"Postgres", true}.drop(table);

@@ -4,6 +4,7 @@
 #include "tests/store/store_testing.h"
 #include "tests/support/golden.h"
 #include "tests/support/run.h"
+#include "tests/support/test_name.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +90,7 @@ class ReportRunTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         if (!GetParam().available()) GTEST_SKIP() << "no test server";
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::string initials;
-        for (char c : test.substr(0, test.find('/')))
-            if (c >= 'A' && c <= 'Z') initials += c;
-        name = "RP" + initials.substr(0, 6);
+        name = "RP" + testInitials().substr(0, 6);
         GetParam().drop(name);
         reporttest::writeBooksDesign(dir.str(name));
         std::string error;
