@@ -1,4 +1,4 @@
-// Record storage: the checks of records and names both stores share.
+// Record storage: the checks of records and names both stores share, and the scan by pages.
 #include "store/store_impl.h"
 
 #include "formats/design.h"
